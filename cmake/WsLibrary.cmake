@@ -1,0 +1,28 @@
+# ws_library(<target> <folder> DEPS <libs...> [EXCLUDE <folders...>])
+# A static library of every .cpp below <folder> (but the excluded folders).
+# <folder>/extra.cmake, when present, is included afterwards to add flags,
+# generated sources or further libraries to <target>.
+function(ws_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+function(ws_library target folder)
+    cmake_parse_arguments(WS "" "" "DEPS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    foreach(ex ${WS_EXCLUDE})
+        list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
+    endforeach()
+    if(NOT srcs)
+        set(stub ${CMAKE_BINARY_DIR}/stubs/${target}.cpp)
+        file(WRITE ${stub} "// ${folder} has no sources yet\n")
+        set(srcs ${stub})
+    endif()
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${WS_DEPS})
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    ws_warnings(${target})
+    set(WS_TARGET ${target})
+    include(${CMAKE_SOURCE_DIR}/${folder}/extra.cmake OPTIONAL)
+endfunction()

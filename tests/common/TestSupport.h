@@ -1,0 +1,26 @@
+#pragma once
+// Helpers every test program shares. Each test process runs the station in a
+// fresh temporary program folder (set up by TestMain.cpp).
+
+#include <QByteArray>
+#include <QString>
+
+namespace TestSupport {
+
+// The temporary program folder of this test process.
+QString programDir();
+
+// Whole file as bytes; empty when missing.
+QByteArray readFile(const QString& path);
+
+// The file as GBK text.
+QString readGbkFile(const QString& path);
+
+// Writes bytes, creating folders; false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The source tree and the build tree (for templates, simulators, fixtures).
+QString sourceDir();
+QString binaryDir();
+
+} // namespace TestSupport
