@@ -17,7 +17,9 @@
 namespace velkToolUnit {
 namespace {
 
-void logMachine(const QString& msg) { velkLogUnit::WriteLogFile(msg, RegistryLogName, true); }
+void logMachine(const QString& msg) {
+    velkLogUnit::WriteLogFile(msg, RegistryLogName, true);
+}
 
 bool sameExeName(const Processes::ProcessInfo& p, const QString& exeName) {
     return p.exeName.compare(exeName, Qt::CaseInsensitive) == 0 ||
@@ -128,10 +130,18 @@ bool KillProcessByName(const QString& exeName) {
     return false;
 }
 
-void Md5Hex(const QString& s, QString& hex) { hex = md5(s).toUpper(); }
-void Md5LowerHex(const QString& s, QString& hex) { hex = md5(s); }
-QString Md5Hex(const QString& s) { return md5(s).toUpper(); }
-QString Md5LowerHex(const QString& s) { return md5(s); }
+void Md5Hex(const QString& s, QString& hex) {
+    hex = md5(s).toUpper();
+}
+void Md5LowerHex(const QString& s, QString& hex) {
+    hex = md5(s);
+}
+QString Md5Hex(const QString& s) {
+    return md5(s).toUpper();
+}
+QString Md5LowerHex(const QString& s) {
+    return md5(s);
+}
 
 QString RandomDigits(int n) {
     if (n < 2) {
@@ -148,7 +158,9 @@ QString RandomDigits(int n) {
     return QString::number(QRandomGenerator::global()->bounded(low, high));
 }
 
-void RandomDigits(int n, QString& s) { s = RandomDigits(n); }
+void RandomDigits(int n, QString& s) {
+    s = RandomDigits(n);
+}
 
 QString UnixMillisUtc8() {
     const QDateTime local = Clock::now().toLocalTime();
@@ -156,7 +168,9 @@ QString UnixMillisUtc8() {
     return QString::number(wall.toMSecsSinceEpoch() - 28800000LL);
 }
 
-void UnixMillisUtc8(QString& s) { s = UnixMillisUtc8(); }
+void UnixMillisUtc8(QString& s) {
+    s = UnixMillisUtc8();
+}
 
 bool IsPrivateNetworkUrl(const QString& url) {
     QString s = url.trimmed().toLower();

@@ -14,7 +14,9 @@ namespace {
 std::mutex g_lock;
 Launcher g_launcher;
 
-Result failure(QString error) { return {false, 0, std::move(error)}; }
+Result failure(QString error) {
+    return {false, 0, std::move(error)};
+}
 
 Result realStart(const QString& program, const QStringList& arguments, const StartOptions& options) {
     QString exe = program;
@@ -82,7 +84,9 @@ Result openDocument(const QString& pathOrUrl) {
     return startDetached(QStringLiteral("xdg-open"), {argument}, options);
 }
 
-Result openFolder(const QString& folder) { return openDocument(folder); }
+Result openFolder(const QString& folder) {
+    return openDocument(folder);
+}
 
 Result openFolderSelecting(const QString& file) {
     if (file.trimmed().isEmpty()) {

@@ -11,7 +11,7 @@
 namespace Shell {
 
 struct StartOptions {
-    QString workingDir; // empty: the program's own folder
+    QString workingDir;  // empty: the program's own folder
     bool hidden = false; // no console: standard input, output and error go to /dev/null
 };
 
@@ -32,7 +32,8 @@ Result openFolder(const QString& folder);
 Result openFolderSelecting(const QString& file);
 
 // Tests see every start instead of running it; an empty launcher restores real starts.
-using Launcher = std::function<Result(const QString& program, const QStringList& arguments, const StartOptions& options)>;
+using Launcher =
+    std::function<Result(const QString& program, const QStringList& arguments, const StartOptions& options)>;
 void setLauncherForTests(Launcher launcher);
 
 } // namespace Shell

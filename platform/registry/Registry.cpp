@@ -13,9 +13,13 @@ namespace {
 std::mutex g_lock;
 QString g_pathOverride;
 
-bool hasLineBreak(const QString& s) { return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')); }
+bool hasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
 
-bool storableInGbk(const QString& s) { return Gbk::decode(Gbk::encode(s)) == s; }
+bool storableInGbk(const QString& s) {
+    return Gbk::decode(Gbk::encode(s)) == s;
+}
 
 // Why a key path or value name cannot be kept in the file; empty when it can.
 QString unstorableName(const QString& keyPath, const QString& name) {
@@ -41,16 +45,21 @@ QString unreadableFile(const QString& path) {
     }
     QFile f(path);
     if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("cannot read ") + path + (info.isDir() ? QString() : QStringLiteral(": ") + f.errorString());
+        return QStringLiteral("cannot read ") + path +
+               (info.isDir() ? QString() : QStringLiteral(": ") + f.errorString());
     }
     return {};
 }
 
-Registry::Result failed(QString error) { return {Registry::Status::Failed, {}, std::move(error)}; }
+Registry::Result failed(QString error) {
+    return {Registry::Status::Failed, {}, std::move(error)};
+}
 
 } // namespace
 
-QString Registry::defaultPath() { return QStringLiteral("/var/lib/weighstation/registry.ini"); }
+QString Registry::defaultPath() {
+    return QStringLiteral("/var/lib/weighstation/registry.ini");
+}
 
 QString Registry::path() {
     std::lock_guard<std::mutex> guard(g_lock);

@@ -103,7 +103,9 @@ private:
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-QString alsaText(int err) { return QString::fromLocal8Bit(snd_strerror(err)); }
+QString alsaText(int err) {
+    return QString::fromLocal8Bit(snd_strerror(err));
+}
 
 // Speaks on a thread of its own: each utterance is synthesised to memory, then played
 // in short pieces so that a purge stops it within a piece.

@@ -20,7 +20,9 @@ FakeShell::FakeShell() : m_state(std::make_shared<State>()) {
     });
 }
 
-FakeShell::~FakeShell() { Shell::setLauncherForTests({}); }
+FakeShell::~FakeShell() {
+    Shell::setLauncherForTests({});
+}
 
 void FakeShell::failWith(const QString& error) {
     std::lock_guard<std::mutex> guard(m_state->lock);

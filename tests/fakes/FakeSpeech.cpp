@@ -57,7 +57,9 @@ FakeSpeech::FakeSpeech() : m_state(std::make_shared<State>()) {
     });
 }
 
-FakeSpeech::~FakeSpeech() { Speech::setFactoryForTests({}); }
+FakeSpeech::~FakeSpeech() {
+    Speech::setFactoryForTests({});
+}
 
 void FakeSpeech::failCreation(const QString& error) {
     std::lock_guard<std::mutex> guard(m_state->lock);

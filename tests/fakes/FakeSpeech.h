@@ -30,7 +30,7 @@ public:
     // What isSpeaking() of every fake engine answers.
     void setSpeaking(bool speaking);
 
-    int creations() const;  // engines asked for (failed ones included)
+    int creations() const; // engines asked for (failed ones included)
     int purges() const;
     std::vector<Utterance> utterances() const;
     QStringList texts() const;

@@ -88,7 +88,7 @@ TEST_F(ToolUnitTest, Md5OfTextFoldedToSevenBits) {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"123456", "e10adc3949ba59abbe56e057f20f883e"},
-        {QStringLiteral("地磅"), "ea03fcb8c47822bce772cf6c07d0ebbb"},       // "??"
+        {QStringLiteral("地磅"), "ea03fcb8c47822bce772cf6c07d0ebbb"},         // "??"
         {QStringLiteral("a\U0001F600b"), "0166d849f21a9d699d896ea2a79a375f"}, // one character, one "?"
     };
     for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(ToolUnitTest, PrivateNetworkAddresses) {
 
 TEST_F(ToolUnitTest, RandomDigitsStayInTheirRange) {
     const std::vector<std::tuple<int, qint64, qint64>> cases = {
-        {2, 10, 99}, {0, 100000, 999999}, {1, 100000, 999999}, {-3, 100000, 999999},
+        {2, 10, 99},     {0, 100000, 999999},       {1, 100000, 999999},        {-3, 100000, 999999},
         {4, 1000, 9999}, {9, 100000000, 999999999}, {12, 100000000, 999999999},
     };
     for (const auto& [n, low, high] : cases) {
@@ -165,8 +165,9 @@ TEST_F(ToolUnitTest, RegistryRoundTripLogsUnderMachine) {
     QString value = "old";
     ReadRegistryValue("QPEGGAMHFGF", "DEVICEID", value);
     EXPECT_EQ(value, "0F1E2D3C-AAAA-BBBB-CCCC-001122334455");
-    EXPECT_EQ(dayLog("machine"), QStringLiteral("2026-12-15 08:30:05 写入注册表成功！\r\n"
-                                                "2026-12-15 08:30:05 读取注册表成功！SOFTWARE\\VelkERP\\QPEGGAMHFGF\r\n"));
+    EXPECT_EQ(dayLog("machine"),
+              QStringLiteral("2026-12-15 08:30:05 写入注册表成功！\r\n"
+                             "2026-12-15 08:30:05 读取注册表成功！SOFTWARE\\VelkERP\\QPEGGAMHFGF\r\n"));
     // Stored under the full key path in the machine's file.
     EXPECT_EQ(Registry().readString("software\\velkerp\\qpegGamhfgf", "deviceId").value,
               "0F1E2D3C-AAAA-BBBB-CCCC-001122334455");

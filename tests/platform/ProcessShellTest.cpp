@@ -51,14 +51,15 @@ TEST(ShellTest, StartsDetachedWithAnArgumentVector) {
     for (int i = 0; i < 100 && TestSupport::readFile(out).isEmpty(); ++i) {
         QThread::msleep(50);
     }
-    EXPECT_EQ(TestSupport::readFile(out), "a; rm -rf $HOME `x`|" + QDir(TestSupport::programDir()).canonicalPath().toUtf8());
+    EXPECT_EQ(TestSupport::readFile(out),
+              "a; rm -rf $HOME `x`|" + QDir(TestSupport::programDir()).canonicalPath().toUtf8());
 }
 
 TEST(ShellTest, MissingOrNonExecutableProgramsFailWithAReason) {
     const QString plain = TestSupport::programDir() + "/velkComm.exe";
     ASSERT_TRUE(TestSupport::writeFile(plain, "not a program"));
-    for (const QString& program : {TestSupport::programDir() + "/nothing.exe", plain, QString("no-such-tool-here"),
-                                   TestSupport::programDir()}) {
+    for (const QString& program :
+         {TestSupport::programDir() + "/nothing.exe", plain, QString("no-such-tool-here"), TestSupport::programDir()}) {
         const Shell::Result r = Shell::startDetached(program);
         EXPECT_FALSE(r.ok) << program.toStdString();
         EXPECT_TRUE(r.error.contains(QFileInfo(program).fileName())) << r.error.toStdString();
@@ -78,7 +79,8 @@ TEST(ShellTest, DocumentsFoldersAndAddressesOpenThroughXdgOpen) {
 
     const std::vector<FakeShell::Start> starts = shell.starts();
     const QStringList expected = {dir + "/Excel/01装货单.xlsx", dir + "/bin", dir + "/bin",
-                                  "http://127.0.0.1:26000/manual.pdf", QDir::current().absolutePath() + "/-not-an-option.txt"};
+                                  "http://127.0.0.1:26000/manual.pdf",
+                                  QDir::current().absolutePath() + "/-not-an-option.txt"};
     ASSERT_EQ(starts.size(), static_cast<size_t>(expected.size()));
     for (size_t i = 0; i < starts.size(); ++i) {
         EXPECT_EQ(starts[i].program, "xdg-open");

@@ -34,8 +34,8 @@ TEST_F(RegistryTest, KeyMissingValueMissingAndFound) {
 
 TEST_F(RegistryTest, ValuesComeBackExactly) {
     Registry reg(file());
-    const QStringList values = {"", "  padded  ", "\"quoted\"", "'single'", "a=b;c", QStringLiteral("地磅 A"),
-                                "[not a section]"};
+    const QStringList values = {
+        "", "  padded  ", "\"quoted\"", "'single'", "a=b;c", QStringLiteral("地磅 A"), "[not a section]"};
     for (int i = 0; i < values.size(); ++i) {
         const QString name = QStringLiteral("v%1").arg(i);
         ASSERT_TRUE(reg.writeString("K", name, values[i]).ok()) << i;
@@ -61,8 +61,8 @@ TEST_F(RegistryTest, NamesAndValuesTheFileCannotHoldAreRefused) {
         QString key, name, value;
     };
     const std::vector<Case> cases = {
-        {"", "x", "1"}, {"a]b", "x", "1"}, {"a\nb", "x", "1"}, {"k", "", "1"}, {"k", "a=b", "1"},
-        {"k", "x\ny", "1"}, {"k", "x", "two\nlines"}, {"k", "x", QStringLiteral("\U0001F600")},
+        {"", "x", "1"},    {"a]b", "x", "1"},  {"a\nb", "x", "1"},       {"k", "", "1"},
+        {"k", "a=b", "1"}, {"k", "x\ny", "1"}, {"k", "x", "two\nlines"}, {"k", "x", QStringLiteral("\U0001F600")},
     };
     for (const Case& c : cases) {
         const Registry::Result r = reg.writeString(c.key, c.name, c.value);
