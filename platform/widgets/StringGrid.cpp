@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -81,6 +83,14 @@ StringGrid::StringGrid(QWidget* parent) : QTableWidget(parent) {
     m_delegate = new Delegate(this);
     setItemDelegate(m_delegate);
     viewport()->setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Fixed cells are painted where they stay, not where the model changed them.
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (from.row() < m_fixedRows || from.column() < m_fixedCols || to.row() > lastDataRow()) {
+            viewport()->update();
+        }
+    });
     buildSearchBar();
 }
 
@@ -105,6 +115,197 @@ void StringGrid::setFixedFooters(int rows) {
 
 bool StringGrid::isFixedCell(int row, int col) const {
     return row < m_fixedRows || col < m_fixedCols || row > lastDataRow();
+}
+
+// ---- the bands that stay in view ----
+
+int StringGrid::topBandHeight() const {
+    int height = 0;
+    for (int r = 0; r < std::min(m_fixedRows, rowCount()); ++r) {
+        height += rowHeightAt(r);
+    }
+    return height;
+}
+
+int StringGrid::footerBandHeight() const {
+    int height = 0;
+    for (int r = std::max(m_fixedRows, lastDataRow() + 1); r < rowCount(); ++r) {
+        height += rowHeightAt(r);
+    }
+    return height;
+}
+
+int StringGrid::leftBandWidth() const {
+    int width = 0;
+    for (int c = 0; c < std::min(m_fixedCols, columnCount()); ++c) {
+        width += colWidth(c);
+    }
+    return width;
+}
+
+int StringGrid::cellX(int col) const {
+    return col < m_fixedCols ? columnViewportPosition(col) + horizontalOffset() : columnViewportPosition(col);
+}
+
+int StringGrid::cellY(int row) const {
+    if (row < m_fixedRows) {
+        return rowViewportPosition(row) + verticalOffset();
+    }
+    const int firstFooter = lastDataRow() + 1;
+    if (row >= firstFooter) {
+        return footerTop() + rowViewportPosition(row) - rowViewportPosition(firstFooter);
+    }
+    return rowViewportPosition(row);
+}
+
+QRect StringGrid::cellRect(int row, int col) const {
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) {
+        return {};
+    }
+    return QRect(cellX(col), cellY(row), colWidth(col), rowHeightAt(row));
+}
+
+QModelIndex StringGrid::indexAt(const QPoint& pos) const {
+    if (pos.x() < 0 || pos.y() < 0) {
+        return {};
+    }
+    auto within = [](int at, int from, int size) { return size > 0 && at >= from && at < from + size; };
+    int row = -1;
+    if (pos.y() < topBandHeight()) {
+        for (int r = 0; r < m_fixedRows && row < 0; ++r) {
+            row = within(pos.y(), cellY(r), rowHeightAt(r)) ? r : -1;
+        }
+    } else if (pos.y() >= footerTop()) {
+        for (int r = lastDataRow() + 1; r < rowCount() && row < 0; ++r) {
+            row = within(pos.y(), cellY(r), rowHeightAt(r)) ? r : -1;
+        }
+    } else {
+        row = rowAt(pos.y());
+        if (row < m_fixedRows || row > lastDataRow()) {
+            row = -1; // a footer row scrolled into the data area is not shown there
+        }
+    }
+    int col = -1;
+    if (pos.x() < leftBandWidth()) {
+        for (int c = 0; c < m_fixedCols && col < 0; ++c) {
+            col = within(pos.x(), cellX(c), colWidth(c)) ? c : -1;
+        }
+    } else {
+        col = columnAt(pos.x());
+        if (col < m_fixedCols) {
+            col = -1;
+        }
+    }
+    return row >= 0 && col >= 0 ? model()->index(row, col) : QModelIndex();
+}
+
+void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableWidget::scrollTo(index, hint);
+    if (!index.isValid() || isFixedCell(index.row(), index.column())) {
+        return;
+    }
+    const int top = topBandHeight();
+    const int bottom = footerTop();
+    const int y = rowViewportPosition(index.row());
+    const int h = rowHeightAt(index.row());
+    if (y < top) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (top - y));
+    } else if (y + h > bottom && y > top) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + std::min(y + h - bottom, y - top));
+    }
+    const int left = leftBandWidth();
+    const int x = columnViewportPosition(index.column());
+    if (x < left) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (left - x));
+    }
+}
+
+void StringGrid::scrollContentsBy(int dx, int dy) {
+    QTableWidget::scrollContentsBy(dx, dy);
+    viewport()->update(); // the bands do not move with the pixels
+}
+
+void StringGrid::paintFixedCell(QPainter& painter, int row, int col, const QRect& rect) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = rect;
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    itemDelegate()->paint(&painter, option, model()->index(row, col));
+    if (showGrid()) {
+        const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
+        painter.save();
+        painter.setPen(QColor::fromRgba(static_cast<QRgb>(gridHint)));
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter.restore();
+    }
+}
+
+void StringGrid::paintBandRow(QPainter& painter, int row, int y, int height, bool fixedColsOnly) const {
+    const int width = viewport()->width();
+    const int left = leftBandWidth();
+    const int end = fixedColsOnly ? std::min(m_fixedCols, columnCount()) : columnCount();
+    for (int c = fixedColsOnly ? 0 : m_fixedCols; c < end; ++c) {
+        const int w = colWidth(c);
+        const int x = cellX(c);
+        if (w == 0 || x + w <= (fixedColsOnly ? 0 : left)) {
+            continue;
+        }
+        if (x >= width) {
+            break;
+        }
+        paintFixedCell(painter, row, c, QRect(x, y, w, height));
+    }
+}
+
+void StringGrid::paintEvent(QPaintEvent* event) {
+    QTableWidget::paintEvent(event);
+    const int width = viewport()->width();
+    const int top = topBandHeight();
+    const int footer = footerBandHeight();
+    const int bottom = footerTop();
+    const int left = leftBandWidth();
+    if (top == 0 && footer == 0 && left == 0) {
+        return;
+    }
+    QPainter painter(viewport());
+    // With few data rows the footer rows would also show right below them.
+    if (footer > 0) {
+        const int realTop = rowViewportPosition(lastDataRow() + 1);
+        if (realTop < bottom) {
+            painter.fillRect(QRect(0, realTop, width, std::min(footer, bottom - realTop)), palette().base());
+        }
+    }
+    // Fixed columns of the data rows.
+    if (left > 0) {
+        painter.setClipRect(QRect(0, top, left, std::max(0, bottom - top)));
+        for (int r = std::max(m_fixedRows, rowAt(top)); r >= 0 && r <= lastDataRow(); ++r) {
+            const int y = rowViewportPosition(r);
+            if (y >= bottom) {
+                break;
+            }
+            if (rowHeightAt(r) > 0) {
+                paintBandRow(painter, r, y, rowHeightAt(r), true);
+            }
+        }
+    }
+    // Fixed rows at the top and footer rows at the bottom, their data columns then their fixed columns.
+    auto band = [&](int from, int to, int bandTop, int bandHeight) {
+        if (bandHeight <= 0) {
+            return;
+        }
+        for (bool fixedPart : {false, true}) {
+            painter.setClipRect(fixedPart ? QRect(0, bandTop, left, bandHeight)
+                                          : QRect(left, bandTop, std::max(0, width - left), bandHeight));
+            for (int r = from; r < to; ++r) {
+                if (rowHeightAt(r) > 0) {
+                    paintBandRow(painter, r, cellY(r), rowHeightAt(r), fixedPart);
+                }
+            }
+        }
+    };
+    band(0, std::min(m_fixedRows, rowCount()), 0, top);
+    band(std::max(m_fixedRows, lastDataRow() + 1), rowCount(), bottom, footer);
 }
 
 QString StringGrid::cell(int row, int col) const {
@@ -277,17 +478,15 @@ int StringGrid::sizingBorderAt(const QPoint& pos) const {
     if (!m_columnSizing) {
         return -1;
     }
-    if (m_fixedRows > 0) {
-        const int bottom = rowViewportPosition(m_fixedRows - 1) + rowHeight(m_fixedRows - 1);
-        if (pos.y() < 0 || pos.y() >= bottom) {
-            return -1;
-        }
+    if (m_fixedRows > 0 && (pos.y() < 0 || pos.y() >= topBandHeight())) {
+        return -1;
     }
+    const int left = leftBandWidth();
     for (int c = 0; c < columnCount(); ++c) {
-        if (isColumnHidden(c)) {
+        const int border = cellX(c) + colWidth(c);
+        if (colWidth(c) == 0 || (c >= m_fixedCols && border <= left)) {
             continue;
         }
-        const int border = columnViewportPosition(c) + columnWidth(c);
         if (std::abs(pos.x() - border) <= SizingGrip) {
             return c;
         }

@@ -8,10 +8,15 @@
 // Cells are addressed (row, column), as everywhere in Qt. Fixed rows are rows
 // 0 .. fixedRows()-1, footer rows the last fixedFooters() rows, fixed columns
 // 0 .. fixedCols()-1; none of them is ever current, selected by the mouse or
-// edited.
+// edited. They stay in view while the data cells scroll: the fixed rows at the
+// top, the footer rows at the bottom (also when the data rows are few), the
+// fixed columns at the left. They are painted over the scrolled cells, which
+// is why the grid scrolls by pixels and keeps the current cell clear of them.
 
 #include <QPointer>
 #include <QTableWidget>
+
+class QPainter;
 
 #include <functional>
 
@@ -69,6 +74,10 @@ public:
     int firstDataRow() const { return m_fixedRows; }
     int lastDataRow() const { return rowCount() - m_fixedFooters - 1; }
     bool isFixedCell(int row, int col) const;
+    // Where a cell is shown in the viewport (fixed cells where they stay).
+    QRect cellRect(int row, int col) const;
+    QModelIndex indexAt(const QPoint& pos) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString& text);
@@ -133,6 +142,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     class Delegate;
@@ -141,6 +152,15 @@ private:
     // Runs the form's handlers; true when they consumed the key.
     bool runKeyHandlers(QKeyEvent* event);
     int sizingBorderAt(const QPoint& pos) const;
+    // Heights and width of the bands that stay in view, in pixels.
+    int topBandHeight() const;
+    int footerBandHeight() const;
+    int leftBandWidth() const;
+    int footerTop() const { return viewport()->height() - footerBandHeight(); }
+    int cellX(int col) const;
+    int cellY(int row) const;
+    void paintFixedCell(QPainter& painter, int row, int col, const QRect& rect) const;
+    void paintBandRow(QPainter& painter, int row, int y, int height, bool fixedColsOnly) const;
     bool search(int startRow, int startCol, bool forward, bool includeStart);
     QList<int> searchColumns() const;
     void buildSearchBar();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,81 @@ TEST_F(StringGridTest, HighlightOnlyWhenAskedAndCloseHidesTheBar) {
     EXPECT_FALSE(grid.searchBarVisible());
     EXPECT_FALSE(grid.highlighting());
     EXPECT_FALSE(grid.findChild<QWidget*>("searchBar")->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A long and wide grid: the fixed rows, footer and fixed column stay in view.
+class ScrolledGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.setRowCount(60);
+        grid.setColumnCount(20);
+        grid.setFixedRows(2);
+        grid.setFixedCols(2);
+        grid.setFixedFooters(1);
+        grid.setDefaultRowHeight(24);
+        grid.setRowHeightAt(0, 0); // a key row, as the forms keep it
+        for (int c = 0; c < 20; ++c) {
+            grid.setColWidth(c, 60);
+        }
+        grid.setColWidth(0, 0);
+        grid.resize(400, 300);
+        grid.show();
+        grid.verticalScrollBar()->setValue(500);
+        grid.horizontalScrollBar()->setValue(300);
+    }
+    StringGrid grid;
+};
+
+TEST_F(ScrolledGridTest, FixedCellsStayWhereTheyAre) {
+    EXPECT_EQ(grid.cellRect(1, 1), QRect(0, 0, 60, 24));
+    EXPECT_EQ(grid.cellRect(1, 1).topLeft(), QPoint(0, 0));
+    const QRect footer = grid.cellRect(59, 1);
+    EXPECT_EQ(footer.bottom(), grid.viewport()->height() - 1);
+    EXPECT_EQ(grid.indexAt(QPoint(5, 5)), grid.model()->index(1, 1));
+    EXPECT_EQ(grid.indexAt(QPoint(5, footer.center().y())), grid.model()->index(59, 1));
+    EXPECT_EQ(grid.indexAt(QPoint(5, 100)).column(), 1); // the fixed column of a data row
+    const QModelIndex data = grid.indexAt(QPoint(200, 100));
+    ASSERT_TRUE(data.isValid());
+    EXPECT_FALSE(grid.isFixedCell(data.row(), data.column()));
+    EXPECT_GT(data.row(), 10);
+    EXPECT_GT(data.column(), 4);
+
+    QList<QPoint> clicked;
+    QObject::connect(&grid, &StringGrid::fixedCellClicked, [&](int row, int col) { clicked << QPoint(col, row); });
+    const QPoint caption = grid.cellRect(1, 8).center();
+    ASSERT_GT(caption.x(), 60);
+    QMouseEvent press(QEvent::MouseButtonPress, caption, grid.viewport()->mapToGlobal(caption), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &press);
+    EXPECT_EQ(clicked, QList<QPoint>{QPoint(8, 1)});
+}
+
+TEST_F(ScrolledGridTest, CurrentCellIsKeptClearOfTheBands) {
+    const int top = grid.cellRect(1, 1).bottom() + 1;
+    const int bottom = grid.cellRect(59, 1).top();
+    for (int row : {2, 58, 30, 3}) {
+        grid.setCurrentCell(row, 2);
+        const QRect r = grid.cellRect(row, 2);
+        EXPECT_GE(r.top(), top) << row;
+        EXPECT_LE(r.bottom(), bottom - 1) << row;
+        EXPECT_GE(r.left(), 60) << row;
+        EXPECT_EQ(grid.indexAt(r.center()), grid.model()->index(row, 2)) << row;
+    }
+}
+
+TEST_F(ScrolledGridTest, FewRowsKeepTheFooterAtTheBottom) {
+    grid.setRowCount(5);
+    grid.verticalScrollBar()->setValue(0);
+    const QRect footer = grid.cellRect(4, 1);
+    EXPECT_EQ(footer.bottom(), grid.viewport()->height() - 1);
+    // Right below the data rows there is nothing to hit.
+    const int below = grid.cellRect(3, 1).bottom() + 5;
+    EXPECT_FALSE(grid.indexAt(QPoint(100, below)).isValid());
+    EXPECT_EQ(grid.indexAt(footer.center()), grid.model()->index(4, 1));
 }
 
 } // namespace
