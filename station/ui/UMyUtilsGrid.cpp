@@ -3,6 +3,7 @@
 #include "foundation/UMyUtils.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/ini/IniFile.h"
+#include "platform/process/Shell.h"
 #include "platform/widgets/StringGrid.h"
 
 #include <QEvent>
@@ -259,6 +260,15 @@ void GridShortcutKeyDown(StringGrid& grid, int& key, Qt::KeyboardModifiers shift
         case Qt::Key_Delete:
             profileShortcut(grid, 5, section, QStringLiteral("删除配置成功！"), QStringLiteral("删除当前配置失败！"));
             return;
+        case Qt::Key_P: {
+            // The operator sees no failure here; it only reaches the error log.
+            const Shell::Result opened = Shell::openFolderSelecting(GridsWidthPath());
+            if (!opened.ok) {
+                velkLogUnit::WriteErrorLog(
+                    QStringLiteral("cannot show %1 in the file manager: %2").arg(GridsWidthPath(), opened.error));
+            }
+            return;
+        }
         default:
             break;
         }

@@ -34,7 +34,7 @@ bool GridColumnProfile(StringGrid& grid, int mode, const QString& section);
 // The grid's key-down shortcuts; sets key to 0 when it consumed the key.
 //  Alt+O allow column sizing, Alt+R load, Alt+S/Alt+W save, Alt+D/Alt+Delete
 //  delete the profile `section` (each with a message box), Alt+P show
-//  Gridswidth.ini in the file manager; arrows move the current cell past
+//  the folder of Gridswidth.ini in the file manager; arrows move the current cell past
 //  hidden columns and rows (Left/Right only while no cell is edited); Ctrl+C
 //  copies the selected cells, Ctrl+F opens the search bar on the current column.
 void GridShortcutKeyDown(StringGrid& grid, int& key, Qt::KeyboardModifiers shift, const QString& section);

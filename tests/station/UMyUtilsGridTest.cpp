@@ -2,6 +2,7 @@
 
 #include "foundation/UMyUtils.h"
 #include "platform/ini/IniFile.h"
+#include "platform/process/Shell.h"
 #include "platform/widgets/StringGrid.h"
 #include "tests/common/TestSupport.h"
 
@@ -143,6 +144,19 @@ TEST_F(GridFixture, AltDThenAltRErasesTheSectionAndLeavesTheWidths) {
     EXPECT_EQ(lastText(), QStringLiteral("开启可变列宽！"));
     EXPECT_EQ(shown.back().icon, QMessageBox::Warning);
     EXPECT_TRUE(grid.columnSizing());
+}
+
+TEST_F(GridFixture, AltPShowsTheProfileFileInTheFileManager) {
+    QStringList started;
+    Shell::setLauncherForTests([&](const QString& program, const QStringList& args, const Shell::StartOptions&) {
+        started << program + " " + args.join(' ');
+        return Shell::Result{false, 0, "no file manager"};
+    });
+    key(Qt::Key_P);
+    Shell::setLauncherForTests({});
+    EXPECT_EQ(started, QStringList{"xdg-open " + TestSupport::programDir() + "/bin"});
+    EXPECT_EQ(lastKey, Qt::Key_P);
+    EXPECT_TRUE(shown.empty()); // a failure is not shown
 }
 
 TEST_F(GridFixture, FileErrorsPropagateFromTheProfileButNotFromTheShortcut) {
