@@ -416,6 +416,14 @@ void StringGrid::copySelectionToClipboard() const {
 
 // ---- keys ----
 
+QChar StringGrid::typedCharacter(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.isEmpty() || text.at(0) == QChar(0x7f)) {
+        return QChar(0);
+    }
+    return text.at(0);
+}
+
 bool StringGrid::runKeyHandlers(QKeyEvent* event) {
     if (m_keyDown) {
         int key = event->key();
@@ -424,8 +432,8 @@ bool StringGrid::runKeyHandlers(QKeyEvent* event) {
             return true;
         }
     }
-    if (m_keyPress && !event->text().isEmpty()) {
-        QChar ch = event->text().at(0);
+    QChar ch = typedCharacter(*event);
+    if (m_keyPress && !ch.isNull()) {
         m_keyPress(ch);
         if (ch.isNull()) {
             return true;

@@ -22,6 +22,7 @@ class QPainter;
 
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -60,6 +61,10 @@ public:
     // QChar(0)) consumes it; other changes are ignored.
     using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
     using KeyPressHandler = std::function<void(QChar& key)>;
+
+    // The character a key press types, for key-press handlers; QChar(0) for
+    // keys that type none (arrows, function keys, and Delete, whose text is DEL).
+    static QChar typedCharacter(const QKeyEvent& event);
 
     explicit StringGrid(QWidget* parent = nullptr);
     ~StringGrid() override;

@@ -173,9 +173,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->text().isEmpty()) {
-                QChar ch = key->text().at(0);
+            QChar ch = StringGrid::typedCharacter(*static_cast<QKeyEvent*>(event));
+            if (!ch.isNull()) {
                 if (NumberKeyFilter(qobject_cast<QWidget*>(watched), ch, m_mode).isNull()) {
                     return true;
                 }

@@ -304,6 +304,11 @@ TEST(NumberKeyFilter, InstalledOnAnEditFieldEatsRefusedKeys) {
         QApplication::sendEvent(&edit, &ev);
     }
     EXPECT_EQ(edit.text(), "-12");
+    // Delete types DEL, which is no character to filter: it still deletes.
+    edit.setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    QApplication::sendEvent(&edit, &del);
+    EXPECT_EQ(edit.text(), "12");
 }
 
 TEST(NumberKeyFilter, GridModesUseTheCellEditor) {
