@@ -1,0 +1,197 @@
+#pragma once
+// The station's string grid: a table of text cells whose fixed rows and
+// columns, footer rows, hidden columns (width 0) and rows (height 0) count in
+// the row and column indices like the data cells, with a cell editor the forms
+// can filter, a column-sizing option, a copy of the selected cells and a
+// search bar on the current column.
+//
+// Cells are addressed (row, column), as everywhere in Qt. Fixed rows are rows
+// 0 .. fixedRows()-1, footer rows the last fixedFooters() rows, fixed columns
+// 0 .. fixedCols()-1; none of them is ever current, selected by the mouse or
+// edited. They stay in view while the data cells scroll: the fixed rows at the
+// top, the footer rows at the bottom (also when the data rows are few), the
+// fixed columns at the left. They are painted over the scrolled cells, which
+// is why the grid scrolls by pixels and keeps the current cell clear of them.
+
+#include <QPointer>
+#include <QTableWidget>
+
+class QPainter;
+
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class StringGrid final : public QTableWidget {
+    Q_OBJECT
+
+public:
+    // The search bar below the cells. Captions and hints are the form's texts.
+    struct SearchFooter {
+        bool alwaysHighLight = false;       // matches highlighted without the box ticked
+        bool autoSearch = true;             // each typed letter searches
+        bool searchActiveColumnOnly = true; // only the current column, else every data column
+        QString findNextCaption = QStringLiteral(">");
+        QString findPrevCaption = QStringLiteral("<");
+        QString highLightCaption;
+        QString matchCaseCaption;
+        QString hintClose;
+        QString hintFindNext;
+        QString hintFindPrev;
+        QString hintHighlight;
+        bool showClose = true;
+        bool showFindNext = true;
+        bool showFindPrev = true;
+        bool showHighLight = true;
+        bool showMatchCase = true;
+        bool visible = false;
+    };
+    struct Navigation {
+        // Kept for the forms that set it; the grid itself has no sort that would need it.
+        bool autoGotoWhenSorted = false;
+    };
+
+    // Key handlers of the form, called for keys typed on the grid and in its
+    // cell editor before the grid handles them. Setting the key to 0 (or
+    // QChar(0)) consumes it; other changes are ignored.
+    using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
+    using KeyPressHandler = std::function<void(QChar& key)>;
+
+    // The character a key press types, for key-press handlers; QChar(0) for
+    // keys that type none (arrows, function keys, and Delete, whose text is DEL).
+    static QChar typedCharacter(const QKeyEvent& event);
+
+    explicit StringGrid(QWidget* parent = nullptr);
+    ~StringGrid() override;
+
+    int fixedRows() const { return m_fixedRows; }
+    void setFixedRows(int rows);
+    int fixedCols() const { return m_fixedCols; }
+    void setFixedCols(int cols);
+    int fixedFooters() const { return m_fixedFooters; }
+    void setFixedFooters(int rows);
+    // The first and last rows that are neither fixed nor footer.
+    int firstDataRow() const { return m_fixedRows; }
+    int lastDataRow() const { return rowCount() - m_fixedFooters - 1; }
+    bool isFixedCell(int row, int col) const;
+    // Where a cell is shown in the viewport (fixed cells where they stay).
+    QRect cellRect(int row, int col) const;
+    QModelIndex indexAt(const QPoint& pos) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString& text);
+
+    // Widths and heights in pixels; 0 is hidden.
+    int colWidth(int col) const;
+    void setColWidth(int col, int width);
+    int rowHeightAt(int row) const;
+    void setRowHeightAt(int row, int height);
+    void setDefaultRowHeight(int height);
+
+    // The current cell (-1 when there is none).
+    int row() const { return currentRow(); }
+    int col() const { return currentColumn(); }
+
+    // Editing of the data cells (off by default) and the open cell editor.
+    void setEditingEnabled(bool on);
+    bool editingEnabled() const { return m_editingEnabled; }
+    bool isEditing() const { return state() == EditingState; }
+    QLineEdit* cellEditor() const;
+    // Opens the editor on the current cell; false when it cannot be edited.
+    bool editCurrentCell();
+
+    // Resizing the columns by dragging their borders in the fixed rows.
+    void setColumnSizing(bool on) { m_columnSizing = on; }
+    bool columnSizing() const { return m_columnSizing; }
+
+    // The selected cells (or the current one) as tab-separated lines.
+    QString selectedCellsText() const;
+    void copySelectionToClipboard() const;
+
+    void setKeyDownHandler(KeyDownHandler handler) { m_keyDown = std::move(handler); }
+    void setKeyPressHandler(KeyPressHandler handler) { m_keyPress = std::move(handler); }
+
+    const SearchFooter& searchFooter() const { return m_search; }
+    void setSearchFooter(const SearchFooter& footer);
+    const Navigation& navigation() const { return m_navigation; }
+    void setNavigation(const Navigation& navigation) { m_navigation = navigation; }
+    bool searchBarVisible() const;
+    QString searchText() const;
+    // As if typed into the search bar (searches at once when autoSearch is on).
+    void setSearchText(const QString& text);
+    bool matchCase() const;
+    void setMatchCase(bool on);
+    bool highlighting() const;
+    // Makes the next (previous) matching cell current; wraps around the data
+    // rows. False when nothing matches.
+    bool findNext();
+    bool findPrev();
+    // True for a data cell the search text matches (what the highlight shows).
+    bool isSearchMatch(int row, int col) const;
+
+Q_SIGNALS:
+    // A click on a fixed or footer cell (such cells never become current).
+    void fixedCellClicked(int row, int col);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class Delegate;
+    friend class Delegate;
+
+    // Runs the form's handlers; true when they consumed the key.
+    bool runKeyHandlers(QKeyEvent* event);
+    int sizingBorderAt(const QPoint& pos) const;
+    // Heights and width of the bands that stay in view, in pixels.
+    int topBandHeight() const;
+    int footerBandHeight() const;
+    int leftBandWidth() const;
+    int footerTop() const { return viewport()->height() - footerBandHeight(); }
+    int cellX(int col) const;
+    int cellY(int row) const;
+    void paintFixedCell(QPainter& painter, int row, int col, const QRect& rect) const;
+    void paintBandRow(QPainter& painter, int row, int y, int height, bool fixedColsOnly) const;
+    bool search(int startRow, int startCol, bool forward, bool includeStart);
+    QList<int> searchColumns() const;
+    void buildSearchBar();
+    void layoutSearchBar();
+    void applySearchFooter();
+
+    int m_fixedRows = 0;
+    int m_fixedCols = 0;
+    int m_fixedFooters = 0;
+    bool m_editingEnabled = false;
+    bool m_columnSizing = false;
+    int m_sizingCol = -1;
+    int m_sizingStartX = 0;
+    int m_sizingStartWidth = 0;
+    Delegate* m_delegate = nullptr;
+    QPointer<QLineEdit> m_editor;
+    const QEvent* m_editorKeyEvent = nullptr; // a key event the handlers already saw in the editor
+    KeyDownHandler m_keyDown;
+    KeyPressHandler m_keyPress;
+    SearchFooter m_search;
+    Navigation m_navigation;
+    QFrame* m_searchBar = nullptr;
+    QToolButton* m_searchClose = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QPushButton* m_findNext = nullptr;
+    QPushButton* m_findPrev = nullptr;
+    QCheckBox* m_highlight = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+};
