@@ -1,27 +1,11 @@
 #include "tests/backend/OrvaneFixture.h"
+#include "tests/fakes/RawHttpPeer.h"
 
 #include <QElapsedTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 class TransportTest : public OrvaneFixture {};
-
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 } // namespace
 
@@ -101,7 +85,7 @@ TEST_F(TransportTest, HttpFailuresBecomeClientMadeErrorObjects) {
 }
 
 TEST_F(TransportTest, RefusedConnectionHasCodeMinusOne) {
-    UnitOrvane::PlatformUrl = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+    UnitOrvane::PlatformUrl = QStringLiteral("http://127.0.0.1:%1/").arg(RawHttpPeer::closedPort());
     const Json e = parse(post("api/sys/x", QStringLiteral("{}"), false));
     EXPECT_EQ(e["code"], -1);
     EXPECT_EQ(e["_COMMON_CODE_"], "-1");

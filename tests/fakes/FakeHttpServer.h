@@ -44,11 +44,14 @@ public:
     };
 
     struct Recorded {
-        std::string method;                                       // "POST", "GET"
-        std::string path;                                         // without the query
-        std::string target;                                       // as sent, query included
-        std::string version;                                      // "HTTP/1.0", "HTTP/1.1"
-        std::vector<std::pair<std::string, std::string>> headers; // names as sent; values
+        std::string method;  // "POST", "GET"
+        std::string path;    // without the query
+        std::string target;  // as sent, query included
+        std::string version; // "HTTP/1.0", "HTTP/1.1"
+        // Names as sent, sorted by name (any case); the parser percent-decodes
+        // values and drops headers with an empty value: see RawHttpPeer for
+        // the exact bytes.
+        std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
 
         // Number of headers of that name (any case).

@@ -1,108 +1,16 @@
 #include "platform/http/HttpClient.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/RawHttpPeer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <thread>
-
-namespace {
-
-// A loopback peer that keeps the raw bytes of one request, to see exactly
-// what went on the wire.
-class RawCapture final {
-public:
-    RawCapture() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { serveOne(); });
-    }
-    ~RawCapture() {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-    int port() const { return m_port; }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
-    QByteArray request() {
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-        return m_raw;
-    }
-
-private:
-    void serveOne() {
-        const int c = ::accept(m_fd, nullptr, nullptr);
-        if (c < 0) {
-            return;
-        }
-        timeval tv{2, 0};
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        char buf[4096];
-        while (true) {
-            const qsizetype end = m_raw.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                qsizetype length = 0;
-                for (const QByteArray& line : m_raw.left(end).split('\n')) {
-                    if (line.toLower().startsWith("content-length:")) {
-                        length = line.mid(15).trimmed().toLongLong();
-                    }
-                }
-                if (m_raw.size() >= end + 4 + length) {
-                    break;
-                }
-            }
-            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) {
-                break;
-            }
-            m_raw.append(buf, n);
-        }
-        const char answer[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-        ::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
-        ::close(c);
-    }
-    int m_fd = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    QByteArray m_raw;
-};
-
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-} // namespace
-
 TEST(HttpClientTest, PostSendsExactlyTheGivenHeadersAsHttp10) {
-    RawCapture peer;
+    RawHttpPeer peer;
     HttpRequest req;
     req.url = peer.url("/api/sys/x");
     req.headers = {{"User-Agent", "UA"}, {"token", ""}, {"Token", "t"}, {"Connection", "close"}};
@@ -112,29 +20,23 @@ TEST(HttpClientTest, PostSendsExactlyTheGivenHeadersAsHttp10) {
     EXPECT_EQ(r.httpCode, 200);
     EXPECT_EQ(r.body, "ok");
 
-    const QByteArray raw = peer.request();
-    const QList<QByteArray> lines = raw.left(raw.indexOf("\r\n\r\n")).split('\n');
-    QList<QByteArray> names;
-    for (const QByteArray& l : lines.mid(1)) {
-        names << l.trimmed();
-    }
-    EXPECT_EQ(lines.first().trimmed(), "POST /api/sys/x HTTP/1.0");
+    EXPECT_EQ(peer.requestLine(), "POST /api/sys/x HTTP/1.0");
     // No Accept, Content-Type or Expect of the library's own; the empty value stays.
-    EXPECT_EQ(names, (QList<QByteArray>{"Host: 127.0.0.1:" + QByteArray::number(peer.port()), "User-Agent: UA",
-                                        "token:", "Token: t", "Connection: close", "Content-Length: 7"}));
-    EXPECT_TRUE(raw.endsWith("\r\n\r\n{\"a\":1}"));
+    EXPECT_EQ(peer.headerLines(),
+              (QList<QByteArray>{"Host: 127.0.0.1:" + QByteArray::number(peer.port()), "User-Agent: UA",
+                                 "token:", "Token: t", "Connection: close", "Content-Length: 7"}));
+    EXPECT_EQ(peer.body(), "{\"a\":1}");
 }
 
 TEST(HttpClientTest, FormPostWithEmptyBodyCarriesTheFormTypeAndNoBody) {
-    RawCapture peer;
+    RawHttpPeer peer;
     HttpRequest req;
     req.url = peer.url("/getdata");
     req.headers = {{"Content-Type", HttpClient::FormContentType}};
     ASSERT_TRUE(HttpClient::post(req).ok());
-    const QByteArray raw = peer.request();
-    EXPECT_TRUE(raw.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
-    EXPECT_TRUE(raw.contains("\r\nContent-Length: 0\r\n"));
-    EXPECT_TRUE(raw.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(peer.headerLines().contains("Content-Type: application/x-www-form-urlencoded"));
+    EXPECT_TRUE(peer.headerLines().contains("Content-Length: 0"));
+    EXPECT_TRUE(peer.body().isEmpty());
 }
 
 TEST(HttpClientTest, ErrorStatusIsReportedWithCodeTextAndBody) {
@@ -157,7 +59,7 @@ TEST(HttpClientTest, ErrorStatusIsReportedWithCodeTextAndBody) {
 
 TEST(HttpClientTest, RefusedConnectionIsNoAnswer) {
     HttpRequest req;
-    req.url = QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort());
+    req.url = QStringLiteral("http://127.0.0.1:%1/x").arg(RawHttpPeer::closedPort());
     const HttpResult r = HttpClient::post(req);
     EXPECT_EQ(r.status, HttpStatus::NoAnswer);
     EXPECT_EQ(r.httpCode, -1);
