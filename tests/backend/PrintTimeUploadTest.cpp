@@ -1,6 +1,6 @@
 #include "tests/backend/OrvaneFixture.h"
 
-#include <QCryptographicHash>
+#include "foundation/velkToolUnit.h"
 
 namespace {
 class PrintTimeUploadTest : public OrvaneFixture {};
@@ -54,6 +54,6 @@ TEST_F(PrintTimeUploadTest, UploadReturnsThePicturePath) {
 }
 
 TEST_F(PrintTimeUploadTest, DefaultOperatorPasswordIsHeldInStoredForm) {
-    const auto md5 = [](const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex(); };
-    EXPECT_EQ(UnitOrvane::DefaultReprintPwd.toLatin1(), md5(md5("807294")));
+    EXPECT_EQ(UnitOrvane::DefaultReprintPwd, velkToolUnit::Md5LowerHex(velkToolUnit::Md5LowerHex("807294")));
+    EXPECT_EQ(UnitOrvane::ReprintPwd, UnitOrvane::DefaultReprintPwd);
 }
