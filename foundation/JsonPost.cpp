@@ -69,6 +69,9 @@ Outcome send(const Profile& profile, const QString& url, const QString& body, co
     letEventsRun(profile);
 
     out.answerText = QString::fromUtf8(out.http.body);
+    if (profile.decodeAnswer) {
+        out.answerText = profile.decodeAnswer(out.answerText);
+    }
     const std::string reasonKey = profile.reasonKey.toStdString();
     if (out.http.ok()) {
         JsonUtil::ParseResult parsed = JsonUtil::parse(out.answerText);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace JsonPost {
@@ -43,6 +44,9 @@ struct Profile {
     int readTimeoutMs = 5000;
     bool letEventsRun = true;
     QList<FailureRule> failureRules;
+    // Turns the answer body (UTF-8 decoded) into the text that is parsed,
+    // for peers that escape their answers; none: the body as it is.
+    std::function<QString(const QString&)> decodeAnswer;
 };
 
 // The three header lines every back-end of the station gets first.
