@@ -6,7 +6,7 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 #include "tests/common/TestSupport.h"
-#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/FakeWeighingBackend.h"
 
 #include <QDirIterator>
 
@@ -17,33 +17,18 @@ protected:
     using Json = JsonUtil::Json;
     using Reply = FakeHttpServer::Reply;
 
-    // The stored login password (the MD5 of what the operator typed) and the token the fake hands out.
-    static inline const QString Password = QStringLiteral("e10adc3949ba59abbe56e057f20f883e");
-    static inline const std::string IssuedToken = "tok-5f1e9a77c2";
+    static inline const QString Password = FakeWeighingBackend::Password;
+    static inline const std::string IssuedToken = FakeWeighingBackend::Token;
 
-    FakeHttpServer server;
+    FakeWeighingBackend backend;
+    FakeHttpServer& server = backend.server();
     QDateTime now{QDate(2026, 12, 15), QTime(10, 0, 0)};
 
     void SetUp() override {
         Clock::setForTests([this] { return now; });
         velkLogUnit::SetLogDebugEnabled(true);
-        UnitOrvane::PlatformUrl = server.url();
-        UnitOrvane::LoginUser = QStringLiteral("Admin");
-        UnitOrvane::LoginTissueId.clear();
-        UnitOrvane::LoginTissueName.clear();
-        UnitOrvane::LoginPwd = Password;
-        UnitOrvane::Token.clear();
-        UnitOrvane::TokenExpire = QDateTime();
-        UnitOrvane::NickName.clear();
-        UnitOrvane::ReprintPwd = UnitOrvane::DefaultReprintPwd;
-        server.on("/api/sys/login", loginAnswer());
     }
     void TearDown() override { Clock::setForTests({}); }
-
-    static std::string loginAnswer() {
-        return R"({"code":0,"msg":"ok","data":{"token":")" + IssuedToken +
-               R"(","user":{"nickName":"管理员","loginTissueId":7,"loginTissueName":"一厂"}}})";
-    }
 
     static Json parse(const QString& text) {
         const JsonUtil::ParseResult r = JsonUtil::parse(text);
