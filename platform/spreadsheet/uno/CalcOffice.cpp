@@ -27,6 +27,7 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
@@ -606,6 +607,13 @@ public:
 
     void quit() override { closeDocument(); }
 
+    void storePdf(const QString& fileName) {
+        guarded(QStringLiteral("导出PDF"), [&] {
+            Reference<frame::XStorable> storable(model(), UNO_QUERY_THROW);
+            storable->storeToURL(toOu(fileUrl(fileName)), props({prop("FilterName", Any(OUString("calc_pdf_Export")))}));
+        });
+    }
+
 private:
     void closeDocument(bool rethrow = false) {
         if (!m_model.is()) {
@@ -736,6 +744,14 @@ std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString
         }
     }
     return nullptr;
+}
+
+void exportPdf(SpreadsheetApp& app, const QString& fileName) {
+    CalcApp* calc = dynamic_cast<CalcApp*>(&app);
+    if (calc == nullptr) {
+        fail(QStringLiteral("不是办公软件的工作簿"));
+    }
+    calc->storePdf(fileName);
 }
 
 void shutdown() { Office::instance().shutdown(); }

@@ -23,6 +23,10 @@ struct PrinterLookup {
 
 std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString* error);
 
+// Stores the workbook of an application of this office as a PDF file, for
+// checking what a ticket holds; tickets themselves are never saved.
+void exportPdf(SpreadsheetApp& app, const QString& fileName);
+
 // Ends the office process (documents left open on the screen keep it running).
 void shutdown();
 
