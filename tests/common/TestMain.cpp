@@ -1,6 +1,7 @@
 #include "tests/common/TestSupport.h"
 
 #include "platform/app/AppPaths.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Gbk.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
     g_programDir = dir.path();
     AppPaths::setProgramDirForTests(g_programDir);
+    Registry::setPathForTests(g_programDir + QStringLiteral("/registry.ini"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
