@@ -1,10 +1,13 @@
 #include "backend/TicketEngine.h"
 
+#include "foundation/velkLogUnit.h"
+#include "foundation/velkQRCode.h"
 #include "platform/clock/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
@@ -239,6 +242,28 @@ QString qrFileName(const QString& folder, const QString& arriveNo) {
         return {};
     }
     return QDir(folder).filePath(file);
+}
+
+void placeQrCode(TicketSheet& sheet, const QString& fileName, const QString& text, int row1, int column1, int row2,
+                 int column2, const SquarePlacement& placement) {
+    if (fileName.isEmpty()) {
+        return;
+    }
+    // The file exists only while it is placed, whatever happens on the sheet.
+    struct Remove {
+        QString file;
+        ~Remove() { QFile::remove(file); }
+    } remove{fileName};
+    try {
+        velkQRCode::SaveQrCodeBitmap(fileName, text, 0, 32, 32);
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("二维码图片生成失败:") + fileName + QLatin1Char(' ') +
+                                   QString::fromLocal8Bit(e.what()));
+    }
+    if (!QFileInfo(fileName).isFile()) {
+        return;
+    }
+    sheet.placeSquarePicture(fileName, row1, column1, row2, column2, placement);
 }
 
 } // namespace TicketEngine
