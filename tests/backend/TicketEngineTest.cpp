@@ -4,10 +4,12 @@
 
 #include "platform/clock/Clock.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/QrDecode.h"
 #include "tests/fakes/RecordingSpreadsheet.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,39 @@ TEST(TicketEngine, QrFileNameIsMadeSafeOrLeftOut) {
     EXPECT_EQ(TicketEngine::qrFileName(folder, QStringLiteral("/")), QString());
     EXPECT_EQ(TicketEngine::qrFileName(folder, QString(300, QLatin1Char('9'))), QString());
     Clock::setForTests({});
+}
+
+} // namespace
+
+namespace {
+
+TEST(TicketEngine, QrPictureIsPlacedThenRemovedOnEveryPath) {
+    const QString file = TestSupport::programDir() + QStringLiteral("/Image/N1-1.bmp");
+    const auto fill = [&](const QString& text) {
+        return [&file, text](TicketSheet& s) {
+            TicketEngine::placeQrCode(s, file, text, 15, 1, 20, 3, TicketEngine::BillQrPlacement);
+        };
+    };
+    {
+        RecordingSpreadsheet fake;
+        ASSERT_TRUE(TicketEngine::run(job(QStringLiteral("PrintOut")), fill(QStringLiteral("01¤水泥"))).ok());
+        ASSERT_EQ(fake.state().pictures.size(), 1u);
+        EXPECT_EQ(Fakes::decodeQrCodes(QImage::fromData(fake.state().pictures[0].bytes)),
+                  QList<QByteArray>{QByteArray("01\xC2\xA4") + QStringLiteral("水泥").toUtf8()});
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    {
+        RecordingSpreadsheet fake;
+        fake.state().failOn = QStringLiteral("setPictureTop");
+        EXPECT_EQ(TicketEngine::run(job(QStringLiteral("PrintOut")), fill(QStringLiteral("x"))).status, Status::Failed);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    {
+        RecordingSpreadsheet fake; // a blank text makes no picture; the ticket prints without it
+        EXPECT_TRUE(TicketEngine::run(job(QStringLiteral("PrintOut")), fill(QStringLiteral("  "))).ok());
+        EXPECT_TRUE(fake.state().pictures.empty());
+        EXPECT_TRUE(fake.state().printed);
+    }
 }
 
 } // namespace
