@@ -95,4 +95,14 @@ struct Lane {
     bool isFree() const { return admittedPlate.trimmed().isEmpty(); }
 };
 
+// How a curtain's button shows it: a signal in this tick, a signal seen since
+// the lane was reset, or neither.
+enum class CurtainLight { None, Seen, Signal };
+inline CurtainLight CurtainColour(const QString& state, const QString& latch) {
+    if (state == QLatin1String("1")) {
+        return CurtainLight::Signal;
+    }
+    return latch == QLatin1String("1") ? CurtainLight::Seen : CurtainLight::None;
+}
+
 } // namespace Station

@@ -219,6 +219,8 @@ void TFrmMain_orvane::buildLanePanel(QFrame* lanePanel, const Station::LaneDescr
     buttons->addStretch(1);
     grid->addLayout(buttons, 2, 0, 1, 4);
 
+    m_laneWidgets[d.number - 1] = LaneWidgets{carNo, plate, phase, weight, light, curtainLeft, curtainRight};
+
     // The waiting plate can be typed; the core holds what the field shows.
     Station::Lane& lane = m_core.lane(d.number);
     connect(plate, &QLineEdit::textEdited, this, [&lane](const QString& text) { lane.waitingPlate = text; });
@@ -498,6 +500,31 @@ void TFrmMain_orvane::MemoLog(const QString& text) {
         tail.removeSelectedText();
     }
     velkLogUnit::WriteLogFile(text, m_core.appKey + QStringLiteral("_memo"), true);
+}
+
+void TFrmMain_orvane::ShowLaneState(int number) {
+    const Station::Lane& lane = m_core.lane(number);
+    const LaneWidgets& w = m_laneWidgets[number == 2 ? 1 : 0];
+    w.carNo->setText(lane.admittedPlate);
+    if (w.plate->text() != lane.waitingPlate) {
+        w.plate->setText(lane.waitingPlate);
+    }
+    w.phase->setText(lane.phase);
+    w.weight->setText(lane.weightDisplay);
+    w.light->setStable(lane.stableLight);
+    const auto colour = [](const QString& state, const QString& latch) {
+        switch (Station::CurtainColour(state, latch)) {
+        case Station::CurtainLight::Signal:
+            return QColor(Qt::red);
+        case Station::CurtainLight::Seen:
+            return QColor(Qt::blue);
+        case Station::CurtainLight::None:
+            break;
+        }
+        return QColor(Qt::black);
+    };
+    setTextColor(w.curtainLeft, colour(lane.leftCurtainState, lane.leftCurtainLatch));
+    setTextColor(w.curtainRight, colour(lane.rightCurtainState, lane.rightCurtainLatch));
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,10 @@ public:
     // The window starts maximised.
     void ShowMaximisedOnScreen();
 
+    // Shows a lane's state (plates, phase, weight, stability light, curtain
+    // buttons) in its widgets.
+    void ShowLaneState(int lane);
+
     // Applies the video-panel rule to the four panels (also after each device connection).
     void LayoutVideoPanels();
 
@@ -136,7 +140,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct LaneWidgets;
+    // The widgets of one lane panel.
+    struct LaneWidgets {
+        QLineEdit* carNo = nullptr;
+        QLineEdit* plate = nullptr;
+        QLabel* phase = nullptr;
+        QLabel* weight = nullptr;
+        StabilityLight* light = nullptr;
+        QPushButton* curtainLeft = nullptr;
+        QPushButton* curtainRight = nullptr;
+    };
 
     void buildWidgets();
     void buildLanePanel(QFrame* panel, const Station::LaneDescription& d);
@@ -169,6 +182,7 @@ private:
     Station::MainScreenState m_core;
     MainFormDependencies m_deps;
     std::unique_ptr<SpeechEngine> m_voice;
+    std::array<LaneWidgets, 2> m_laneWidgets{};
     std::array<int, 4> m_plateHeights{}; // plate view height per video panel; -1 until the rule sets it
     bool m_created = false;
 };

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -216,6 +218,47 @@ TEST_F(MainFormTest, ResizeRulesAreApplied) {
     }
     EXPECT_EQ(form.RzPanel_MidLeft->width(), 960);
     EXPECT_EQ(form.BtnClose->x(), form.edt_msg->width() - 140);
+}
+
+} // namespace
+
+namespace {
+
+// Types the text as key presses, as a user would.
+void typeInto(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+TEST_F(MainFormTest, LaneStateIsShownInTheLanesWidgets) {
+    TFrmMain_orvane& form = create();
+    Station::Lane& b = form.laneB();
+    b.admittedPlate = QStringLiteral("闽D12345");
+    b.waitingPlate = QStringLiteral("闽D12345");
+    b.phase = form.core().captionArrive;
+    b.weightDisplay = QStringLiteral("25 吨");
+    b.stableLight = true;
+    b.leftCurtainState = QStringLiteral("1");
+    b.rightCurtainLatch = QStringLiteral("1");
+    form.ShowLaneState(2);
+    EXPECT_EQ(form.edt_carNo_output->text(), "闽D12345");
+    EXPECT_EQ(form.edt_outputPlate->text(), "闽D12345");
+    EXPECT_EQ(form.lbl_outputPlate->text(), "进场过磅");
+    EXPECT_EQ(form.StaticText_AutoGetWeight2->text(), "25 吨");
+    EXPECT_EQ(form.Shape2->color(), QColor(0, 255, 0));
+    EXPECT_EQ(form.Shape1->color(), QColor(255, 255, 0));
+    EXPECT_EQ(form.curtainButtons[2]->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_EQ(form.curtainButtons[3]->palette().color(QPalette::ButtonText), QColor(Qt::blue));
+    EXPECT_EQ(form.curtainButtons[0]->palette().color(QPalette::ButtonText), QColor(Qt::black));
+    EXPECT_TRUE(form.edt_carNo_input->text().isEmpty());
+
+    // A plate typed into the waiting field reaches the lane.
+    form.edt_inputPlate->setFocus();
+    form.edt_inputPlate->clear();
+    typeInto(form.edt_inputPlate, QStringLiteral("粤B7098D"));
+    EXPECT_EQ(form.laneA().waitingPlate, "粤B7098D");
 }
 
 } // namespace
