@@ -18,12 +18,6 @@ inline const QString MainFormName = QStringLiteral("FrmMain_orvane");
 // Registry value of the device identity, under the application key.
 inline const QString DeviceIdValueName = QStringLiteral("deviceId");
 
-// The shipped default operator password, kept only in its stored form (the
-// lower-case hex MD5 of the lower-case hex MD5 of the typed text). It has no
-// key of its own among the station settings; the device record's reprint
-// password replaces it once loaded.
-inline const QString DefaultOperatorPasswordStored = QStringLiteral("6da99326b88da85bc9639457cd22cb0d");
-
 // Date and time formats that other screens and flows take from the main screen.
 struct FormatSettings {
     QChar dateSeparator = QLatin1Char('-');

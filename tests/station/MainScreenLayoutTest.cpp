@@ -2,8 +2,6 @@
 #include "station/core/Lane.h"
 #include "station/core/MainScreenState.h"
 
-#include <QCryptographicHash>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,12 +90,6 @@ TEST(LaneDescription, CamerasCurtainsAndChannels) {
     }
     EXPECT_EQ(b.leftMonitorChannel, 3);
     EXPECT_EQ(b.rightMonitorChannel, 4);
-}
-
-TEST(MainScreenState, DefaultOperatorPasswordIsTheDoubleDigestOfTheShippedValue) {
-    const QByteArray once = QCryptographicHash::hash("807294", QCryptographicHash::Md5).toHex();
-    const QByteArray twice = QCryptographicHash::hash(once, QCryptographicHash::Md5).toHex();
-    EXPECT_EQ(Station::DefaultOperatorPasswordStored, QString::fromLatin1(twice));
 }
 
 } // namespace
