@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <unistd.h>
@@ -18,7 +19,15 @@ constexpr int ReadTimeoutMs = 1000;
 SingleInstance::SingleInstance(const QString& name, const QString& folder, QObject* parent) : QObject(parent) {
     // Per user, as a session-local named object is on the original platform.
     const QString base = safeName(name) + QStringLiteral("-") + QString::number(::getuid());
-    const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
+    // The user's own runtime folder (mode 0700), so that no other user can
+    // take the name first.
+    QString dir = folder;
+    if (dir.isEmpty()) {
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    }
+    if (dir.isEmpty()) {
+        dir = QDir::tempPath();
+    }
     m_lockPath = dir + QStringLiteral("/") + base + QStringLiteral(".lock");
     // A full path keeps the socket beside the lock (and the tests' instances apart).
     m_serverName = dir + QStringLiteral("/") + base + QStringLiteral(".sock");

@@ -22,7 +22,7 @@ public:
     };
 
     // `name` identifies the program ("自助称重系统"); `folder` holds the lock
-    // file (default: the per-user temporary folder).
+    // file and the socket (default: the user's runtime folder).
     explicit SingleInstance(const QString& name, const QString& folder = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
