@@ -1,7 +1,8 @@
 #include "foundation/Base64.h"
-#include "platform/image/ImageCodec.h"
 #include "foundation/velkToolUnit_image.h"
+#include "platform/image/ImageCodec.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakePictureView.h"
 
 #include <QFile>
@@ -222,4 +223,29 @@ TEST(ImageCache, CachedPictureIsShownWithoutDownloading) {
     EXPECT_FALSE(ShowImageFromUrl(&view, "null", prefix));
     EXPECT_FALSE(ShowImageFromUrl(nullptr, url, prefix));
     EXPECT_FALSE(ShowImageFromUrl(&view, "http://127.0.0.1:9/image/other.png", prefix));
+}
+
+TEST(ImageCache, DownloadedOnceThenServedFromTheCache) {
+    FakeHttpServer server;
+    const QByteArray png = ImageCodec::encodePng(gradient(9, 4)).bytes;
+    server.on("/image/2026-12/a b.png", FakeHttpServer::Reply{200, png.toStdString(), "image/png", 0, false});
+    server.on("/image/missing.png", FakeHttpServer::Reply::withStatus(404));
+    const QString prefix = server.url();
+
+    QByteArray bytes;
+    EXPECT_TRUE(DownloadUrlToStream(" " + prefix + "image/2026-12/a b.png ", bytes));
+    EXPECT_EQ(bytes, png);
+    EXPECT_FALSE(DownloadUrlToStream(prefix + "image/missing.png", bytes));
+    EXPECT_FALSE(DownloadUrlToStream(" Null ", bytes));
+
+    FakePictureView view;
+    const QString url = prefix + "image/2026-12/a b.png";
+    ASSERT_TRUE(ShowImageFromUrl(&view, url, prefix));
+    EXPECT_EQ(view.picture.size(), QSize(9, 4));
+    EXPECT_EQ(TestSupport::readFile(TestSupport::programDir() + "/Log/image/2026-12/a b.png"), png);
+    const auto before = server.requests().size();
+    ASSERT_TRUE(ShowImageFromUrl(&view, url, prefix));
+    EXPECT_EQ(server.requests().size(), before); // served from the cache
+    EXPECT_FALSE(ShowImageFromUrl(&view, prefix + "image/missing.png", prefix));
+    EXPECT_FALSE(QFile::exists(TestSupport::programDir() + "/Log/image/missing.png"));
 }

@@ -1,6 +1,7 @@
 #include "foundation/velkQRCode.h"
 #include "platform/text/Gbk.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/QrDecode.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,40 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <zbar.h>
-
 using namespace velkQRCode;
-using namespace zbar;
-
-namespace {
-
-// The bytes of every QR code zbar finds in the picture, unconverted.
-std::vector<QByteArray> decodeQr(const QImage& picture) {
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray pixels;
-    for (int y = 0; y < grey.height(); ++y) {
-        pixels.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
-    }
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()));
-    zbar_image_set_data(image, pixels.constData(), static_cast<unsigned long>(pixels.size()), nullptr);
-    std::vector<QByteArray> found;
-    if (zbar_scan_image(scanner, image) > 0) {
-        for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
-            found.emplace_back(zbar_symbol_get_data(s), static_cast<qsizetype>(zbar_symbol_get_data_length(s)));
-        }
-    }
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return found;
-}
-
-} // namespace
 
 TEST(QrCode, PayloadBytesByMode) {
     const QString currency = Gbk::decode(QByteArray("\xA1\xE8", 2)); // the ticket's "¤"
@@ -87,8 +55,8 @@ TEST(QrCode, SavedPictureSizeFollowsTheVersionAndDecodesToThePayload) {
         EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 255, 255));
         EXPECT_EQ(picture.pixel(40, 40), qRgb(0, 0, 0)); // top-left finder pattern after the quiet zone
         EXPECT_EQ(picture.pixel(39, 39), qRgb(255, 255, 255));
-        const auto found = decodeQr(picture);
-        ASSERT_EQ(found.size(), 1u);
+        const auto found = Fakes::decodeQrCodes(picture);
+        ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(found[0], c.text.toUtf8());
     }
 }
