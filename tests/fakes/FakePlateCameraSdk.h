@@ -1,7 +1,7 @@
 #pragma once
 // A plate-camera SDK for unit tests: records every call, answers with the
-// results a test sets, and fires plate events on the caller's thread or on a
-// thread of its own.
+// results a test sets, and fires plate events on the calling thread (a test
+// that stands in for the SDK's thread calls it from a thread of its own).
 
 #include "platform/platecam/PlateCameraSdk.h"
 
