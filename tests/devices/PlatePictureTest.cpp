@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace UnitCarnoCamera;
@@ -123,6 +124,7 @@ TEST_F(PlatePictureTest, NamePartsFromOutsideAreSanitised) {
 }
 
 TEST_F(PlatePictureTest, AFolderThatCannotBeMadeGivesAnEmptyPath) {
+    QDir(AppPaths::inProgramDir(QStringLiteral("image"))).removeRecursively();
     ASSERT_TRUE(TestSupport::writeFile(AppPaths::inProgramDir(QStringLiteral("image")), "a file, not a folder"));
     QString path = QStringLiteral("old");
     TCarnoCamera::SavePictureToImage(*CarnoCamera1, "x", QStringLiteral("A"), path);
