@@ -1,5 +1,7 @@
 #include "platform/widgets/StringGrid.h"
 
+#include "platform/widgets/KeyPress.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -416,14 +418,6 @@ void StringGrid::copySelectionToClipboard() const {
 
 // ---- keys ----
 
-QChar StringGrid::typedCharacter(const QKeyEvent& event) {
-    const QString text = event.text();
-    if (text.isEmpty() || text.at(0) == QChar(0x7f)) {
-        return QChar(0);
-    }
-    return text.at(0);
-}
-
 bool StringGrid::runKeyHandlers(QKeyEvent* event) {
     if (m_keyDown) {
         int key = event->key();
@@ -432,7 +426,7 @@ bool StringGrid::runKeyHandlers(QKeyEvent* event) {
             return true;
         }
     }
-    QChar ch = typedCharacter(*event);
+    QChar ch = KeyPress::typedCharacter(*event);
     if (m_keyPress && !ch.isNull()) {
         m_keyPress(ch);
         if (ch.isNull()) {

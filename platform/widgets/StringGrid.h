@@ -22,7 +22,6 @@ class QPainter;
 
 class QCheckBox;
 class QFrame;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -57,14 +56,11 @@ public:
     };
 
     // Key handlers of the form, called for keys typed on the grid and in its
-    // cell editor before the grid handles them. Setting the key to 0 (or
-    // QChar(0)) consumes it; other changes are ignored.
+    // cell editor before the grid handles them: key down with every key, key
+    // press with the character a key types (KeyPress::typedCharacter). Setting
+    // the key to 0 (or QChar(0)) consumes it; other changes are ignored.
     using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
     using KeyPressHandler = std::function<void(QChar& key)>;
-
-    // The character a key press types, for key-press handlers; QChar(0) for
-    // keys that type none (arrows, function keys, and Delete, whose text is DEL).
-    static QChar typedCharacter(const QKeyEvent& event);
 
     explicit StringGrid(QWidget* parent = nullptr);
     ~StringGrid() override;
