@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -52,11 +53,33 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString caption = index.data(ButtonCaptionRole).toString();
+        if (!m_grid || caption.isEmpty() || m_grid->isFixedCell(index.row(), index.column())) {
+            return;
+        }
+        QStyleOptionButton button;
+        button.rect = buttonArea(option.rect, index.data(ButtonWidthRole).toInt());
+        button.text = caption;
+        button.palette = option.palette;
+        button.fontMetrics = option.fontMetrics;
+        button.state =
+            QStyle::State_Enabled | (m_grid->m_pressedButton == index ? QStyle::State_Sunken : QStyle::State_Raised);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (!m_grid) {
             return;
+        }
+        if (m_grid->m_displayText) {
+            option->text = m_grid->displayText(index.row(), index.column());
+            option->features |= QStyleOptionViewItem::HasDisplay;
         }
         if (m_grid->isFixedCell(index.row(), index.column())) {
             if (index.data(Qt::BackgroundRole).isNull()) {
@@ -117,6 +140,55 @@ void StringGrid::setFixedFooters(int rows) {
 
 bool StringGrid::isFixedCell(int row, int col) const {
     return row < m_fixedRows || col < m_fixedCols || row > lastDataRow();
+}
+
+// ---- shown text and cell buttons ----
+
+void StringGrid::setDisplayTextHook(DisplayTextHook hook) {
+    m_displayText = std::move(hook);
+    viewport()->update();
+}
+
+QString StringGrid::displayText(int row, int col) const {
+    const QString stored = cell(row, col);
+    return m_displayText ? m_displayText(row, col, stored) : stored;
+}
+
+void StringGrid::setCellButton(int row, int col, const QString& caption, int width) {
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) {
+        return;
+    }
+    if (!item(row, col)) {
+        setItem(row, col, new QTableWidgetItem); // the table owns its items
+    }
+    item(row, col)->setData(ButtonWidthRole, width);
+    item(row, col)->setData(ButtonCaptionRole, caption);
+}
+
+void StringGrid::removeCellButton(int row, int col) {
+    if (QTableWidgetItem* it = item(row, col)) {
+        it->setData(ButtonCaptionRole, QVariant());
+        it->setData(ButtonWidthRole, QVariant());
+    }
+}
+
+bool StringGrid::hasCellButton(int row, int col) const {
+    const QTableWidgetItem* it = item(row, col);
+    return it && !isFixedCell(row, col) && !it->data(ButtonCaptionRole).toString().isEmpty();
+}
+
+QRect StringGrid::buttonArea(const QRect& cell, int width) {
+    if (width <= 0 || width >= cell.width()) {
+        return cell;
+    }
+    return QRect(cell.right() + 1 - width, cell.top(), width, cell.height());
+}
+
+QRect StringGrid::cellButtonRect(int row, int col) const {
+    if (!hasCellButton(row, col)) {
+        return {};
+    }
+    return buttonArea(cellRect(row, col), item(row, col)->data(ButtonWidthRole).toInt());
 }
 
 // ---- the bands that stay in view ----
@@ -516,6 +588,11 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (index.isValid() && event->button() == Qt::LeftButton &&
+        cellButtonRect(index.row(), index.column()).contains(pos)) {
+        m_pressedButton = index;
+        viewport()->update();
+    }
     QTableWidget::mousePressEvent(event);
 }
 
@@ -541,6 +618,17 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
         m_sizingCol = -1;
         event->accept();
         return;
+    }
+    if (m_pressedButton.isValid()) {
+        const int row = m_pressedButton.row();
+        const int col = m_pressedButton.column();
+        m_pressedButton = QPersistentModelIndex();
+        viewport()->update();
+        if (cellButtonRect(row, col).contains(event->position().toPoint())) {
+            QTableWidget::mouseReleaseEvent(event);
+            Q_EMIT cellButtonClicked(row, col);
+            return;
+        }
     }
     QTableWidget::mouseReleaseEvent(event);
 }

@@ -83,6 +83,25 @@ public:
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString& text);
 
+    // The text a cell shows may differ from the one it holds: the hook gets
+    // the stored text and returns the shown one (searching and copying use the
+    // stored text).
+    using DisplayTextHook = std::function<QString(int row, int col, const QString& stored)>;
+    void setDisplayTextHook(DisplayTextHook hook);
+    QString displayText(int row, int col) const;
+
+    // A push button drawn in a data cell, aligned right, `width` pixels wide
+    // (0 or more than the cell: the whole cell) and as high as the cell. A
+    // click on it emits cellButtonClicked. The button stays with the cell's
+    // item and goes with it.
+    static constexpr int ButtonCaptionRole = Qt::UserRole + 0x100;
+    static constexpr int ButtonWidthRole = Qt::UserRole + 0x101;
+    void setCellButton(int row, int col, const QString& caption, int width);
+    void removeCellButton(int row, int col);
+    bool hasCellButton(int row, int col) const;
+    // Where the button of a cell is shown (empty when it has none).
+    QRect cellButtonRect(int row, int col) const;
+
     // Widths and heights in pixels; 0 is hidden.
     int colWidth(int col) const;
     void setColWidth(int col, int width);
@@ -134,6 +153,8 @@ public:
 Q_SIGNALS:
     // A click on a fixed or footer cell (such cells never become current).
     void fixedCellClicked(int row, int col);
+    // A click (press and release) on the button of a data cell.
+    void cellButtonClicked(int row, int col);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -162,6 +183,7 @@ private:
     int cellY(int row) const;
     void paintFixedCell(QPainter& painter, int row, int col, const QRect& rect) const;
     void paintBandRow(QPainter& painter, int row, int y, int height, bool fixedColsOnly) const;
+    static QRect buttonArea(const QRect& cell, int width);
     bool search(int startRow, int startCol, bool forward, bool includeStart);
     QList<int> searchColumns() const;
     void buildSearchBar();
@@ -179,6 +201,8 @@ private:
     Delegate* m_delegate = nullptr;
     QPointer<QLineEdit> m_editor;
     const QEvent* m_editorKeyEvent = nullptr; // a key event the handlers already saw in the editor
+    DisplayTextHook m_displayText;
+    QPersistentModelIndex m_pressedButton;
     KeyDownHandler m_keyDown;
     KeyPressHandler m_keyPress;
     SearchFooter m_search;
