@@ -55,6 +55,18 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
+        if (m_grid && index.row() == m_grid->m_sortIndicatorRow && index.column() == m_grid->m_sortCol) {
+            QStyleOptionHeader arrow;
+            const int side = std::min(12, option.rect.height());
+            arrow.rect = QRect(option.rect.right() - side - 2, option.rect.center().y() - side / 2, side, side);
+            arrow.palette = option.palette;
+            arrow.state = QStyle::State_Enabled;
+            arrow.sortIndicator =
+                m_grid->m_sortOrder == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, widget);
+        }
         const QString caption = index.data(ButtonCaptionRole).toString();
         if (!m_grid || caption.isEmpty() || m_grid->isFixedCell(index.row(), index.column())) {
             return;
@@ -189,6 +201,72 @@ QRect StringGrid::cellButtonRect(int row, int col) const {
         return {};
     }
     return buttonArea(cellRect(row, col), item(row, col)->data(ButtonWidthRole).toInt());
+}
+
+// ---- sorting ----
+
+void StringGrid::sortDataRows(int col, Qt::SortOrder order, int indicatorRow) {
+    const int first = m_fixedRows;
+    const int last = lastDataRow();
+    if (col < 0 || col >= columnCount() || last < first) {
+        return;
+    }
+    struct Row {
+        std::vector<QTableWidgetItem*> items; // taken from the table, given back below
+        int height = 0;
+        QString key;
+        double number = 0;
+    };
+    std::vector<Row> rows;
+    bool numeric = true;
+    const QTableWidgetItem* current = currentItem();
+    const int currentCol = currentColumn();
+    for (int r = first; r <= last; ++r) {
+        Row row;
+        row.height = rowHeightAt(r);
+        row.key = cell(r, col).trimmed();
+        bool ok = true;
+        row.number = row.key.isEmpty() ? 0 : row.key.toDouble(&ok);
+        numeric = numeric && (ok || row.key.isEmpty());
+        for (int c = 0; c < columnCount(); ++c) {
+            row.items.push_back(takeItem(r, c));
+        }
+        rows.push_back(std::move(row));
+    }
+    auto less = [numeric](const Row& a, const Row& b) {
+        if (numeric) {
+            if (a.key.isEmpty() != b.key.isEmpty()) {
+                return a.key.isEmpty();
+            }
+            return a.number < b.number;
+        }
+        return a.key < b.key;
+    };
+    if (order == Qt::AscendingOrder) {
+        std::stable_sort(rows.begin(), rows.end(), less);
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return less(b, a); });
+    }
+    int currentRowNow = -1;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const int r = first + i;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (QTableWidgetItem* it = rows[i].items[c]) {
+                setItem(r, c, it); // the table owns it again
+                if (it == current) {
+                    currentRowNow = r;
+                }
+            }
+        }
+        setRowHeightAt(r, rows[i].height);
+    }
+    m_sortCol = col;
+    m_sortOrder = order;
+    m_sortIndicatorRow = indicatorRow;
+    if (currentRowNow >= 0) {
+        setCurrentCell(currentRowNow, currentCol);
+    }
+    viewport()->update();
 }
 
 // ---- the bands that stay in view ----

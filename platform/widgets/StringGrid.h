@@ -121,6 +121,15 @@ public:
     // Opens the editor on the current cell; false when it cannot be edited.
     bool editCurrentCell();
 
+    // Sorts the data rows (fixed and footer rows stay) by the stored text of
+    // `col`: as numbers when every non-empty text of the column is a number,
+    // else as text; equal rows keep their order, rows keep their heights and
+    // buttons, the current cell goes with its row. An arrow in the fixed cell
+    // (indicatorRow, col) shows the order (none when indicatorRow is -1).
+    void sortDataRows(int col, Qt::SortOrder order, int indicatorRow = -1);
+    int sortColumn() const { return m_sortCol; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
     // Resizing the columns by dragging their borders in the fixed rows.
     void setColumnSizing(bool on) { m_columnSizing = on; }
     bool columnSizing() const { return m_columnSizing; }
@@ -202,6 +211,9 @@ private:
     QPointer<QLineEdit> m_editor;
     const QEvent* m_editorKeyEvent = nullptr; // a key event the handlers already saw in the editor
     DisplayTextHook m_displayText;
+    int m_sortCol = -1;
+    int m_sortIndicatorRow = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QPersistentModelIndex m_pressedButton;
     KeyDownHandler m_keyDown;
     KeyPressHandler m_keyPress;
