@@ -7,7 +7,9 @@
 namespace NumberFormat {
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() <= 32; }
+bool isBlank(QChar c) {
+    return c.unicode() <= 32;
+}
 
 // The syntax check that std::from_chars does not make on its own: it would
 // also accept "inf", "nan" and hexadecimal forms.
@@ -167,6 +169,8 @@ QString format(double value, const QString& pattern) {
     return formatDecimals(value, maxDecimals, minDecimals);
 }
 
-QString formatText(const QString& text, const QString& pattern) { return format(toDouble(text), pattern); }
+QString formatText(const QString& text, const QString& pattern) {
+    return format(toDouble(text), pattern);
+}
 
 } // namespace NumberFormat

@@ -6,7 +6,9 @@ const TTarm TarmUtils;
 
 namespace {
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 bool keeps(int mode, unsigned char b) {
     const bool digit = b >= '0' && b <= '9';

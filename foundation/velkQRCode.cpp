@@ -1,6 +1,6 @@
 #include "foundation/velkQRCode.h"
 
-#include "foundation/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 #include "foundation/velkLogUnit.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "foundation/velkToolUnit_image.h"
 
 #include "foundation/Base64.h"
-#include "foundation/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/app/AppPaths.h"
 
 #include <QDir>

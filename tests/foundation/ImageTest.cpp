@@ -1,5 +1,5 @@
 #include "foundation/Base64.h"
-#include "foundation/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 #include "foundation/velkToolUnit_image.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakePictureView.h"

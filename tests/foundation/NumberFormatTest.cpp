@@ -44,11 +44,10 @@ TEST(NumberFormatTest, ParsesDecimalTextWithoutLocale) {
         double value;
     };
     const Case cases[] = {
-        {"12.500000", true, 12.5}, {" 3 ", true, 3},    {"-1.5", true, -1.5}, {"+2", true, 2},
-        {".5", true, 0.5},         {"5.", true, 5},     {"1e3", true, 1000},  {"1,5", false, 0},
-        {"abc", false, 0},         {"", false, 0},      {"inf", false, 0},    {"nan", false, 0},
-        {"0x10", false, 0},        {"1e999", false, 0}, {"1 2", false, 0},    {"e5", false, 0},
-        {"１２", false, 0},
+        {"12.500000", true, 12.5}, {" 3 ", true, 3},    {"-1.5", true, -1.5}, {"+2", true, 2},     {".5", true, 0.5},
+        {"5.", true, 5},           {"1e3", true, 1000}, {"1,5", false, 0},    {"abc", false, 0},   {"", false, 0},
+        {"inf", false, 0},         {"nan", false, 0},   {"0x10", false, 0},   {"1e999", false, 0}, {"1 2", false, 0},
+        {"e5", false, 0},          {"１２", false, 0},
     };
     for (const auto& c : cases) {
         double v = -99;

@@ -32,9 +32,15 @@ TEST(TarmTest, FilterCharsKeepsTheClassesOfItsMode) {
 
 TEST(TarmTest, FilterCharsNeverTestsOrReadsPastASecondByte) {
     // 0xB5 0x41 is one two-byte character whose second byte is the letter A.
-    EXPECT_EQ(TarmUtils.FilterChars(QByteArray("\xB5" "A1"), 0, false), QByteArray("1"));
+    EXPECT_EQ(TarmUtils.FilterChars(QByteArray("\xB5"
+                                               "A1"),
+                                    0, false),
+              QByteArray("1"));
     // A lead byte at the end has no partner: mode 5 keeps nothing of it.
-    EXPECT_EQ(TarmUtils.FilterChars(QByteArray("\xCB\xAE" "x\xCB"), 5, false), QByteArray("\xCB\xAE"));
+    EXPECT_EQ(TarmUtils.FilterChars(QByteArray("\xCB\xAE"
+                                               "x\xCB"),
+                                    5, false),
+              QByteArray("\xCB\xAE"));
     EXPECT_EQ(TarmUtils.FilterChars(QByteArray("ab\xCB"), 0, false), QByteArray("ab"));
 }
 
@@ -47,12 +53,12 @@ TEST(TarmTest, UnescapeUnicodeDecodesEscapesIntoGbk) {
     const Case cases[] = {
         {"\\U5F20\\u4e09", 0, "张三"},
         {"x\\u005Cu0041y", 0, "xAy"}, // the decoded backslash forms a new escape
-        {"ab\\u4e", 0, "ab一"}, // U+4E00 from two digits at the end
+        {"ab\\u4e", 0, "ab一"},       // U+4E00 from two digits at the end
         {"\\u5f20\\u5F20", 0, "张张"},
         {"&#x5F20;&#x41;", 1, "张&#x41;"},
         {"\\U5F20", 2, "\\u5F20"},
         {"no marker", 0, "no marker"},
-        {"a\\u", 0, "a\\u"},             // marker at the end
+        {"a\\u", 0, "a\\u"},                // marker at the end
         {"\\uZZZZ\\u4e09", 0, "\\uZZZZ三"}, // marker without hex digits stays
         {"\\u00e9", 0, "é"},
         {"\\u00ff", 0, "?"}, // ÿ has no GBK form
@@ -67,7 +73,8 @@ TEST(TarmTest, UnescapeUnicodeIgnoresABackslashThatIsASecondByte) {
     // 0x81 0x5C is one GBK character whose second byte is "\".
     const QByteArray text("\x81\x5Cu0041");
     EXPECT_EQ(TarmUtils.UnescapeUnicode(text, 0), text);
-    EXPECT_EQ(TarmUtils.UnescapeUnicode(QByteArray("\x81\x5C\\u0041"), 0), QByteArray("\x81\x5C" "A"));
+    EXPECT_EQ(TarmUtils.UnescapeUnicode(QByteArray("\x81\x5C\\u0041"), 0), QByteArray("\x81\x5C"
+                                                                                      "A"));
 }
 
 TEST(TarmTest, HexValues) {

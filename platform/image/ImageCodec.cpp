@@ -1,4 +1,4 @@
-#include "foundation/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,0 +1,78 @@
+#include "backend/UnitKestrom.h"
+
+#include "backend/KestromBodies.h"
+#include "backend/KestromCalls.h"
+#include "foundation/velkLogUnit.h"
+
+namespace UnitKestrom {
+
+using V = TVCarWeightInfo;
+
+// ---- page calls and lookups ---------------------------------------------
+
+void getBaseStockPage(const TBaseStock& rec, int pageNum, int pageSize, QString& response) {
+    response.clear();
+    response = Calls::post(QStringLiteral("api/sys/getBaseStockPage"), BaseStockPageBody(rec, pageNum, pageSize));
+}
+
+void getBaseMaterialPage(const TBaseMaterial& rec, int pageNum, int pageSize, QString& response) {
+    response.clear();
+    response = Calls::post(QStringLiteral("api/sys/getBaseMaterialPage"), BaseMaterialPageBody(rec, pageNum, pageSize));
+}
+
+void listWeigh(const V& rec, int pageNum, int pageSize, QString& response) {
+    response.clear();
+    response = Calls::post(QStringLiteral("api/sys/pur/listWeigh"), ListWeighBody(rec, pageNum, pageSize));
+}
+
+bool BaseStock_materialGroup(TBaseStock& rec) {
+    rec.code = -1;
+    rec.stockGroup = QStringLiteral("2");
+    QString response;
+    getBaseStockPage(rec, 0, 0, response);
+    return Calls::readFirstRow(response, QStringLiteral("BaseStock_materialGroup"), rec.code, rec.msg,
+                               [&rec](const Json& row) { BaseStock_fromJson(rec, row); });
+}
+
+bool BaseMaterial_materialId(TBaseMaterial& rec) {
+    rec.code = -1;
+    TBaseMaterial filter;
+    filter.materialId = rec.materialId;
+    QString response;
+    getBaseMaterialPage(filter, 0, 0, response);
+    return Calls::readFirstRow(response, QStringLiteral("BaseMaterial_materialId"), rec.code, rec.msg,
+                               [&rec](const Json& row) { BaseMaterial_fromJson(rec, row); });
+}
+
+bool VCarWeightInfo_isWeigh(V& rec, int type) {
+    const QString tag = QStringLiteral("VCarWeightInfo_isWeigh");
+    rec.code = -1;
+    const QString response = Calls::post(QStringLiteral("api/sys/pur/isWeigh"), IsWeighBody(rec, type));
+    bool result = false;
+    if (!response.isEmpty()) {
+        try {
+            const Calls::Answer answer = Calls::parseAnswer(response);
+            if (answer.ok) {
+                const auto data = answer.json.find("data");
+                if (data != answer.json.end() && data->is_object()) {
+                    VCarWeightInfo_fromJson(rec, *data);
+                    rec.code = 0;
+                    result = true;
+                } else {
+                    // Code 0 but no entry: no bill, so no barrier opens.
+                    velkLogUnit::WriteLogTo(QStringLiteral("error_answer without entry object"), tag);
+                }
+            } else {
+                rec.code = answer.code;
+                rec.msg = answer.msg;
+            }
+        } catch (const std::exception& e) {
+            rec.msg = QString::fromUtf8(e.what());
+            velkLogUnit::WriteLogTo(QStringLiteral("error_") + rec.msg, tag);
+        }
+    }
+    velkLogUnit::WriteLogTo(Calls::forLog(response), tag);
+    return result;
+}
+
+} // namespace UnitKestrom

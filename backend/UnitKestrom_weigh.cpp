@@ -1,0 +1,86 @@
+// The calls that record the station's weighings of a cement entry.
+
+#include "backend/KestromBodies.h"
+#include "backend/KestromCalls.h"
+#include "backend/UnitKestrom.h"
+#include "foundation/velkLogUnit.h"
+
+namespace UnitKestrom {
+namespace {
+
+using V = TVCarWeightInfo;
+
+// What the second weighings copy back from the answer's "data".
+constexpr RecordKey<V> PurTwiceReadBack[] = {
+    {"grossWeight", &V::grossWeight},
+    {"tareWeight", &V::tareWeight},
+    {"netWeight", &V::netWeight},
+    {"sourceVoucherId", &V::sourceVoucherId},
+    {"sourceVoucherEntryId", &V::sourceVoucherEntryId},
+    {"billRemark", &V::billRemark},
+};
+constexpr RecordKey<V> SalTwiceReadBack[] = {
+    {"grossWeight", &V::grossWeight},
+    {"tareWeight", &V::tareWeight},
+    {"netWeight", &V::netWeight},
+    {"billRemark", &V::billRemark},
+};
+
+// Posts the body; True on answer code "0" (then `code` 0 and the read-back
+// fields copied from "data" when it is an object). On another code `msg`
+// takes the answer's message and `code` stays as it was.
+bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag,
+               std::span<const RecordKey<V>> readBack = {}) {
+    const QString response = Calls::post(path, body);
+    bool result = false;
+    if (!response.isEmpty()) {
+        try {
+            const Calls::Answer answer = Calls::parseAnswer(response);
+            if (answer.ok) {
+                result = true;
+                rec.code = 0;
+                if (const auto data = answer.json.find("data"); data != answer.json.end() && data->is_object()) {
+                    for (const auto& k : readBack) {
+                        rec.*(k.field) = Calls::textOf(*data, k.key);
+                    }
+                }
+            } else {
+                rec.msg = answer.msg;
+            }
+        } catch (const std::exception& e) {
+            rec.msg = QString::fromUtf8(e.what());
+            velkLogUnit::WriteLogTo(QStringLiteral("error_") + rec.msg, tag);
+        }
+    }
+    velkLogUnit::WriteLogTo(Calls::forLog(response), tag);
+    return result;
+}
+
+} // namespace
+
+bool VCarWeightInfo_baseCarLog(V& rec) {
+    return weighCall(rec, QStringLiteral("api/sys/saveBaseCarLog"), BaseCarLogBody(rec),
+                     QStringLiteral("VCarWeightInfo_baseCarLog"));
+}
+
+bool VCarWeightInfo_purOnceWeigh(V& rec) {
+    return weighCall(rec, QStringLiteral("api/sys/pur/onceWeigh"), FirstWeighBody(rec),
+                     QStringLiteral("VCarWeightInfo_purOnceWeigh"));
+}
+
+bool VCarWeightInfo_salFirstWeigh(V& rec) {
+    return weighCall(rec, QStringLiteral("api/sys/sal/firstWeigh"), FirstWeighBody(rec),
+                     QStringLiteral("VCarWeightInfo_salFirstWeigh"));
+}
+
+bool VCarWeightInfo_purTwiceWeigh(V& rec) {
+    return weighCall(rec, QStringLiteral("api/sys/pur/twiceWeigh"), PurTwiceWeighBody(rec),
+                     QStringLiteral("VCarWeightInfo_purTwiceWeigh"), PurTwiceReadBack);
+}
+
+bool VCarWeightInfo_salTwiceWeigh(V& rec) {
+    return weighCall(rec, QStringLiteral("api/sys/sal/secondWeigh"), SalTwiceWeighBody(rec),
+                     QStringLiteral("VCarWeightInfo_salTwiceWeigh"), SalTwiceReadBack);
+}
+
+} // namespace UnitKestrom

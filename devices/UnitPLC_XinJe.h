@@ -1,0 +1,76 @@
+#pragma once
+// The PLC that the light curtains are wired to, read over Modbus TCP with
+// function 01 (read coils); nothing is ever written to it. The object borrows
+// a TCP client of its owner, opens a fresh connection for every transaction
+// and turns the reply into a text of "0"/"1" characters, first coil first,
+// from which single inputs are read by their PLC names ("X0" … "X7",
+// "X10" … "X13"). User-interface thread only; every wait is bounded.
+
+#include "platform/net/TcpClient.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TPLC_XinJe final {
+public:
+    static constexpr int Port = 502;
+    // A dead PLC must not hold the screen: connecting gives up after 1 s.
+    static constexpr int ConnectTimeoutMs = 1000;
+    // The wait for a reply, and the pause after a failed write or read.
+    static constexpr int ReadTimeoutMs = 600;
+    static constexpr int RetryPauseMs = 600;
+    static constexpr int Tries = 3;
+
+    static constexpr int AreaX = 0x5000; // inputs
+    static constexpr int AreaY = 0x6000; // outputs
+
+    TPLC_XinJe();
+    ~TPLC_XinJe();
+    TPLC_XinJe(const TPLC_XinJe&) = delete;
+    TPLC_XinJe& operator=(const TPLC_XinJe&) = delete;
+
+    // Test connection: "在线" and the connected flag on success (the TCP
+    // connection is closed again at once), "脱机" and the error text on failure.
+    bool ConnectPlc(TcpClient* client, const QString& host, int unitId);
+    // Forgets the connection: client, host, unit id and the connected flag.
+    void DisconnectPlc();
+    // A fresh TCP connection for the next transaction; needs the connected flag.
+    bool ReconnectPlc();
+    // One request/reply exchange on a fresh connection, up to three tries.
+    bool PlcTransact(const QByteArray& request, int requestLength, int replyLength, QByteArray& reply);
+    // One read-coils transaction; fills bits(), which stays empty on failure.
+    bool ReadCoils(int start, int count);
+    // ReadCoils from the start of area "X" or "Y" (any case); other areas read from 0.
+    bool ReadPlcArea(const QString& area, int count);
+    // The state of one input ("X0" … "X13", any case) in the last read; "0"
+    // when nothing was read, the name is unknown or the read was short.
+    void GetPlcInput(const QString& name, QString& value) const;
+    QString GetPlcInput(const QString& name) const;
+
+    static int AreaAddress(const QString& area);
+    // 1-based position of an input name in bits(), 0 for an unknown name.
+    static int InputPosition(const QString& name);
+
+    // The PLC listens on 502; the simulated site and tests serve other ports.
+    void setPort(int port) { m_port = port; }
+
+    const QString& status() const { return m_status; }
+    bool connected() const { return m_connected; }
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+    int unitId() const { return m_unitId; }
+    const QString& bits() const { return m_bits; }
+
+private:
+    bool readReply(int replyLength, QByteArray& reply);
+
+    QByteArray m_header;
+    TcpClient* m_client = nullptr; // borrowed from the owner, never freed here
+    unsigned char m_unitIdByte = 0;
+    QString m_status;
+    int m_unitId = 0;
+    bool m_connected = false;
+    QString m_host;
+    int m_port = Port;
+    QString m_bits;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The JSON POST that every HTTP peer of the station is spoken to with. One
+// peer = one Profile (its headers, time-outs, client-made error object and
+// how HTTP failures map onto it); the peer's own routine adds its token and
+// reads the answer's code. The POST itself lets pending events run once before
+// and once after the request when the profile says so, and never opens a
+// nested event loop.
+
+#include "foundation/JsonUtil.h"
+#include "platform/http/HttpClient.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace JsonPost {
+
+using JsonUtil::Json;
+
+inline const QByteArray BrowserUserAgent = QByteArrayLiteral(
+    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/68.0.3440.106 Safari/537.36");
+inline const QByteArray AcceptJsonHtml = QByteArrayLiteral("application/json, text/html, */*");
+inline const QByteArray JsonContentType = QByteArrayLiteral("application/json; charset=UTF-8");
+
+inline const QString EmptyUrlText = QStringLiteral("post请求地址 url不能为空");
+inline const QString EmptyBodyText = QStringLiteral("请求参数为json字符串");
+
+// How one HTTP status turns into the client-made error object.
+struct FailureRule {
+    int httpStatus = 0;
+    bool withTokenOnly = false; // the rule applies only to requests sent with a token
+    Json code;                  // the object's "code" (a number or a text, per peer)
+    QString reason;             // replaces the reason
+    bool expiresToken = false;  // the peer's token must be renewed
+};
+
+struct Profile {
+    Json errorObject;                          // the start of the client-made error object
+    QString reasonKey = QStringLiteral("msg"); // "msg" or "message"
+    HttpHeaders headers;                       // fixed headers, in order
+    int connectTimeoutMs = 5000;
+    int readTimeoutMs = 5000;
+    bool letEventsRun = true;
+    QList<FailureRule> failureRules;
+    // Turns the answer body (UTF-8 decoded) into the text that is parsed,
+    // for peers that escape their answers; none: the body as it is.
+    std::function<QString(const QString&)> decodeAnswer;
+};
+
+// The three header lines every back-end of the station gets first.
+HttpHeaders browserHeaders(const QByteArray& contentType, const QByteArray& connection);
+
+// URL joining of the back-ends: a url holding "http:" or "https:" stands as
+// it is; else it is put behind base with one "/" between them when neither
+// has one.
+QString ResolveUrl(const QString& base, const QString& url);
+
+// The client-made error object of the profile with its reason.
+Json errorWith(const Profile& profile, const QString& reason);
+
+// The refusal for an empty url (or, with bodyRequired, an empty body), made
+// without any traffic; nullopt when the request may go.
+std::optional<Json> refuseEmpty(const Profile& profile, const QString& url, const QString& body, bool bodyRequired);
+
+struct Outcome {
+    bool answered = false;    // the peer answered with a status below 400 and a JSON text
+    Json answer;              // the parsed answer (when answered)
+    QString answerText;       // the answer body as received (UTF-8 decoded), also when not JSON
+    Json error;               // the client-made error object; its reason and "_COMMON_CODE_" set when !answered
+    bool expireToken = false; // a failure rule asked for a new login
+    HttpResult http;
+};
+
+// Sends body (UTF-8) to the full url with the profile's headers followed by
+// extraHeaders. withToken selects the failure rules.
+Outcome send(const Profile& profile, const QString& url, const QString& body, const HttpHeaders& extraHeaders,
+             bool withToken);
+
+} // namespace JsonPost

@@ -1,0 +1,759 @@
+#include "platform/spreadsheet/uno/CalcOffice.h"
+
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Spreadsheet::Calc {
+
+using namespace css;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+const QString kOfficeDir = QStringLiteral("/usr/lib/libreoffice/program");
+constexpr int kStartTimeoutMs = 90000;
+constexpr int kTerminateTimeoutMs = 10000;
+
+OUString toOu(const QString& s) { return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size()); }
+QString toQ(const OUString& s) { return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength()); }
+
+beans::PropertyValue prop(const char* name, const Any& value) {
+    beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+Sequence<beans::PropertyValue> props(std::initializer_list<beans::PropertyValue> list) {
+    Sequence<beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
+    sal_Int32 i = 0;
+    for (const beans::PropertyValue& p : list) {
+        seq.getArray()[i++] = p;
+    }
+    return seq;
+}
+
+QString fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+// 1/100 mm, the office's unit, and points.
+double toPoints(sal_Int32 hmm) { return hmm * 72.0 / 2540.0; }
+sal_Int32 toHmm(double points) { return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0)); }
+
+[[noreturn]] void fail(const QString& reason) { throw SpreadsheetError(reason); }
+
+// Runs one office call, turning the office's exceptions into SpreadsheetError.
+template <typename F>
+auto guarded(const QString& what, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const SpreadsheetError&) {
+        throw;
+    } catch (const uno::Exception& e) {
+        fail(what + QStringLiteral(": ") + toQ(e.Message));
+    }
+    throw SpreadsheetError(what);
+}
+
+// The office process and the connection to it.
+class Office final {
+public:
+    static Office& instance() {
+        static Office office;
+        return office;
+    }
+
+    // The desktop of a running office; starts one when none runs or the old one died.
+    Reference<frame::XDesktop2> desktop() {
+        if (m_desktop.is() && !alive()) {
+            drop();
+        }
+        if (!m_desktop.is()) {
+            start();
+        }
+        return m_desktop;
+    }
+    Reference<uno::XComponentContext> context() const { return m_remote; }
+    bool headless() const { return m_headless; }
+
+    void noteLeftOpen() { m_leftOpen = true; }
+
+    void shutdown() {
+        if (m_pid <= 0) {
+            return;
+        }
+        if (m_leftOpen && !m_headless) {
+            // A workbook is open on the screen for the user: the office stays.
+            m_desktop.clear();
+            m_remote.clear();
+            m_pid = -1;
+            return;
+        }
+        try {
+            if (m_desktop.is()) {
+                m_desktop->terminate();
+            }
+        } catch (const uno::Exception&) {
+            // the bridge goes down with the office
+        }
+        m_desktop.clear();
+        m_remote.clear();
+        waitOrKill(kTerminateTimeoutMs);
+    }
+
+private:
+    Office() { std::atexit([] { Office::instance().shutdown(); }); }
+
+    bool alive() {
+        if (m_pid > 0) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+        }
+        try {
+            m_desktop->getCurrentComponent();
+            return true;
+        } catch (const uno::Exception&) {
+            return false;
+        }
+    }
+
+    void drop() {
+        m_desktop.clear();
+        m_remote.clear();
+        waitOrKill(0);
+        m_leftOpen = false;
+    }
+
+    void waitOrKill(int timeoutMs) {
+        if (m_pid <= 0) {
+            return;
+        }
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                kill(-m_group, SIGKILL); // whatever the wrapper left behind
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(-m_group, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+    static bool hasDisplay() {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen") ||
+            qEnvironmentVariableIsSet("WS_OFFICE_HEADLESS")) {
+            return false;
+        }
+        return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    }
+
+    // The office keeps its user profile apart from any office the user runs,
+    // one per installation of the station (WS_OFFICE_PROFILE overrides).
+    static QString profileDir() {
+        QString dir = qEnvironmentVariable("WS_OFFICE_PROFILE");
+        if (dir.isEmpty()) {
+            const QByteArray exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toUtf8();
+            const QByteArray key = QCryptographicHash::hash(exe, QCryptographicHash::Md5).toHex().left(12);
+            dir = QDir::tempPath() +
+                  QStringLiteral("/weighstation-office-%1-%2").arg(getuid()).arg(QString::fromLatin1(key));
+        }
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    void start() {
+        if (!QFileInfo::exists(kOfficeDir + QStringLiteral("/soffice"))) {
+            fail(QStringLiteral("没有找到办公软件(%1/soffice)").arg(kOfficeDir));
+        }
+        if (!m_local.is()) {
+            qputenv("URE_BOOTSTRAP", QByteArray("vnd.sun.star.pathname:") + kOfficeDir.toUtf8() + "/fundamentalrc");
+            try {
+                m_local = cppu::defaultBootstrap_InitialComponentContext();
+            } catch (const uno::Exception& e) {
+                fail(QStringLiteral("办公软件组件环境无法建立: ") + toQ(e.Message));
+            }
+        }
+        m_headless = !hasDisplay();
+        static int serial = 0;
+        const QString pipe = QStringLiteral("weighstation_%1_%2").arg(getpid()).arg(++serial);
+        const QString connect = QStringLiteral("pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe);
+
+        std::vector<QByteArray> args{
+            (kOfficeDir + QStringLiteral("/soffice")).toUtf8(),
+            m_headless ? QByteArray("--headless") : QByteArray("--invisible"),
+            "--nologo",
+            "--nodefault",
+            "--norestore",
+            "--nolockcheck",
+            "--nofirststartwizard",
+            ("-env:UserInstallation=" + QUrl::fromLocalFile(profileDir()).toString(QUrl::FullyEncoded)).toUtf8(),
+            ("--accept=" + connect).toUtf8(),
+        };
+        std::vector<char*> argv;
+        for (QByteArray& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
+        if (rc != 0) {
+            fail(QStringLiteral("办公软件无法启动: %1").arg(QString::fromLocal8Bit(strerror(rc))));
+        }
+        m_pid = pid;
+        m_group = pid;
+
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(m_local);
+        const OUString url = toOu(QStringLiteral("uno:") + connect);
+        for (int waited = 0; waited < kStartTimeoutMs; waited += 100) {
+            try {
+                Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
+                m_remote = remote;
+                m_desktop = frame::Desktop::create(m_remote);
+                return;
+            } catch (const connection::NoConnectException&) {
+            } catch (const uno::Exception& e) {
+                drop();
+                fail(QStringLiteral("办公软件连接失败: ") + toQ(e.Message));
+            }
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                fail(QStringLiteral("办公软件启动后退出(状态%1)").arg(status));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        drop();
+        fail(QStringLiteral("办公软件%1秒内没有就绪").arg(kStartTimeoutMs / 1000));
+    }
+
+    Reference<uno::XComponentContext> m_local;
+    Reference<uno::XComponentContext> m_remote;
+    Reference<frame::XDesktop2> m_desktop;
+    pid_t m_pid = -1;
+    pid_t m_group = -1;
+    bool m_headless = true;
+    bool m_leftOpen = false;
+};
+
+struct Picture {
+    Reference<drawing::XShape> shape;
+    bool lockAspect = true;
+};
+
+class CalcApp final : public SpreadsheetApp {
+public:
+    explicit CalcApp(PrinterLookup printers) : m_printers(std::move(printers)) {
+        m_desktop = Office::instance().desktop();
+    }
+    ~CalcApp() override { closeDocument(); }
+
+    void setVisible(bool visible) override {
+        if (m_model.is()) {
+            guarded(QStringLiteral("显示工作簿"), [&] { frame()->getContainerWindow()->setVisible(visible); });
+        }
+        m_visible = visible;
+    }
+    bool visible() const override { return m_visible; }
+    void setDisplayAlerts(bool) override {} // the office asks nothing of a program that drives it
+    void setCaption(const QString& caption) override {
+        if (m_model.is()) {
+            guarded(QStringLiteral("设置标题"), [&] {
+                Reference<frame::XTitle> title(frame(), UNO_QUERY);
+                if (title.is()) {
+                    title->setTitle(toOu(caption));
+                }
+            });
+        }
+    }
+
+    void addWorkbook(const QString& templatePath) override {
+        if (m_model.is()) {
+            fail(QStringLiteral("已有打开的工作簿"));
+        }
+        if (!QFileInfo(templatePath).isFile()) {
+            fail(QStringLiteral("模板文件不存在: ") + templatePath);
+        }
+        guarded(QStringLiteral("打开模板") + templatePath, [&] {
+            Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+            Sequence<beans::PropertyValue> args = props({
+                prop("AsTemplate", Any(true)),
+                prop("Hidden", Any(true)),
+                prop("MacroExecutionMode", Any(document::MacroExecMode::NEVER_EXECUTE)),
+                prop("UpdateDocMode", Any(document::UpdateDocMode::NO_UPDATE)),
+            });
+            Reference<lang::XComponent> doc =
+                loader->loadComponentFromURL(toOu(fileUrl(templatePath)), OUString("_blank"), 0, args);
+            m_model.set(doc, UNO_QUERY);
+            m_doc.set(doc, UNO_QUERY);
+            if (!m_model.is() || !m_doc.is()) {
+                if (doc.is()) {
+                    Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+                }
+                m_model.clear();
+                m_doc.clear();
+                fail(QStringLiteral("模板不是电子表格: ") + templatePath);
+            }
+            m_active = view()->getActiveSheet();
+        });
+    }
+
+    void setWorkbookSaved(bool saved) override {
+        guarded(QStringLiteral("标记已保存"), [&] {
+            Reference<util::XModifiable>(model(), UNO_QUERY_THROW)->setModified(!saved);
+        });
+    }
+
+    void closeWorkbooks() override { guarded(QStringLiteral("关闭工作簿"), [&] { closeDocument(true); }); }
+
+    int sheetCount() override {
+        return guarded(QStringLiteral("工作表数"), [&] { return static_cast<int>(sheetIndex()->getCount()); });
+    }
+    QString sheetName(int index) override {
+        return guarded(QStringLiteral("工作表名"), [&] {
+            return toQ(Reference<container::XNamed>(sheetAt(index), UNO_QUERY_THROW)->getName());
+        });
+    }
+    void activateSheet(int index) override {
+        guarded(QStringLiteral("激活工作表"), [&] {
+            Reference<sheet::XSpreadsheet> s = sheetAt(index);
+            view()->setActiveSheet(s);
+            m_active = s;
+        });
+    }
+    void activateSheet(const QString& name) override {
+        const int n = sheetCount();
+        for (int i = 1; i <= n; ++i) {
+            if (sheetName(i).compare(name, Qt::CaseInsensitive) == 0) {
+                activateSheet(i);
+                return;
+            }
+        }
+        fail(QStringLiteral("工作簿中没有工作表") + name);
+    }
+    void deleteSheet(int index) override {
+        const QString name = sheetName(index);
+        guarded(QStringLiteral("删除工作表") + name, [&] {
+            m_doc->getSheets()->removeByName(toOu(name));
+            m_active = view()->getActiveSheet();
+        });
+    }
+    int activeSheetIndex() override {
+        const QString name =
+            guarded(QStringLiteral("当前工作表"),
+                    [&] { return toQ(Reference<container::XNamed>(activeSheet(), UNO_QUERY_THROW)->getName()); });
+        const int n = sheetCount();
+        for (int i = 1; i <= n; ++i) {
+            if (sheetName(i) == name) {
+                return i;
+            }
+        }
+        fail(QStringLiteral("当前工作表不在工作簿中"));
+    }
+
+    QString cellText(int row, int column) override {
+        return guarded(cellWhat(row, column), [&] {
+            return toQ(Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->getString());
+        });
+    }
+    void setCellText(int row, int column, const QString& text) override {
+        guarded(cellWhat(row, column), [&] {
+            Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->setString(toOu(text));
+        });
+    }
+    void setRowHeight(int row, double points) override {
+        if (row < 1 || points < 0) {
+            fail(QStringLiteral("行高参数无效"));
+        }
+        guarded(QStringLiteral("设置第%1行行高").arg(row), [&] {
+            Reference<table::XColumnRowRange> rr(activeSheet(), UNO_QUERY_THROW);
+            Reference<beans::XPropertySet> rowProps(rr->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+            if (points == 0) {
+                rowProps->setPropertyValue(OUString("IsVisible"), Any(false));
+            } else {
+                rowProps->setPropertyValue(OUString("IsVisible"), Any(true));
+                rowProps->setPropertyValue(OUString("Height"), Any(toHmm(points)));
+            }
+        });
+    }
+
+    Rect rangeRect(int row1, int column1, int row2, int column2) override {
+        return guarded(QStringLiteral("区域位置"), [&] {
+            Reference<beans::XPropertySet> p(range(row1, column1, row2, column2), UNO_QUERY_THROW);
+            awt::Point pos;
+            awt::Size size;
+            p->getPropertyValue(OUString("Position")) >>= pos;
+            p->getPropertyValue(OUString("Size")) >>= size;
+            return Rect{toPoints(pos.X), toPoints(pos.Y), toPoints(size.Width), toPoints(size.Height)};
+        });
+    }
+    int mergeAreaColumns(int row, int column) override {
+        return guarded(QStringLiteral("合并区域"), [&] {
+            Reference<sheet::XSheetCellRange> one(range(row, column, row, column), UNO_QUERY_THROW);
+            Reference<sheet::XSheetCellCursor> cursor = activeSheet()->createCursorByRange(one);
+            cursor->collapseToMergedArea();
+            return static_cast<int>(Reference<table::XColumnRowRange>(cursor, UNO_QUERY_THROW)->getColumns()->getCount());
+        });
+    }
+
+    int insertPicture(const QString& fileName) override {
+        if (!QFileInfo(fileName).isFile()) {
+            fail(QStringLiteral("图片文件不存在: ") + fileName);
+        }
+        return guarded(QStringLiteral("插入图片") + fileName, [&] {
+            Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(Office::instance().context());
+            Sequence<beans::PropertyValue> query = props({prop("URL", Any(toOu(fileUrl(fileName))))});
+            Reference<graphic::XGraphic> graphic = provider->queryGraphic(query);
+            if (!graphic.is()) {
+                fail(QStringLiteral("图片无法读取: ") + fileName);
+            }
+            Reference<beans::XPropertySet> gp(graphic, UNO_QUERY_THROW);
+            awt::Size size;
+            gp->getPropertyValue(OUString("Size100thMM")) >>= size;
+            if (size.Width <= 0 || size.Height <= 0) {
+                awt::Size px;
+                gp->getPropertyValue(OUString("SizePixel")) >>= px;
+                size = awt::Size(toHmm(px.Width * 0.75), toHmm(px.Height * 0.75)); // 96 pixels an inch
+            }
+            Reference<lang::XMultiServiceFactory> factory(model(), UNO_QUERY_THROW);
+            Reference<drawing::XShape> shape(
+                factory->createInstance(OUString("com.sun.star.drawing.GraphicObjectShape")), UNO_QUERY_THROW);
+            Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue(OUString("Graphic"), Any(graphic));
+            drawPage()->add(shape);
+            shape->setPosition(awt::Point(0, 0));
+            shape->setSize(size);
+            m_pictures.push_back(Picture{shape, true});
+            return static_cast<int>(m_pictures.size());
+        });
+    }
+    void setPictureLockAspectRatio(int picture, bool locked) override { pic(picture).lockAspect = locked; }
+    Rect pictureRect(int picture) override {
+        return guarded(QStringLiteral("图片位置"), [&] {
+            const Reference<drawing::XShape>& s = pic(picture).shape;
+            const awt::Point p = s->getPosition();
+            const awt::Size z = s->getSize();
+            return Rect{toPoints(p.X), toPoints(p.Y), toPoints(z.Width), toPoints(z.Height)};
+        });
+    }
+    void setPictureLeft(int picture, double points) override {
+        guarded(QStringLiteral("图片位置"), [&] {
+            const Reference<drawing::XShape>& s = pic(picture).shape;
+            s->setPosition(awt::Point(toHmm(points), s->getPosition().Y));
+        });
+    }
+    void setPictureTop(int picture, double points) override {
+        guarded(QStringLiteral("图片位置"), [&] {
+            const Reference<drawing::XShape>& s = pic(picture).shape;
+            s->setPosition(awt::Point(s->getPosition().X, toHmm(points)));
+        });
+    }
+    void setPictureWidth(int picture, double points) override { resize(picture, points, true); }
+    void setPictureHeight(int picture, double points) override { resize(picture, points, false); }
+
+    void printOut(int copies, const QString& printerName) override {
+        if (copies < 1) {
+            fail(QStringLiteral("打印份数无效"));
+        }
+        QString printer = printerName;
+        if (printer.trimmed().isEmpty()) {
+            printer = m_printers.defaultPrinter ? m_printers.defaultPrinter() : QString();
+            if (printer.isEmpty()) {
+                fail(QStringLiteral("没有默认打印机"));
+            }
+        } else if (m_printers.exists && !m_printers.exists(printer)) {
+            fail(QStringLiteral("打印机“%1”不存在").arg(printer));
+        }
+        guarded(QStringLiteral("打印到") + printer, [&] {
+            Reference<view::XPrintable> printable(model(), UNO_QUERY_THROW);
+            printable->setPrinter(props({prop("Name", Any(toOu(printer)))}));
+            // The office falls back to its default printer for a name it does not know.
+            QString chosen;
+            const Sequence<beans::PropertyValue> now = printable->getPrinter();
+            for (const beans::PropertyValue& p : now) {
+                if (p.Name == "Name") {
+                    OUString n;
+                    p.Value >>= n;
+                    chosen = toQ(n);
+                }
+            }
+            if (chosen != printer) {
+                fail(QStringLiteral("打印机“%1”不可用(办公软件选用了“%2”)").arg(printer, chosen));
+            }
+            printable->print(props({
+                prop("CopyCount", Any(static_cast<sal_Int16>(copies))),
+                prop("Wait", Any(true)),
+            }));
+        });
+    }
+
+    void printPreview() override {
+        if (Office::instance().headless()) {
+            fail(QStringLiteral("没有显示屏幕,无法打印预览"));
+        }
+        guarded(QStringLiteral("打印预览"), [&] {
+            Reference<frame::XDispatchHelper> helper = frame::DispatchHelper::create(Office::instance().context());
+            Reference<frame::XDispatchProvider> provider(frame(), UNO_QUERY_THROW);
+            helper->executeDispatch(provider, OUString(".uno:PrintPreview"), OUString(""), 0, {});
+        });
+        // The preview replaces the sheet's view until the user closes it (or the window).
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            try {
+                Reference<sheet::XSpreadsheetView> v(frame()->getController(), UNO_QUERY);
+                if (v.is()) {
+                    return;
+                }
+            } catch (const uno::Exception&) {
+                m_model.clear();
+                m_doc.clear();
+                return;
+            } catch (const SpreadsheetError&) {
+                return;
+            }
+        }
+    }
+
+    void leaveOpen() override {
+        Office::instance().noteLeftOpen();
+        m_model.clear();
+        m_doc.clear();
+        m_active.clear();
+        m_pictures.clear();
+    }
+
+    void quit() override { closeDocument(); }
+
+    void storePdf(const QString& fileName) {
+        guarded(QStringLiteral("导出PDF"), [&] {
+            Reference<frame::XStorable> storable(model(), UNO_QUERY_THROW);
+            storable->storeToURL(toOu(fileUrl(fileName)), props({prop("FilterName", Any(OUString("calc_pdf_Export")))}));
+        });
+    }
+
+private:
+    void closeDocument(bool rethrow = false) {
+        if (!m_model.is()) {
+            return;
+        }
+        Reference<frame::XModel> model = m_model;
+        m_model.clear();
+        m_doc.clear();
+        m_active.clear();
+        m_pictures.clear();
+        try {
+            Reference<util::XModifiable>(model, UNO_QUERY_THROW)->setModified(false);
+            Reference<util::XCloseable>(model, UNO_QUERY_THROW)->close(true);
+        } catch (const uno::Exception&) {
+            if (rethrow) {
+                throw;
+            }
+        }
+    }
+
+    Reference<frame::XModel> model() const {
+        if (!m_model.is()) {
+            fail(QStringLiteral("没有打开的工作簿"));
+        }
+        return m_model;
+    }
+    Reference<frame::XFrame> frame() const { return model()->getCurrentController()->getFrame(); }
+    Reference<sheet::XSpreadsheetView> view() const {
+        Reference<sheet::XSpreadsheetView> v(model()->getCurrentController(), UNO_QUERY);
+        if (!v.is()) {
+            fail(QStringLiteral("工作簿没有表格视图"));
+        }
+        return v;
+    }
+    Reference<container::XIndexAccess> sheetIndex() const {
+        model();
+        return Reference<container::XIndexAccess>(m_doc->getSheets(), UNO_QUERY_THROW);
+    }
+    Reference<sheet::XSpreadsheet> sheetAt(int index) const {
+        Reference<container::XIndexAccess> sheets = sheetIndex();
+        if (index < 1 || index > sheets->getCount()) {
+            fail(QStringLiteral("没有第%1个工作表").arg(index));
+        }
+        return Reference<sheet::XSpreadsheet>(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
+    }
+    Reference<sheet::XSpreadsheet> activeSheet() const {
+        model();
+        if (!m_active.is()) {
+            fail(QStringLiteral("没有当前工作表"));
+        }
+        return m_active;
+    }
+    // The drawing layer of the active sheet: the document's page of the same index.
+    Reference<drawing::XDrawPage> drawPage() const {
+        const OUString name = Reference<container::XNamed>(activeSheet(), UNO_QUERY_THROW)->getName();
+        Reference<container::XIndexAccess> sheets = sheetIndex();
+        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+            if (Reference<container::XNamed>(sheets->getByIndex(i), UNO_QUERY_THROW)->getName() == name) {
+                Reference<drawing::XDrawPagesSupplier> pages(model(), UNO_QUERY_THROW);
+                return Reference<drawing::XDrawPage>(pages->getDrawPages()->getByIndex(i), UNO_QUERY_THROW);
+            }
+        }
+        fail(QStringLiteral("没有当前工作表的绘图层"));
+    }
+    static QString cellWhat(int row, int column) { return QStringLiteral("单元格(%1,%2)").arg(row).arg(column); }
+    Reference<table::XCell> cell(int row, int column) const {
+        if (row < 1 || column < 1) {
+            fail(cellWhat(row, column) + QStringLiteral("不存在"));
+        }
+        return activeSheet()->getCellByPosition(column - 1, row - 1);
+    }
+    Reference<table::XCellRange> range(int row1, int column1, int row2, int column2) const {
+        if (row1 < 1 || column1 < 1 || row2 < row1 || column2 < column1) {
+            fail(QStringLiteral("区域(%1,%2)-(%3,%4)无效").arg(row1).arg(column1).arg(row2).arg(column2));
+        }
+        return activeSheet()->getCellRangeByPosition(column1 - 1, row1 - 1, column2 - 1, row2 - 1);
+    }
+    Picture& pic(int picture) {
+        if (picture < 1 || picture > static_cast<int>(m_pictures.size())) {
+            fail(QStringLiteral("没有第%1张图片").arg(picture));
+        }
+        return m_pictures[static_cast<size_t>(picture - 1)];
+    }
+    void resize(int picture, double points, bool width) {
+        if (points < 0) {
+            fail(QStringLiteral("图片尺寸无效"));
+        }
+        Picture& p = pic(picture);
+        guarded(QStringLiteral("图片尺寸"), [&] {
+            awt::Size z = p.shape->getSize();
+            const sal_Int32 v = toHmm(points);
+            if (width) {
+                if (p.lockAspect && z.Width > 0) {
+                    z.Height = static_cast<sal_Int32>(std::lround(double(z.Height) * v / z.Width));
+                }
+                z.Width = v;
+            } else {
+                if (p.lockAspect && z.Height > 0) {
+                    z.Width = static_cast<sal_Int32>(std::lround(double(z.Width) * v / z.Height));
+                }
+                z.Height = v;
+            }
+            p.shape->setSize(z);
+        });
+    }
+
+    PrinterLookup m_printers;
+    Reference<frame::XDesktop2> m_desktop;
+    Reference<frame::XModel> m_model;
+    Reference<sheet::XSpreadsheetDocument> m_doc;
+    Reference<sheet::XSpreadsheet> m_active;
+    std::vector<Picture> m_pictures;
+    bool m_visible = false;
+};
+
+} // namespace
+
+std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString* error) {
+    try {
+        return std::make_unique<CalcApp>(printers);
+    } catch (const SpreadsheetError& e) {
+        if (error) {
+            *error = e.reason();
+        }
+    } catch (const uno::Exception& e) {
+        if (error) {
+            *error = toQ(e.Message);
+        }
+    }
+    return nullptr;
+}
+
+void exportPdf(SpreadsheetApp& app, const QString& fileName) {
+    CalcApp* calc = dynamic_cast<CalcApp*>(&app);
+    if (calc == nullptr) {
+        fail(QStringLiteral("不是办公软件的工作簿"));
+    }
+    calc->storePdf(fileName);
+}
+
+void shutdown() { Office::instance().shutdown(); }
+
+} // namespace Spreadsheet::Calc

@@ -1,0 +1,33 @@
+#pragma once
+// The spreadsheet application on an office process of its own, driven through
+// its component API over a local pipe. One office process is started on first
+// use and kept ready for the next ticket; every application object still
+// gets its own new workbook and closes it. Only this folder is compiled with
+// the office's headers; the rest of the program sees SpreadsheetApp alone.
+
+#include "platform/spreadsheet/SpreadsheetApp.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Spreadsheet::Calc {
+
+struct PrinterLookup {
+    // The default print queue, empty when none is set.
+    std::function<QString()> defaultPrinter;
+    // True when a print queue of exactly that name exists.
+    std::function<bool(const QString&)> exists;
+};
+
+std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString* error);
+
+// Stores the workbook of an application of this office as a PDF file, for
+// checking what a ticket holds; tickets themselves are never saved.
+void exportPdf(SpreadsheetApp& app, const QString& fileName);
+
+// Ends the office process (documents left open on the screen keep it running).
+void shutdown();
+
+} // namespace Spreadsheet::Calc

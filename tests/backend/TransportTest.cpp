@@ -1,0 +1,160 @@
+#include "tests/backend/OrvaneFixture.h"
+#include "tests/fakes/RawHttpPeer.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+class TransportTest : public OrvaneFixture {};
+
+} // namespace
+
+TEST_F(TransportTest, ResolveUrlJoinsPathsToTheBase) {
+    const struct {
+        QString base, url, resolved;
+    } cases[] = {
+        {"http://127.0.0.1:26000/", "api/sys/login", "http://127.0.0.1:26000/api/sys/login"},
+        {"http://127.0.0.1:26000", "api/sys/login", "http://127.0.0.1:26000/api/sys/login"},
+        {"http://127.0.0.1:26000/", "/api/sys/login", "http://127.0.0.1:26000//api/sys/login"},
+        {"http://127.0.0.1:26000", "/api/sys/login", "http://127.0.0.1:26000/api/sys/login"},
+        {"http://127.0.0.1:26000/", "  api/x  ", "http://127.0.0.1:26000/api/x"},
+        {"http://127.0.0.1:26000/", "https://10.0.0.9/api/x", "https://10.0.0.9/api/x"},
+        {"http://127.0.0.1:26000/", "see https://h/x", "see https://h/x"},
+        {"http://127.0.0.1:26000/", "HTTP://h/x", "http://127.0.0.1:26000/HTTP://h/x"},
+    };
+    for (const auto& c : cases) {
+        UnitOrvane::PlatformUrl = c.base;
+        EXPECT_EQ(UnitOrvane::ResolveUrl(c.url), c.resolved) << c.base.toStdString() << " + " << c.url.toStdString();
+    }
+}
+
+TEST_F(TransportTest, EmptyUrlOrBodyIsRefusedWithoutTraffic) {
+    EXPECT_EQ(post("  "), QStringLiteral(R"({"code":-1,"_COMMON_CODE_":"","msg":"post请求地址 url不能为空"})"));
+    EXPECT_EQ(post("api/sys/x", " "), QStringLiteral(R"({"code":-1,"_COMMON_CODE_":"","msg":"请求参数为json字符串"})"));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(TransportTest, SuccessAndServerRefusalAreReturnedUnchanged) {
+    server.on("/api/sys/ok", R"({"code":"0","msg":"成功","data":{"x":1}})");
+    server.on("/api/sys/no", R"({"code":1, "msg":"单据不存在"})");
+    EXPECT_EQ(post("api/sys/ok"), QStringLiteral(R"({"code":"0","msg":"成功","data":{"x":1}})"));
+    EXPECT_EQ(post("api/sys/no", R"({"username":"Admin","password":"secret-pw"})", false),
+              QStringLiteral(R"({"code":1, "msg":"单据不存在"})"));
+    const QString errors = dayLog("ErrorLog");
+    EXPECT_TRUE(errors.contains(QStringLiteral(R"({"username":"Admin","password":"******"})")));
+    EXPECT_TRUE(errors.contains(QStringLiteral(R"({"code":-1,"_COMMON_CODE_":"","msg":"单据不存在"})")));
+    EXPECT_FALSE(errors.contains("secret-pw"));
+}
+
+TEST_F(TransportTest, HttpFailuresBecomeClientMadeErrorObjects) {
+    const struct {
+        Reply reply;
+        bool withToken;
+        int code;
+        std::string commonCode;
+        QString msg; // empty: the error's own text
+        bool renewsLogin;
+    } cases[] = {
+        {Reply::withStatus(500), true, 500, "500", QStringLiteral("服务错误！请稍等后，再测试！"), false},
+        {Reply::withStatus(404), true, 404, "404", QStringLiteral("未能连接主服务器,查看网络连接！"), false},
+        {Reply::withStatus(404), false, 404, "404", QStringLiteral("未能连接主服务器,查看网络连接！"), false},
+        {Reply::withStatus(401), true, 401, "401", QStringLiteral("未能连接主服务器,查看网络连接！"), true},
+        {Reply::withStatus(401), false, -1, "401", QStringLiteral("HTTP/1.1 401 Unauthorized"), false},
+        {Reply::withStatus(200, "<html>hello</html>"), true, -1, "200", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.status);
+        UnitOrvane::Token = QString::fromStdString(IssuedToken);
+        UnitOrvane::TokenExpire = now.addSecs(3600);
+        server.on("/api/sys/x", c.reply);
+        server.clearRequests();
+
+        const Json e = parse(post("api/sys/x", QStringLiteral("{}"), c.withToken));
+        EXPECT_EQ(e["code"], c.code);
+        EXPECT_EQ(e["_COMMON_CODE_"], c.commonCode);
+        EXPECT_EQ(e.size(), 3u);
+        if (c.msg.isEmpty()) {
+            EXPECT_FALSE(JsonUtil::text(e, "msg").isEmpty());
+        } else {
+            EXPECT_EQ(JsonUtil::text(e, "msg"), c.msg);
+        }
+        server.on("/api/sys/y", R"({"code":0})");
+        post("api/sys/y");
+        EXPECT_EQ(server.count("/api/sys/login"), c.renewsLogin ? 1 : 0);
+    }
+}
+
+TEST_F(TransportTest, RefusedConnectionHasCodeMinusOne) {
+    UnitOrvane::PlatformUrl = QStringLiteral("http://127.0.0.1:%1/").arg(RawHttpPeer::closedPort());
+    const Json e = parse(post("api/sys/x", QStringLiteral("{}"), false));
+    EXPECT_EQ(e["code"], -1);
+    EXPECT_EQ(e["_COMMON_CODE_"], "-1");
+    EXPECT_FALSE(JsonUtil::text(e, "msg").isEmpty());
+}
+
+TEST_F(TransportTest, AnswerCode403WithTokenMakesTheNextCallLogInFirst) {
+    server.on("/api/sys/x", R"({"code":403,"msg":"token失效"})");
+    server.on("/api/sys/y", R"({"code":0})");
+    UnitOrvane::Token = QString::fromStdString(IssuedToken);
+    UnitOrvane::TokenExpire = now.addSecs(3600);
+
+    post("api/sys/x", QStringLiteral("{}"), false);
+    post("api/sys/y");
+    EXPECT_EQ(server.count("/api/sys/login"), 0);
+
+    post("api/sys/x");
+    post("api/sys/y");
+    EXPECT_EQ(server.count("/api/sys/login"), 1);
+    const auto order = server.requests();
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[3].path, "/api/sys/login");
+    EXPECT_EQ(order[4].path, "/api/sys/y");
+}
+
+TEST_F(TransportTest, TokenLivesTwoHoursAfterLogin) {
+    server.on("/api/sys/x", R"({"code":0})");
+    post("api/sys/x");
+    EXPECT_EQ(server.count("/api/sys/login"), 1);
+    EXPECT_EQ(UnitOrvane::TokenExpire, QDateTime(QDate(2026, 12, 15), QTime(12, 0, 0)));
+
+    now = QDateTime(QDate(2026, 12, 15), QTime(11, 59, 0));
+    post("api/sys/x");
+    EXPECT_EQ(server.count("/api/sys/login"), 1);
+
+    now = QDateTime(QDate(2026, 12, 15), QTime(12, 1, 0));
+    post("api/sys/x");
+    EXPECT_EQ(server.count("/api/sys/login"), 2);
+    EXPECT_EQ(server.last("/api/sys/x").header("token"), IssuedToken);
+}
+
+TEST_F(TransportTest, RequestHeadersAndVersionAsSent) {
+    server.on("/api/sys/x", R"({"code":0})");
+    post("api/sys/x", QStringLiteral(R"({"车牌":"鲁A12345"})"));
+    const auto login = server.last("/api/sys/login");
+    const auto call = server.last("/api/sys/x");
+    EXPECT_EQ(call.method, "POST");
+    EXPECT_EQ(call.version, "HTTP/1.0");
+    EXPECT_EQ(call.header("Content-Type"), "application/json; charset=UTF-8");
+    EXPECT_EQ(call.header("User-Agent"), JsonPost::BrowserUserAgent.toStdString());
+    EXPECT_EQ(call.header("Accept"), "application/json, text/html, */*");
+    EXPECT_EQ(call.header("Connection"), "keep-alive");
+    EXPECT_EQ(call.header("token"), IssuedToken);
+    EXPECT_EQ(call.header("Sec-Fetch-Dest"), "empty");
+    EXPECT_EQ(call.header("Sec-Fetch-Mode"), "cors");
+    EXPECT_EQ(call.header("Sec-Fetch-Site"), "same-origin");
+    EXPECT_EQ(call.text(), QStringLiteral(R"({"车牌":"鲁A12345"})"));
+    // Without token: no token and no Sec-Fetch headers.
+    EXPECT_EQ(login.version, "HTTP/1.0");
+    EXPECT_FALSE(login.hasHeader("token"));
+    EXPECT_FALSE(login.hasHeader("Sec-Fetch-Dest"));
+}
+
+TEST_F(TransportTest, SilentServerNeverHoldsACallPastItsTimeouts) {
+    server.on("/api/sys/x", Reply::never());
+    QElapsedTimer t;
+    t.start();
+    const Json e = parse(post("api/sys/x", QStringLiteral("{}"), false));
+    EXPECT_EQ(e["code"], -1);
+    EXPECT_EQ(e["_COMMON_CODE_"], "-1");
+    EXPECT_LT(t.elapsed(), 10000 + 2000); // 5 s connect + 5 s read at the very most
+}
