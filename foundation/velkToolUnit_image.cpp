@@ -1,8 +1,9 @@
 #include "foundation/velkToolUnit_image.h"
 
 #include "foundation/Base64.h"
-#include "platform/image/ImageCodec.h"
+#include "foundation/FileNames.h"
 #include "platform/app/AppPaths.h"
+#include "platform/image/ImageCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,20 +28,6 @@ QByteArray readWholeFile(const QString& fileName, bool* ok) {
     QByteArray bytes = f.readAll();
     *ok = f.error() == QFileDevice::NoError;
     return bytes;
-}
-
-// One path segment of a cache name, with what could leave or confuse the
-// folder replaced.
-QString safeSegment(const QString& segment) {
-    QString out;
-    out.reserve(segment.size());
-    for (const QChar c : segment) {
-        const bool unsafe = c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char(':') ||
-                            c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') ||
-                            c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('|');
-        out.append(unsafe ? QLatin1Char('_') : c);
-    }
-    return out;
 }
 
 } // namespace
@@ -194,7 +181,7 @@ QString ImageCacheFile(const QString& url, const QString& urlPrefix) {
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
             continue;
         }
-        segments.append(safeSegment(segment));
+        segments.append(FileNames::SafeFileNamePart(segment));
     }
     if (segments.isEmpty()) {
         return {};

@@ -1,0 +1,348 @@
+#include "devices/HDCameraControl.h"
+
+#include "foundation/FileNames.h"
+#include "foundation/velkLogUnit.h"
+#include "foundation/velkToolUnit.h"
+#include "platform/app/AppPaths.h"
+#include "platform/clock/Clock.h"
+
+#include <QDir>
+
+#include <exception>
+
+namespace HDCameraControl {
+
+std::unique_ptr<THDCameraControl> HDCameraCtl;
+
+namespace {
+
+using namespace MonitorCam;
+
+QString errorText(const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+}
+
+int le16(const QByteArray& data, int offset) {
+    return static_cast<unsigned char>(data[offset]) | (static_cast<unsigned char>(data[offset + 1]) << 8);
+}
+
+} // namespace
+
+THDCameraControl::THDCameraControl(std::unique_ptr<MonitorCameraSdk> sdk, const HDFileOperate::THDCamerasData* settings)
+    : m_sdk(std::move(sdk)), m_settings(settings) {
+    m_sdk->init();
+}
+
+THDCameraControl::~THDCameraControl() {
+    try {
+        m_sdk->setStatusCallback({});
+        m_sdk->releaseAllPlayers();
+        m_sdk->logoutAll();
+    } catch (...) {
+        // Closing down: nothing left to report to.
+    }
+    m_sdk.reset(); // no callback runs once the layer is gone
+}
+
+const HDFileOperate::THDCamerasData* THDCameraControl::settings() const {
+    return m_settings != nullptr ? m_settings : HDFileOperate::HDCamerasData.get();
+}
+
+void THDCameraControl::InitHDCameraChannels(int which) {
+    const HDFileOperate::THDCamerasData* data = settings();
+    if (data == nullptr) {
+        return;
+    }
+    const int statusSet = m_sdk->setStatusCallback([this](int loginId, int event) { onStatus(loginId, event); });
+    const int dataCleared = m_sdk->setRealDataCallback({});
+    if (statusSet != 0 || dataCleared != 0) {
+        return;
+    }
+    QString addresses[Channels];
+    for (int i = 0; i < Channels; ++i) {
+        addresses[i] = data->Cameras[static_cast<size_t>(i)].IP.trimmed();
+    }
+    for (int i = 0; i < Channels; ++i) {
+        const int channel = i + 1;
+        bool repeated = false;
+        for (int j = 0; j < i; ++j) {
+            repeated = repeated || addresses[i] == addresses[j];
+        }
+        if (addresses[i].isEmpty() || repeated || !chosen(which, channel)) {
+            continue;
+        }
+        const HDFileOperate::THDCameraSlot& camera = data->Cameras[static_cast<size_t>(i)];
+        try {
+            // Held through the login: a ready event waits for the login id.
+            std::lock_guard lock(m_lock);
+            m_user = data->UserName;
+            m_password = data->Password;
+            Slot& slot = m_slots[static_cast<size_t>(i)];
+            slot.address = addresses[i];
+            slot.info.streamPort = camera.CameraPort;
+            slot.info.transport = data->bIsTcp;
+            slot.info.streamChoice = data->IfShowMainCode ? 0 : 1;
+            slot.loginId = m_sdk->login(addresses[i], camera.TheadPort, data->UserName, data->Password);
+            if (slot.loginId <= 0) {
+                slot.loginId = 0;
+                WriteHDLog(QStringLiteral("[E]InitHDCameraChannels：") + QString::number(channel) + QLatin1Char('-') +
+                           m_sdk->lastError());
+            }
+        } catch (const std::exception& e) {
+            WriteHDLog(QStringLiteral("[E]InitHDCameraChannels：") + QString::number(channel) + QLatin1Char('-') +
+                       errorText(e));
+        }
+    }
+}
+
+void THDCameraControl::onStatus(int loginId, int event) {
+    if (event != StatusReady || loginId <= 0) {
+        return;
+    }
+    try {
+        size_t index = Channels;
+        int old = 0;
+        QString address;
+        QString user;
+        QString password;
+        ClientInfo info;
+        {
+            std::lock_guard lock(m_lock);
+            for (size_t i = 0; i < Channels; ++i) {
+                if (m_slots[i].loginId == loginId) {
+                    index = i;
+                    break;
+                }
+            }
+            if (index == Channels) {
+                return;
+            }
+            old = m_slots[index].playHandle;
+            address = m_slots[index].address;
+            info = m_slots[index].info;
+            user = m_user;
+            password = m_password;
+        }
+        if (old > 0) {
+            m_sdk->stopRealPlay(old);
+        }
+        const int handle = m_sdk->realPlay(
+            loginId, address, user, password,
+            [this](int h, int type, const QByteArray& data, quint32 v1, quint32 v2) {
+                onRealData(h, type, data, v1, v2);
+            },
+            info);
+        bool stale = false;
+        {
+            std::lock_guard lock(m_lock);
+            Slot& slot = m_slots[index];
+            stale = slot.loginId != loginId; // logged out meanwhile
+            if (!stale) {
+                slot.playHandle = handle > 0 ? handle : 0;
+            }
+        }
+        if (handle <= 0) {
+            WriteHDLog(QStringLiteral("[E]StatusEventCallBack：") + QString::number(index + 1) + QLatin1Char('-') +
+                       m_sdk->lastError());
+        } else if (stale) {
+            m_sdk->stopRealPlay(handle);
+        }
+    } catch (const std::exception& e) {
+        WriteHDLog(QStringLiteral("[E]StatusEventCallBack：") + errorText(e));
+    } catch (...) {
+        WriteHDLog(QStringLiteral("[E]StatusEventCallBack：unknown error"));
+    }
+}
+
+void THDCameraControl::onRealData(int playHandle, int dataType, const QByteArray& data, quint32 value1,
+                                  quint32 value2) {
+    const QString where = QStringLiteral("[E]RealDataCallBack[lRealHandle：") + QString::number(playHandle);
+    try {
+        if (dataType == DataStream) {
+            m_sdk->inputData(playHandle, data, value1, value2);
+            return;
+        }
+        if (dataType != DataHeader) {
+            return;
+        }
+        // The block must hold the video header, and the audio header when it
+        // announces one; a shorter block is not read past its end.
+        const int videoCount = data.size() >= HeaderVideoOffset ? le16(data, HeaderVideoCountOffset) : 0;
+        const int audioCount = data.size() >= HeaderVideoOffset ? le16(data, HeaderAudioCountOffset) : 0;
+        const qsizetype needed = audioCount > 0 ? HeaderBlockSize : HeaderAudioOffset;
+        if (data.size() < needed) {
+            WriteHDLog(where + QStringLiteral(" stream header of %1 bytes, %2 needed").arg(data.size()).arg(needed));
+            return;
+        }
+        const QByteArray videoHeader = data.mid(HeaderVideoOffset, HeaderSize);
+        FrameSurface* display = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            Slot* slot = nullptr;
+            for (Slot& s : m_slots) {
+                if (s.playHandle == playHandle) {
+                    slot = &s;
+                }
+            }
+            if (slot == nullptr) {
+                return;
+            }
+            slot->header = videoHeader;
+            display = slot->display;
+        }
+        if (videoCount > 0) {
+            m_sdk->openStream(playHandle, videoHeader, 0, PlayerBufferFrames);
+        }
+        if (audioCount > 0) {
+            m_sdk->openStream(playHandle, data.mid(HeaderAudioOffset, HeaderSize), 1, PlayerBufferFrames);
+        }
+        if (display != nullptr) {
+            m_sdk->playInto(playHandle, display);
+        }
+    } catch (const std::exception& e) {
+        WriteHDLog(where + errorText(e));
+    } catch (...) {
+        WriteHDLog(where + QStringLiteral("unknown error"));
+    }
+}
+
+void THDCameraControl::StopHDCameras(int which) {
+    for (int channel = 1; channel <= Channels; ++channel) {
+        if (!chosen(which, channel)) {
+            continue;
+        }
+        Slot& slot = m_slots[static_cast<size_t>(channel - 1)];
+        int handle = 0;
+        int loginId = 0;
+        {
+            std::lock_guard lock(m_lock);
+            handle = slot.playHandle;
+            loginId = slot.loginId;
+        }
+        try {
+            if (handle > 0 && m_sdk->stopPlayer(handle) == 0) {
+                std::lock_guard lock(m_lock);
+                slot.playHandle = 0;
+            }
+            if (loginId > 0 && m_sdk->logout(loginId) == 0) {
+                std::lock_guard lock(m_lock);
+                slot.loginId = 0;
+            }
+        } catch (const std::exception& e) {
+            WriteHDLog(QStringLiteral("[E]StopHDCameras：") + QString::number(channel) + QLatin1Char('-') +
+                       errorText(e));
+        }
+        std::lock_guard lock(m_lock);
+        slot.display = nullptr;
+    }
+}
+
+template <typename FileName> bool THDCameraControl::snapshot(int which, const QString& folder, FileName fileName) {
+    const HDFileOperate::THDCamerasData* data = settings();
+    if (data == nullptr) {
+        return false;
+    }
+    bool result = false;
+    for (int channel = 1; channel <= Channels; ++channel) {
+        if (!chosen(which, channel)) {
+            continue;
+        }
+        Slot& slot = m_slots[static_cast<size_t>(channel - 1)];
+        int handle = 0;
+        int loginId = 0;
+        {
+            std::lock_guard lock(m_lock);
+            slot.snapPath.clear();
+            handle = slot.playHandle;
+            loginId = slot.loginId;
+        }
+        const QString address = data->Cameras[static_cast<size_t>(channel - 1)].IP.trimmed();
+        if (address.isEmpty()) {
+            return result; // an empty address ends the whole routine
+        }
+        const QString relative = folder.isEmpty()
+                                     ? QStringLiteral("Log/") + FileNames::SafeFileNamePart(address) +
+                                           QLatin1Char('/') + Clock::now().toString(QStringLiteral("yyyy-MM"))
+                                     : folder;
+        if (!QDir().mkpath(AppPaths::inProgramDir(relative))) {
+            return result;
+        }
+        if (loginId <= 0 || handle <= 0) {
+            continue;
+        }
+        try {
+            const QString file = relative + QLatin1Char('/') + fileName(channel);
+            if (m_sdk->capturePicture(handle, AppPaths::inProgramDir(file)) == 0) {
+                std::lock_guard lock(m_lock);
+                slot.snapPath = file;
+                result = true;
+            }
+        } catch (...) {
+            // One channel's failure does not stop the others.
+        }
+    }
+    return result;
+}
+
+bool THDCameraControl::SnapHDCameraToLog(int which) {
+    return snapshot(which, QString(), [](int) { return velkToolUnit::NewGuid32() + QStringLiteral(".jpg"); });
+}
+
+bool THDCameraControl::SnapHDCameraToImage(int which, const QString& plate) {
+    const QDateTime now = Clock::now();
+    const QString folder = QStringLiteral("image/") + now.toString(QStringLiteral("yyyy-MM/dd"));
+    if (!QDir().mkpath(AppPaths::inProgramDir(folder))) {
+        return false;
+    }
+    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString safePlate = FileNames::SafeFileNamePart(plate.trimmed());
+    return snapshot(which, folder, [&](int channel) {
+        return stamp + QStringLiteral("-020") + QString::number(channel) + QLatin1Char('-') + safePlate +
+               QLatin1Char('-') + velkToolUnit::NewGuid32() + QStringLiteral(".jpg");
+    });
+}
+
+QString THDCameraControl::HDLogPath() {
+    const QDate today = Clock::now().date();
+    return AppPaths::inProgramDir(
+        QStringLiteral("Log/%1-%2-%3.log").arg(today.year()).arg(today.month()).arg(today.day()));
+}
+
+void THDCameraControl::WriteHDLog(const QString& msg) {
+    try {
+        // The log line's stamp and one blank, then the second blank.
+        velkLogUnit::AppendLogLine(HDLogPath(), QLatin1Char(' ') + msg);
+    } catch (...) {
+        // Runs on the layer's threads: a log that cannot be written is dropped.
+    }
+}
+
+void THDCameraControl::SetDisplay(int channel, FrameSurface* display) {
+    if (channel < 1 || channel > Channels) {
+        return;
+    }
+    std::lock_guard lock(m_lock);
+    m_slots[static_cast<size_t>(channel - 1)].display = display;
+}
+
+int THDCameraControl::LoginId(int channel) const {
+    std::lock_guard lock(m_lock);
+    return channel >= 1 && channel <= Channels ? m_slots[static_cast<size_t>(channel - 1)].loginId : 0;
+}
+
+int THDCameraControl::PlayHandle(int channel) const {
+    std::lock_guard lock(m_lock);
+    return channel >= 1 && channel <= Channels ? m_slots[static_cast<size_t>(channel - 1)].playHandle : 0;
+}
+
+QByteArray THDCameraControl::StreamHeader(int channel) const {
+    std::lock_guard lock(m_lock);
+    return channel >= 1 && channel <= Channels ? m_slots[static_cast<size_t>(channel - 1)].header : QByteArray();
+}
+
+QString THDCameraControl::SnapPath(int channel) const {
+    std::lock_guard lock(m_lock);
+    return channel >= 1 && channel <= Channels ? m_slots[static_cast<size_t>(channel - 1)].snapPath : QString();
+}
+
+} // namespace HDCameraControl

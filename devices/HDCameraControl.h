@@ -1,0 +1,87 @@
+#pragma once
+// The four monitor-camera channels: login through the monitor-camera layer,
+// the live stream restarted whenever a camera reports itself ready and drawn
+// into the channel's display, snapshots into the log tree (for the upload)
+// and the image tree (archive), and the control's own day log under Log/.
+//
+// The layer calls back on a thread of its own; the slots are shared with the
+// user-interface thread under one lock, which a login holds so that a ready
+// event is never handled before its login id is known.
+
+#include "devices/HDFileOperate.h"
+#include "platform/monitorcam/MonitorCameraSdk.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+namespace HDCameraControl {
+
+inline constexpr int Channels = 4;
+inline constexpr int PlayerBufferFrames = 40;
+
+class THDCameraControl final {
+public:
+    // Initialises the layer. Without settings the global HDCamerasData is used.
+    explicit THDCameraControl(std::unique_ptr<MonitorCam::MonitorCameraSdk> sdk,
+                              const HDFileOperate::THDCamerasData* settings = nullptr);
+    // Releases all players and logs out of all cameras.
+    ~THDCameraControl();
+    THDCameraControl(const THDCameraControl&) = delete;
+    THDCameraControl& operator=(const THDCameraControl&) = delete;
+
+    // which: 0 for all, else 1 to 4. A camera whose address repeats an earlier
+    // camera's is not logged in.
+    void InitHDCameraChannels(int which);
+    void StopHDCameras(int which);
+    // Snapshot into Log/<address>/<yyyy-MM>/<guid>.jpg; True when one was taken.
+    bool SnapHDCameraToLog(int which);
+    // Snapshot into image/<yyyy-MM>/<dd>/<time>-020<n>-<plate>-<guid>.jpg.
+    bool SnapHDCameraToImage(int which, const QString& plate);
+
+    // Appends "date time  msg" to Log/<y>-<M>-<d>.log; safe on any thread, never throws.
+    static void WriteHDLog(const QString& msg);
+    static QString HDLogPath();
+
+    // The window that shows channel 1 to 4 (nullptr: none).
+    void SetDisplay(int channel, MonitorCam::FrameSurface* display);
+
+    int LoginId(int channel) const;
+    int PlayHandle(int channel) const;
+    QByteArray StreamHeader(int channel) const;
+    // Path of the channel's last snapshot, relative to the program's folder; empty when none.
+    QString SnapPath(int channel) const;
+
+private:
+    struct Slot {
+        int loginId = 0;
+        int playHandle = 0;
+        QByteArray header;
+        QString snapPath;
+        QString address;
+        MonitorCam::ClientInfo info;
+        MonitorCam::FrameSurface* display = nullptr;
+    };
+
+    const HDFileOperate::THDCamerasData* settings() const;
+    void onStatus(int loginId, int event);
+    void onRealData(int playHandle, int dataType, const QByteArray& data, quint32 value1, quint32 value2);
+    template <typename FileName> bool snapshot(int which, const QString& folder, FileName fileName);
+    static bool chosen(int which, int channel) { return which == 0 || which == channel; }
+
+    std::unique_ptr<MonitorCam::MonitorCameraSdk> m_sdk;
+    const HDFileOperate::THDCamerasData* m_settings;
+
+    mutable std::mutex m_lock; // guards everything below
+    std::array<Slot, Channels> m_slots;
+    QString m_user;
+    QString m_password;
+};
+
+// The station's one control, made and freed by the main screen.
+extern std::unique_ptr<THDCameraControl> HDCameraCtl;
+
+} // namespace HDCameraControl

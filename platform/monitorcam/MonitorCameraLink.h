@@ -1,0 +1,106 @@
+#pragma once
+// MonitorCameraSdk on the monitor-camera link (docs/monitor-link.md): one
+// link connection per login, a challenge-response login (the password never
+// travels), live JPEG frames decoded and drawn into the play's surface,
+// pictures fetched from the camera for snapshots. Callbacks run one at a time
+// on the layer's dispatch thread; frames that pile up there are dropped,
+// status and header messages never.
+
+#include "platform/link/LinkClient.h"
+#include "platform/monitorcam/MonitorCameraSdk.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace MonitorCam {
+
+// The answer to a login challenge: HMAC-SHA256 of the nonce keyed with the
+// password (UTF-8), as lower-case hexadecimal.
+QByteArray loginDigest(const QByteArray& nonce, const QString& password);
+
+struct LinkSdkOptions {
+    int connectTimeoutMs = 1000;
+    int requestTimeoutMs = 3000;
+    int reconnectDelayMs = 2000;
+    int maxQueuedFrames = 8;
+};
+
+class LinkSdk final : public MonitorCameraSdk {
+public:
+    explicit LinkSdk(LinkSdkOptions options = {});
+    ~LinkSdk() override;
+
+    void init() override;
+    int setStatusCallback(StatusCallback callback) override;
+    int setRealDataCallback(RealDataCallback callback) override;
+    int login(const QString& address, int loginPort, const QString& user, const QString& password) override;
+    int realPlay(int loginId, const QString& address, const QString& user, const QString& password,
+                 RealDataCallback callback, const ClientInfo& info) override;
+    void stopRealPlay(int playHandle) override;
+    int logout(int loginId) override;
+    void logoutAll() override;
+    void openStream(int playHandle, const QByteArray& header, int kind, int bufferFrames) override;
+    void inputData(int playHandle, const QByteArray& data, quint32 value1, quint32 value2) override;
+    void playInto(int playHandle, FrameSurface* surface) override;
+    int stopPlayer(int playHandle) override;
+    void releaseAllPlayers() override;
+    int capturePicture(int playHandle, const QString& fileName) override;
+    QString lastError() const override;
+
+private:
+    struct Session {
+        int id = 0;
+        QString user;
+        QString password;
+        std::unique_ptr<Link::Client> link;
+        int connections = 0; // connections seen by the link's connection handler
+        bool loggedIn = false;
+    };
+    struct Play {
+        int sessionId = 0;
+        RealDataCallback callback;
+        FrameSurface* surface = nullptr;
+        bool videoOpen = false;
+    };
+    struct Item {
+        bool frame = false;
+        bool status = false;
+        int id = 0; // login id of a status, play handle of data
+        int code = 0;
+        QByteArray data;
+        quint32 value1 = 0;
+        quint32 value2 = 0;
+    };
+
+    bool authenticate(Link::Client& link, const QString& user, const QString& password, QString& error);
+    void onEvent(int sessionId, const QJsonObject& event);
+    void onConnection(int sessionId, bool connected);
+    std::shared_ptr<Session> session(int loginId) const;
+    void endSession(const std::shared_ptr<Session>& s);
+    void setError(const QString& error);
+    void post(Item item);
+    void dispatchLoop();
+
+    LinkSdkOptions m_options;
+
+    mutable std::mutex m_mutex; // guards everything below
+    std::map<int, std::shared_ptr<Session>> m_sessions;
+    std::map<int, Play> m_plays;
+    StatusCallback m_statusCallback;
+    RealDataCallback m_defaultDataCallback;
+    int m_nextLogin = 0;
+    int m_nextPlay = 0;
+    QString m_lastError;
+
+    std::mutex m_queueMutex; // guards the dispatch queue
+    std::condition_variable m_queueChanged;
+    std::deque<Item> m_queue;
+    bool m_quit = false;
+    std::thread m_dispatcher;
+};
+
+} // namespace MonitorCam

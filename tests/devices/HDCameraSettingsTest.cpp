@@ -1,0 +1,113 @@
+#include "devices/HDFileOperate.h"
+#include "foundation/ProtectedText.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using HDFileOperate::THDCamerasData;
+
+namespace {
+
+QString iniPath() {
+    return TestSupport::programDir() + "/HDCamera.ini";
+}
+
+} // namespace
+
+TEST(HDCameraSettings, MissingFileGivesTheDefaultsAndTheDefaultPasswordIsASetting) {
+    THDCamerasData data;
+    data.LoadHDCameraIni();
+    EXPECT_EQ(data.UserName, "admin");
+    EXPECT_EQ(data.Password, "807294");
+    EXPECT_TRUE(data.IfShowMainCode);
+    EXPECT_EQ(data.bIsTcp, 0);
+    for (const auto& c : data.Cameras) {
+        EXPECT_EQ(c.IP, "0.0.0.0");
+        EXPECT_EQ(c.CameraPort, 554);
+        EXPECT_EQ(c.TheadPort, 8091);
+        EXPECT_EQ(c.CameraLength, 240);
+    }
+    EXPECT_FALSE(QFile::exists(iniPath()));
+
+    const QString shipped = HDFileOperate::HDCameraDefaultPassword;
+    HDFileOperate::HDCameraDefaultPassword = "site-default";
+    THDCamerasData site;
+    site.LoadHDCameraIni();
+    HDFileOperate::HDCameraDefaultPassword = shipped;
+    EXPECT_EQ(site.Password, "site-default");
+}
+
+TEST(HDCameraSettings, SavedFileIsOwnerOnlyWithoutTheClearPasswordAndReadsBack) {
+    THDCamerasData data;
+    ASSERT_TRUE(
+        data.SetHDCameraConfig("op", "s3cret-pw", "192.168.1.64", "192.168.1.65", "1234567890123456789012345678", ""));
+    EXPECT_EQ(data.Cameras[2].IP, "1234567890123456789012345");
+    const QString text = TestSupport::readGbkFile(iniPath());
+    EXPECT_FALSE(text.contains("s3cret-pw"));
+    EXPECT_TRUE(text.contains("Password=ENC1:"));
+    EXPECT_FALSE(text.contains("CameraLength"));
+    EXPECT_TRUE(text.contains("TheadPort4=8091"));
+    EXPECT_EQ(QFile::permissions(iniPath()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+    THDCamerasData back;
+    back.LoadHDCameraIni();
+    EXPECT_EQ(back.UserName, "op");
+    EXPECT_EQ(back.Password, "s3cret-pw");
+    EXPECT_EQ(back.Cameras[0].IP, "192.168.1.64");
+    EXPECT_EQ(back.Cameras[3].IP, "");
+}
+
+TEST(HDCameraSettings, OlderClearTextFileIsReadAndRewrittenProtected) {
+    ASSERT_TRUE(TestSupport::writeFile(iniPath(), "[CAMERA]\r\nUserName=viewer\r\nPassword=old-clear\r\n"
+                                                  "IfShowMainCode=0\r\nIP2=10.1.1.2\r\nCameraLength2=120\r\n"));
+    QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    THDCamerasData data;
+    data.LoadHDCameraIni();
+    EXPECT_EQ(data.Password, "old-clear");
+    EXPECT_FALSE(data.IfShowMainCode);
+    EXPECT_EQ(data.Cameras[1].IP, "10.1.1.2");
+    EXPECT_EQ(data.Cameras[1].CameraLength, 120);
+    const QString text = TestSupport::readGbkFile(iniPath());
+    EXPECT_FALSE(text.contains("old-clear"));
+    EXPECT_TRUE(text.contains("Password=ENC1:"));
+    EXPECT_EQ(QFile::permissions(iniPath()) & QFile::ReadOther, 0);
+
+    THDCamerasData again;
+    again.LoadHDCameraIni();
+    EXPECT_EQ(again.Password, "old-clear");
+}
+
+TEST(HDCameraSettings, UnreadableProtectedPasswordFallsBackToTheDefault) {
+    THDCamerasData data;
+    ASSERT_TRUE(data.SetHDCameraConfig("admin", "mine", "", "", "", ""));
+    ProtectedText::setKeyMaterialForTests("another machine");
+    THDCamerasData elsewhere;
+    elsewhere.LoadHDCameraIni();
+    ProtectedText::setKeyMaterialForTests({});
+    EXPECT_EQ(elsewhere.Password, "807294");
+}
+
+TEST(HDCameraSettings, FailedSaveReportsFalse) {
+    ASSERT_TRUE(QDir().mkpath(iniPath())); // a folder where the file should be
+    THDCamerasData data;
+    EXPECT_FALSE(data.SetHDCameraConfig("admin", "pw", "1.1.1.1", "", "", ""));
+    EXPECT_EQ(data.Cameras[0].IP, "1.1.1.1"); // kept in memory all the same
+}
+
+TEST(ProtectedTextTest, RoundTripFreshNonceAndTamperingDetected) {
+    const QString secret = QStringLiteral("密码 pw=1;\"x\"");
+    const QString a = ProtectedText::protect(secret);
+    const QString b = ProtectedText::protect(secret);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.contains("pw"));
+    EXPECT_EQ(ProtectedText::unprotect(a).value_or("?"), secret);
+    EXPECT_EQ(ProtectedText::unprotect(ProtectedText::protect("")).value_or("?"), "");
+    QString tampered = a;
+    tampered[10] = tampered[10] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(ProtectedText::unprotect(tampered).has_value());
+    EXPECT_FALSE(ProtectedText::unprotect("807294").has_value());
+    EXPECT_FALSE(ProtectedText::unprotect("ENC1:!!").has_value());
+}
