@@ -1,9 +1,57 @@
+// The weighing station: one main screen, one instance per session.
+
+#include "foundation/velkLogUnit.h"
+#include "platform/instance/SingleInstance.h"
+#include "station/core/MainScreenState.h"
+#include "station/ui/UFrmMain_orvane.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QFont>
+
+#include <exception>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("无人称重系统"));
-    label.showMaximized();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("weighstation"));
+    QApplication::setApplicationDisplayName(Station::ApplicationTitle);
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    QApplication::setFont(font);
+
+    SingleInstance instance(Station::SingleInstanceName);
+    switch (instance.start()) {
+    case SingleInstance::Status::Primary:
+        if (!instance.errorString().isEmpty()) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("single instance: ") + instance.errorString());
+        }
+        break;
+    case SingleInstance::Status::OtherNotified:
+        return 0;
+    case SingleInstance::Status::OtherNoAnswer:
+        velkLogUnit::WriteErrorLog(QStringLiteral("single instance: ") + instance.errorString());
+        return 0;
+    case SingleInstance::Status::Failed:
+        // Without a lock the station still runs, as it would without its mutex.
+        velkLogUnit::WriteErrorLog(QStringLiteral("single instance: ") + instance.errorString());
+        break;
+    }
+
+    std::unique_ptr<TFrmMain_orvane> form;
+    try {
+        form = std::make_unique<TFrmMain_orvane>();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("main screen could not be created: ") +
+                                   QString::fromStdString(e.what()));
+        return 1;
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("main screen could not be created"));
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::raiseRequested, form.get(), &TFrmMain_orvane::BringToFront);
+    form->ShowMaximisedOnScreen();
+    const int rc = QApplication::exec();
+    form.reset();
+    return rc;
 }

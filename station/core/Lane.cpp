@@ -1,0 +1,37 @@
+#include "station/core/Lane.h"
+
+namespace Station {
+
+const LaneDescription& LaneDescription::A() {
+    static const LaneDescription a{1, QLatin1Char('A'), QStringLiteral("input"), QStringLiteral("a"), 1, 11, 1, 2, 1,
+                                   2};
+    return a;
+}
+
+const LaneDescription& LaneDescription::B() {
+    static const LaneDescription b{2, QLatin1Char('B'), QStringLiteral("output"), QStringLiteral("b"), 2, 12, 3, 4, 3,
+                                   4};
+    return b;
+}
+
+int LaneDescription::exitCameraFor(int entryCamera) const {
+    if (entryCamera == leftCamera) {
+        return rightCamera;
+    }
+    if (entryCamera == rightCamera) {
+        return leftCamera;
+    }
+    return NoCamera;
+}
+
+int LaneDescription::exitCurtainFor(int entryCamera) const {
+    if (entryCamera == leftCamera) {
+        return rightCurtain;
+    }
+    if (entryCamera == rightCamera) {
+        return leftCurtain;
+    }
+    return 0;
+}
+
+} // namespace Station

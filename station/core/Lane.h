@@ -1,0 +1,108 @@
+#pragma once
+// The state of one weighbridge lane, defined once for both lanes. Lane A
+// ("input" fields, plate cameras 1 and 11) and lane B ("output" fields,
+// cameras 2 and 12) differ only in their LaneDescription.
+
+#include <QChar>
+#include <QString>
+
+namespace Station {
+
+// Camera ids as the plate-camera objects number them; 0 is "no camera".
+inline constexpr int NoCamera = 0;
+
+struct LaneDescription {
+    int number;              // 1 lane A, 2 lane B: announce lane, plate-mailbox lane, exit-barrier lane
+    QChar letter;            // 'A' or 'B', as the lane's texts name it
+    QString fieldPrefix;     // "input" or "output"
+    QString settingsPrefix;  // "a" or "b", the first letter of the lane's settings keys
+    int leftCamera;          // 1 or 2
+    int rightCamera;         // 11 or 12
+    int leftCurtain;         // 1 or 3
+    int rightCurtain;        // 2 or 4
+    int leftMonitorChannel;  // 1 or 3
+    int rightMonitorChannel; // 2 or 4
+
+    static const LaneDescription& A();
+    static const LaneDescription& B();
+    static const LaneDescription& forNumber(int number) { return number == 2 ? B() : A(); }
+
+    bool ownsCamera(int camera) const { return camera == leftCamera || camera == rightCamera; }
+    // The barrier at the other end from the entry camera; NoCamera without one.
+    int exitCameraFor(int entryCamera) const;
+    // The curtain at the other end from the entry camera; 0 without one.
+    int exitCurtainFor(int entryCamera) const;
+};
+
+// Every field of a lane. The comments give lane A's and lane B's names as the
+// station's screens and logs know them.
+struct Lane {
+    explicit Lane(const LaneDescription& d) : description(&d) {}
+
+    const LaneDescription* description;
+
+    // Admitted truck; an empty plate means the lane is free.
+    QString admittedPlate;      // edt_carNo_input / edt_carNo_output
+    QString admittedPicture;    // Edt_carNo_inputImage / Edt_carNo_outputImage
+    int entryCamera = NoCamera; // inputCamera / outputCamera
+
+    // The last recognised or typed plate: the waiting plate.
+    QString waitingPlate;      // edt_inputPlate / edt_outputPlate
+    QString waitingPicture;    // Edt_inputPlateImage / Edt_outputPlateImage
+    QString parkedPlate;       // Edt_inputPlateLast / edt_outputPlateLast
+    int lastCamera = NoCamera; // inputLastCamera / outputLastCamera
+
+    // Phase: the arrive or leave caption, "已完成" or empty.
+    QString phase; // lbl_inputPlate / lbl_outputPlate
+    // The bill entry found for the plate.
+    QString tableCode; // lbl_inputPlateTableCode / lbl_outputPlateTableCode
+    QString billId;    // lbl_inputPlateBillId / …
+    QString entryId;   // lbl_inputPlateEntryId / …
+    QString carFlag;   // lbl_inputPlateFlag / …
+
+    bool done = false;  // inputDone / outputDone: weighing completed
+    bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
+
+    // Scale readings in tonnes, newest first.
+    QString weightValue;                         // Edt_weightValue / Edt_weightValue11
+    QString weightValue2;                        // Edt_weightValue2 / Edt_weightValue12
+    QString weightValue3;                        // Edt_weightValue3 / Edt_weightValue13
+    QString weightDisplay;                       // StaticText_AutoGetWeight / StaticText_AutoGetWeight2
+    bool stableLight = false;                    // Shape1 / Shape2: lime when True, yellow otherwise
+    QString weightTaken;                         // Edt_arriveWeigh / Edt_leaveWeigh
+    QString testWeight = QStringLiteral("0.00"); // inputTestWeight / outputTestWeight, kg; "0.00" none
+
+    // Monitor snapshots and their uploaded addresses.
+    QString imageLeft;     // Edt_aImageLeft / Edt_bImageLeft
+    QString imageRight;    // Edt_aImageRight / Edt_bImageRight
+    QString imageLeftUrl;  // Edt_aImageLeftUrl / Edt_bImageLeftUrl
+    QString imageRightUrl; // Edt_aImageRightUrl / Edt_bImageRightUrl
+
+    int ticks = 0;                           // inputTicks / outputTicks: light-curtain timer ticks
+    QString likeCount = QStringLiteral("0"); // inputLikeCount / outputLikeCount: look-up retries done
+
+    // Light curtains: state of this tick ("1" signal) and latch ("1" once seen).
+    QString leftCurtainState = QStringLiteral("0");  // raster1State / raster3State
+    QString rightCurtainState = QStringLiteral("0"); // raster2State / raster4State
+    QString leftCurtainLatch = QStringLiteral("0");  // raster1Latch / raster3Latch
+    QString rightCurtainLatch = QStringLiteral("0"); // raster2Latch / raster4Latch
+
+    // Re-entry guards.
+    bool weighBusy = false;  // inputWeighBusy / outputWeighBusy
+    bool likeBusy = false;   // inputLikeBusy / outputLikeBusy
+    bool buttonBusy = false; // inputButtonBusy / outputButtonBusy
+
+    bool isFree() const { return admittedPlate.trimmed().isEmpty(); }
+};
+
+// How a curtain's button shows it: a signal in this tick, a signal seen since
+// the lane was reset, or neither.
+enum class CurtainLight { None, Seen, Signal };
+inline CurtainLight CurtainColour(const QString& state, const QString& latch) {
+    if (state == QLatin1String("1")) {
+        return CurtainLight::Signal;
+    }
+    return latch == QLatin1String("1") ? CurtainLight::Seen : CurtainLight::None;
+}
+
+} // namespace Station

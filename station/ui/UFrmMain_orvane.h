@@ -1,0 +1,191 @@
+#pragma once
+// The station's main screen: both weighbridge lanes, the video panels, the
+// on-screen log and the status line. The lane state and the rules live in the
+// GUI-free core (station/core); the form binds widgets to it, and the names
+// the station's documentation uses stay as thin members that forward to it.
+
+#include "station/core/DeviceIdentity.h"
+#include "station/core/MainScreenState.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class SpeechEngine;
+class StabilityLight;
+
+// What the main screen takes from outside; tests replace the registry and GUID.
+struct MainFormDependencies {
+    Station::IdentitySources identity = Station::SystemIdentitySources();
+};
+
+class TFrmMain_orvane final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmMain_orvane(MainFormDependencies deps = MainFormDependencies(), QWidget* parent = nullptr);
+    ~TFrmMain_orvane() override;
+
+    Station::MainScreenState& core() { return m_core; }
+    const Station::MainScreenState& core() const { return m_core; }
+    Station::Lane& laneA() { return m_core.input; }
+    Station::Lane& laneB() { return m_core.output; }
+
+    // Fields other screens read through the global instance.
+    bool kioskMode() const { return m_core.kioskMode; }
+    const Station::FormatSettings& fmtSettings() const { return m_core.fmtSettings; }
+    const QString& versionText() const { return m_core.versionText; }
+    const QString& appKey() const { return m_core.appKey; }
+    const QString& machineCode() const { return m_core.settings.machineCode; }
+    const QString& postServerUrl() const { return m_core.settings.postServerUrl; }
+    const QString& postServerEnabled() const { return m_core.settings.postServerEnabled; }
+    bool voiceReady() const { return m_core.voiceReady; }
+
+    // On-screen log: newest line on top, prefixed "yy-MM-dd HH:mm "; every
+    // line also goes to the day file appKey + "_memo", whatever the debug switch.
+    void MemoLog(const QString& text);
+
+    // Reads (0), writes (1) or deletes (2) all settings; 3 to 5 count as 0 to
+    // 2. A file error is logged and reported as False; it never ends the program.
+    bool LoadSaveSettings(int mode);
+
+    // The answer of the close query: only the exit button lets the station close.
+    bool FormCloseQuery() const { return m_core.canClose; }
+    void setCanClose(bool on) { m_core.canClose = on; }
+
+    // A second start asked for the window: minimise, show maximised, raise, activate.
+    void BringToFront();
+    // The window starts maximised.
+    void ShowMaximisedOnScreen();
+
+    // Shows a lane's state (plates, phase, weight, stability light, curtain
+    // buttons) in its widgets.
+    void ShowLaneState(int lane);
+
+    // Applies the video-panel rule to the four panels (also after each device connection).
+    void LayoutVideoPanels();
+
+    // Lines kept in the on-screen log; older lines drop off the bottom.
+    static constexpr int MemoLineLimit = 3000;
+
+    // Widgets, owned by the form, named as the station's screens name them.
+    QFrame* RzPanel_Top = nullptr;
+    std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
+    std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
+    std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
+    QFrame* RzPanel_Mid = nullptr;
+    QFrame* RzPanel_MidLeft = nullptr;
+    QFrame* RzPanel_MidRight = nullptr;
+
+    QLineEdit* edt_carNo_input = nullptr;
+    QLineEdit* edt_carNo_output = nullptr;
+    QLineEdit* edt_inputPlate = nullptr;
+    QLineEdit* edt_outputPlate = nullptr;
+    QLabel* lbl_inputPlate = nullptr;
+    QLabel* lbl_outputPlate = nullptr;
+    QLabel* StaticText_AutoGetWeight = nullptr;
+    QLabel* StaticText_AutoGetWeight2 = nullptr;
+    StabilityLight* Shape1 = nullptr;
+    StabilityLight* Shape2 = nullptr;
+
+    // Lane buttons.
+    QPushButton* BtnWeightA = nullptr;
+    QPushButton* BtnWeightB = nullptr;
+    QPushButton* BtnWeightPasswordA = nullptr;
+    QPushButton* BtnWeightPasswordB = nullptr;
+    QPushButton* BtnCarInput = nullptr;
+    QPushButton* BtnCarOutput = nullptr;
+    QPushButton* BtnDownA = nullptr;
+    QPushButton* BtnDownB = nullptr;
+    QPushButton* BtnClearA = nullptr;
+    QPushButton* BtnClearB = nullptr;
+    QPushButton* BtnPrintBDA = nullptr;
+    QPushButton* BtnPrintBDB = nullptr;
+    QPushButton* BtnTestA = nullptr;
+    QPushButton* BtnTestB = nullptr;
+    QPushButton* BtnImage = nullptr;
+    QPushButton* BtnG = nullptr;
+    std::array<QPushButton*, 4> curtainButtons{}; // BtnG1 … BtnG4
+    QPushButton* BtnLeave = nullptr;
+    QPushButton* BtnLeaveRight = nullptr;
+
+    // Status line, log and list bar.
+    QLabel* edt_time = nullptr;
+    QLabel* edt_MachineCode = nullptr;
+    QLabel* edt_msg = nullptr;
+    QPushButton* BtnRefresh = nullptr;
+    QPushButton* BtnClose = nullptr;
+    QPushButton* BtnList = nullptr;
+    QPlainTextEdit* edt_memo = nullptr;
+    QLabel* msgPanel = nullptr;
+    QFrame* RzPanel_List = nullptr;
+
+    // The hidden flows' buttons in the list bar.
+    QPushButton* BtnNFC = nullptr;
+    QPushButton* BtnBaseClassWeigh = nullptr;
+    QPushButton* BtnRepeat = nullptr;
+    QPushButton* BtnNFCShip = nullptr;
+    QPushButton* BtnNFCCheck = nullptr;
+    QPushButton* BtnShipOutside2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The widgets of one lane panel.
+    struct LaneWidgets {
+        QLineEdit* carNo = nullptr;
+        QLineEdit* plate = nullptr;
+        QLabel* phase = nullptr;
+        QLabel* weight = nullptr;
+        StabilityLight* light = nullptr;
+        QPushButton* curtainLeft = nullptr;
+        QPushButton* curtainRight = nullptr;
+    };
+
+    void buildWidgets();
+    void buildLanePanel(QFrame* panel, const Station::LaneDescription& d);
+    QFrame* buildBottomBar();
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void FormResize();
+    void RzPanel_TopResize() { LayoutVideoPanels(); }
+    void RzPanel_MidResize();
+    void RzPanel_ListResize();
+    void edt_msgResize();
+    void placeCameraViews(int panel);
+
+    void ResolveDeviceIdentity();
+    void StartSpeech();
+    void ApplyKioskMode();
+
+    // Device and back-end steps of the start that the device layers fill in.
+    void CreatePlc();            // the light-curtain PLC object
+    void StartPlateCameras();    // camera SDK and the six plate cameras; previews go to carPanelN
+    void StoreDeviceCode();      // machineCode into the current device record
+    void CreateMonitorCameras(); // monitor-camera settings and control
+    void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
+    void StopMonitorCameras();   // all monitor-camera channels, on close
+    void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
+
+    Station::MainScreenState m_core;
+    MainFormDependencies m_deps;
+    std::unique_ptr<SpeechEngine> m_voice;
+    std::array<LaneWidgets, 2> m_laneWidgets{};
+    std::array<int, 4> m_plateHeights{}; // plate view height per video panel; -1 until the rule sets it
+    bool m_created = false;
+};
+
+// The single main screen of the program.
+inline TFrmMain_orvane* FrmMain_orvane = nullptr;
