@@ -130,10 +130,6 @@ void TextToVoiceIndexList(const QString& text, QString& list);
 // than its length byte can count is cut at a character boundary.
 QByteArray BuildLedFrame(const QString& text, int command, int param);
 
-// A value that becomes part of a file or folder name: "/", "\", "..", ":"
-// and control characters become "_"; everything else stays as it is.
-QString SafeNamePart(const QString& value);
-
 // Tests replace the random digits and the GUID of picture names; empty
 // functions restore the station's own.
 void SetPictureNameSourcesForTests(std::function<QString(int)> randomDigits, std::function<QString()> guid32);

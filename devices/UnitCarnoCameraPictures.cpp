@@ -2,6 +2,7 @@
 
 #include "devices/UnitCarnoCamera.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/velkToolUnit.h"
 #include "platform/app/AppPaths.h"
 #include "platform/clock/Clock.h"
@@ -15,6 +16,8 @@
 namespace UnitCarnoCamera {
 namespace {
 
+// Plates, camera addresses and texts become parts of file and folder names:
+// FileNames::SafeFileNamePart keeps them inside their tree.
 std::mutex g_sourcesMutex;
 std::function<QString(int)> g_randomDigits;
 std::function<QString()> g_guid32;
@@ -91,18 +94,6 @@ const char* cameraTag(int id) {
 
 } // namespace
 
-QString SafeNamePart(const QString& value) {
-    QString safe = value;
-    safe.replace(QStringLiteral(".."), QStringLiteral("_"));
-    for (QChar& c : safe) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
-            c.unicode() == 0x7F) {
-            c = QLatin1Char('_');
-        }
-    }
-    return safe;
-}
-
 void SetPictureNameSourcesForTests(std::function<QString(int)> randomDigitsSource, std::function<QString()> guid) {
     std::lock_guard lock(g_sourcesMutex);
     g_randomDigits = std::move(randomDigitsSource);
@@ -113,17 +104,18 @@ void TCarnoCamera::SavePictureToLog(const QByteArray& data, const QString& camer
                                     bool isPlate, const QString& plate, QString& path) {
     path.clear();
     const QDateTime now = Clock::now();
-    const QString folder =
-        QStringLiteral("Log/") + SafeNamePart(cameraIp) + QLatin1Char('/') + now.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString folder = QStringLiteral("Log/") + FileNames::SafeFileNamePart(cameraIp) + QLatin1Char('/') +
+                           now.toString(QStringLiteral("yyyy/MM/dd"));
     if (!makeFolder(folder)) {
         return;
     }
-    const QString head = stamp(now) + QLatin1Char('_') + SafeNamePart(plate);
+    const QString head = stamp(now) + QLatin1Char('_') + FileNames::SafeFileNamePart(plate);
     const QString plateTail = isPlate ? QStringLiteral("_plate") : QString();
     const QString first =
         head + (isPlate ? QStringLiteral("_plate") : QStringLiteral("_")) + randomDigits(2) + QStringLiteral(".jpg");
-    const QString name = freeName(folder, first, head + QLatin1Char('_') + SafeNamePart(idText) + QLatin1Char('_'),
-                                  plateTail + QStringLiteral(".jpg"));
+    const QString name =
+        freeName(folder, first, head + QLatin1Char('_') + FileNames::SafeFileNamePart(idText) + QLatin1Char('_'),
+                 plateTail + QStringLiteral(".jpg"));
     path = writePicture(folder, name, data);
 }
 
@@ -135,8 +127,8 @@ void TCarnoCamera::SavePictureToImage(const TCarnoCamera& camera, const QByteArr
     if (!makeFolder(folder)) {
         return;
     }
-    const QString name = stamp(now) + QLatin1String(cameraTag(camera.id)) + SafeNamePart(plate) + QLatin1Char('-') +
-                         SafeNamePart(guid32()) + QStringLiteral(".jpg");
+    const QString name = stamp(now) + QLatin1String(cameraTag(camera.id)) + FileNames::SafeFileNamePart(plate) +
+                         QLatin1Char('-') + FileNames::SafeFileNamePart(guid32()) + QStringLiteral(".jpg");
     path = writePicture(folder, name, data);
 }
 
@@ -148,11 +140,12 @@ void TCarnoCamera::SavePictureToError(const QByteArray& data, const QString& cam
     if (!makeFolder(folder)) {
         return;
     }
-    const QString head = stamp(now) + QLatin1Char('_') + SafeNamePart(text) + QLatin1Char('_') + SafeNamePart(cameraIp);
+    const QString head = stamp(now) + QLatin1Char('_') + FileNames::SafeFileNamePart(text) + QLatin1Char('_') +
+                         FileNames::SafeFileNamePart(cameraIp);
     const QString tail = (isPlate ? QStringLiteral("_plate") : QString()) + QStringLiteral(".jpg");
     const QString first = head + QLatin1Char('_') + randomDigits(2) + tail;
     const QString name =
-        freeName(folder, first, head + QLatin1Char('_') + SafeNamePart(idText) + QLatin1Char('_'), tail);
+        freeName(folder, first, head + QLatin1Char('_') + FileNames::SafeFileNamePart(idText) + QLatin1Char('_'), tail);
     path = writePicture(folder, name, data);
 }
 

@@ -94,33 +94,37 @@ TEST_F(PlatePictureTest, CollisionsUseTheRandomDigitsThenTheStampAndACounter) {
     EXPECT_EQ(contents(last), QByteArray("last"));
 }
 
-// Plates, addresses and texts from outside never lead out of the trees.
-TEST_F(PlatePictureTest, NamePartsFromOutsideAreSanitised) {
+// Plates, addresses and texts from outside never lead out of the trees;
+// ordinary ones keep their names.
+TEST_F(PlatePictureTest, NamePartsFromOutsideStayInsideTheirTree) {
     struct Case {
-        QString value;
-        QString safe;
+        QString ip;
+        QString plate;
+        QString path;
     };
     const Case cases[] = {
-        {QStringLiteral("闽A12345"), QStringLiteral("闽A12345")},
-        {QStringLiteral("粤B·7098D"), QStringLiteral("粤B·7098D")},
-        {QStringLiteral("../../etc"), QStringLiteral("____etc")},
-        {QStringLiteral("a\\b:c"), QStringLiteral("a_b_c")},
-        {QStringLiteral("x\ny\t\x7f"), QStringLiteral("x_y__")},
-        {QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.5")},
+        {QStringLiteral("10.0.0.5"), QStringLiteral("粤B·7098D"),
+         QStringLiteral("Log/10.0.0.5/2022/09/14/20220914101112_粤B·7098D_57.jpg")},
+        {QStringLiteral("../../outside"), QStringLiteral("../A/B"),
+         QStringLiteral("Log/.._.._outside/2022/09/14/20220914101112_.._A_B_57.jpg")},
+        {QStringLiteral(".."), QStringLiteral("A\\B:C\n"),
+         QStringLiteral("Log/__/2022/09/14/20220914101112_A_B_C__57.jpg")},
+        {QStringLiteral("127.0.0.1:9301"), QStringLiteral("A"),
+         QStringLiteral("Log/127.0.0.1_9301/2022/09/14/20220914101112_A_57.jpg")},
     };
+    const QString root = QFileInfo(AppPaths::programDir()).canonicalFilePath() + QStringLiteral("/Log/");
     for (const Case& c : cases) {
-        EXPECT_EQ(SafeNamePart(c.value), c.safe) << c.value.toStdString();
+        QString path;
+        TCarnoCamera::SavePictureToLog("x", c.ip, QStringLiteral("1"), false, c.plate, path);
+        EXPECT_EQ(path, c.path);
+        EXPECT_TRUE(QFileInfo(AppPaths::inProgramDir(path)).canonicalFilePath().startsWith(root)) << path.toStdString();
     }
     QString path;
-    TCarnoCamera::SavePictureToLog("x", QStringLiteral("../../outside"), QStringLiteral("1"), false,
-                                   QStringLiteral("../A/B"), path);
-    EXPECT_EQ(path, QStringLiteral("Log/____outside/2022/09/14/20220914101112___A_B_57.jpg"));
-    EXPECT_TRUE(QFileInfo(AppPaths::inProgramDir(path))
-                    .canonicalFilePath()
-                    .startsWith(QFileInfo(AppPaths::programDir()).canonicalFilePath() + QStringLiteral("/Log/")));
-    TCarnoCamera::SavePictureToLog("x", QStringLiteral("127.0.0.1:9301"), QStringLiteral("1"), false,
-                                   QStringLiteral("A"), path);
-    EXPECT_TRUE(path.startsWith(QStringLiteral("Log/127.0.0.1_9301/")));
+    TCarnoCamera::SavePictureToError("x", QStringLiteral("10.0.0.5"), QStringLiteral("1"), false,
+                                     QStringLiteral("../../x"), path);
+    EXPECT_EQ(path, QStringLiteral("error/2022-09/20220914101112_.._.._x_10.0.0.5_57.jpg"));
+    TCarnoCamera::SavePictureToImage(*CarnoCamera2, "x", QStringLiteral("/etc/A"), path);
+    EXPECT_EQ(path, QStringLiteral("image/2022-09/14/20220914101112-0103-_etc_A-0123456789ABCDEF0123456789ABCDEF.jpg"));
 }
 
 TEST_F(PlatePictureTest, AFolderThatCannotBeMadeGivesAnEmptyPath) {
