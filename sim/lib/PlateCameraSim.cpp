@@ -3,6 +3,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -28,9 +29,11 @@ void PlateCameraSim::setGateResult(int result) {
 }
 
 void PlateCameraSim::setTriggerPlate(const QString& plate, const QString& colour) {
+    const QByteArray picture = plate.isEmpty() ? QByteArray() : drawPicture(plate);
     std::lock_guard lock(m_mutex);
     m_triggerPlate = plate;
     m_triggerColour = colour;
+    m_triggerPicture = picture;
 }
 
 void PlateCameraSim::setRequestPrinter(std::function<void(const QString&)> printer) {
@@ -55,12 +58,14 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
     std::function<void(const QString&)> printer;
     int gate = 1;
     QString triggerPlate, triggerColour;
+    QByteArray triggerPicture;
     {
         std::lock_guard lock(m_mutex);
         printer = m_printer;
         gate = m_gateResult;
         triggerPlate = m_triggerPlate;
         triggerColour = m_triggerColour;
+        triggerPicture = m_triggerPicture;
     }
     if (printer) {
         printer(describe(r));
@@ -81,16 +86,23 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
         return QJsonObject{{QStringLiteral("result"), 1},
                            {QStringLiteral("plate"), triggerPlate},
                            {QStringLiteral("colour"), triggerColour},
-                           {QStringLiteral("picture"), Link::toBase64(drawPicture(triggerPlate))}};
+                           {QStringLiteral("picture"), Link::toBase64(triggerPicture)}};
     }
     if (cmd == QStringLiteral("simPlate")) {
         const QString plate = r.value(QStringLiteral("plate")).toString();
         if (plate.isEmpty()) {
             return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no plate")}};
         }
-        sendPlate(plate, r.value(QStringLiteral("colour")).toString(QStringLiteral("蓝色")),
-                  Link::fromBase64(r.value(QStringLiteral("picture"))).value_or(QByteArray()),
-                  Link::fromBase64(r.value(QStringLiteral("closeUp"))).value_or(QByteArray()));
+        const QString colour = r.value(QStringLiteral("colour")).toString(QStringLiteral("蓝色"));
+        const QByteArray picture = Link::fromBase64(r.value(QStringLiteral("picture"))).value_or(QByteArray());
+        const QByteArray closeUp = Link::fromBase64(r.value(QStringLiteral("closeUp"))).value_or(QByteArray());
+        // Pictures are drawn on the application's thread, where fonts may be used.
+        auto send = [this, plate, colour, picture, closeUp] { sendPlate(plate, colour, picture, closeUp); };
+        if (QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), send, Qt::QueuedConnection);
+        } else {
+            send();
+        }
         return QJsonObject();
     }
     return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("unknown command")}};

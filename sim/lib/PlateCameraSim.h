@@ -33,7 +33,7 @@ public:
     void setRequestPrinter(std::function<void(const QString&)> printer);
 
     // Sends a plate event (and a preview frame of its picture); without a
-    // picture one is drawn.
+    // picture one is drawn (on the calling thread: the application's).
     void sendPlate(const QString& plate, const QString& colour = QStringLiteral("蓝色"), QByteArray picture = {},
                    QByteArray closeUp = {});
     void sendFrame(const QByteArray& jpeg);
@@ -56,6 +56,7 @@ private:
     int m_gateResult = 1;
     QString m_triggerPlate;
     QString m_triggerColour;
+    QByteArray m_triggerPicture;
     std::function<void(const QString&)> m_printer;
 };
 
