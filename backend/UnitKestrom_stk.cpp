@@ -17,7 +17,7 @@ bool saveBill(V& rec, const QString& path, const Json& body, const QString& tag,
     const QString bodyText = JsonUtil::dump(body);
     const QString response = Calls::post(path, body);
     bool result = false;
-    QString reason = QStringLiteral("no answer");
+    QString reason = QStringLiteral("后台无应答");
     if (!response.isEmpty()) {
         const Calls::Answer answer = Calls::parseAnswer(response);
         if (!answer.readable) {
