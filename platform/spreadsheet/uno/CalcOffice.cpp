@@ -60,6 +60,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -174,7 +175,16 @@ public:
     }
 
 private:
-    Office() { std::atexit([] { Office::instance().shutdown(); }); }
+    Office() = default;
+
+    // Runs before the component runtime's own statics go (they are made while
+    // the first office starts, after this object), so every reference is let
+    // go while the bridge still stands.
+    static void atExit() {
+        Office& office = instance();
+        office.shutdown();
+        office.m_local.clear();
+    }
 
     bool alive() {
         if (m_pid > 0) {
@@ -278,8 +288,15 @@ private:
         posix_spawnattr_init(&attr);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attr, 0);
+        // The office writes nothing the station reads; it keeps none of our descriptors open.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         if (rc != 0) {
             fail(QStringLiteral("办公软件无法启动: %1").arg(QString::fromLocal8Bit(strerror(rc))));
@@ -294,6 +311,8 @@ private:
                 Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
                 m_remote = remote;
                 m_desktop = frame::Desktop::create(m_remote);
+                static const bool registered = std::atexit(&Office::atExit) == 0;
+                (void)registered;
                 return;
             } catch (const connection::NoConnectException&) {
             } catch (const uno::Exception& e) {
