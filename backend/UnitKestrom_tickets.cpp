@@ -21,14 +21,15 @@ using TicketEngine::TicketSheet;
 
 const QString kWeightPattern = QStringLiteral("0.####");
 
-QString weight(const QString& text) { return NumberFormat::formatText(text.trimmed(), kWeightPattern); }
+QString weight(const QString& text) {
+    return NumberFormat::formatText(text.trimmed(), kWeightPattern);
+}
 
 // What a bill ticket prints of an entry: trimmed texts, formatted numbers and
 // the few values derived from them. The entry itself is never changed.
 struct BillView {
     QString title, printTime, carNo, arriveNo, billNo, billDate, partnerCode, partnerName, saleArea, receiveName,
-        receiveAddress, shipNo, materialName, materialSpec, unitName, carArriveMachine, carLeaveWeightTime,
-        stockBillNo;
+        receiveAddress, shipNo, materialName, materialSpec, unitName, carArriveMachine, carLeaveWeightTime, stockBillNo;
     bool reprint = false, bagged = false, byShip = false;
     QString baseQuantity, bagQuantity; // "0.####"
     QString first, second, net;        // weights of the two weighings and their difference, "0.####"
@@ -94,9 +95,15 @@ struct BillTicket {
 using V = const BillView&;
 using Text = std::optional<QString>;
 
-Text titleIfAny(V v) { return v.title.isEmpty() ? Text() : Text(v.title); }
-Text reprintMark(V v) { return v.reprint ? Text(QStringLiteral("（补打）")) : Text(); }
-Text printTime(V v) { return v.printTime; }
+Text titleIfAny(V v) {
+    return v.title.isEmpty() ? Text() : Text(v.title);
+}
+Text reprintMark(V v) {
+    return v.reprint ? Text(QStringLiteral("（补打）")) : Text();
+}
+Text printTime(V v) {
+    return v.printTime;
+}
 
 const CellRule kUnloadCells[] = {
     {1, 1, Write::Set, titleIfAny},
@@ -150,7 +157,7 @@ const CellRule kStkInHead[] = {
     {5, 1, Write::Append,
      [](V v) -> Text {
          return v.byShip && v.shipNo.compare(v.carNo, Qt::CaseInsensitive) != 0 ? v.shipNo + QLatin1Char(' ') + v.carNo
-                                                                                 : v.carNo;
+                                                                                : v.carNo;
      }},
     {5, 7, Write::Append, [](V v) -> Text { return v.stockBillNo; }},
 };
@@ -190,7 +197,9 @@ void stockBillWeights(TicketSheet& sheet, V v) {
     sheet.append(12, 7, firstHeavier ? v.first : v.second);
 }
 
-void hideQrRows(TicketSheet& sheet, V) { sheet.hideRows(15, 20); }
+void hideQrRows(TicketSheet& sheet, V) {
+    sheet.hideRows(15, 20);
+}
 
 QString qrText(V v) {
     const QString date = v.printTime.mid(0, 4) + v.printTime.mid(5, 2) + v.printTime.mid(8, 2);
@@ -296,10 +305,18 @@ bool printBill(TVCarWeightInfo& entry, const BillTicket& ticket) {
 
 } // namespace
 
-bool PrintLoadBill(TVCarWeightInfo& entry) { return printBill(entry, kLoadBill); }
-bool PrintStkOutSaleBill(TVCarWeightInfo& entry) { return printBill(entry, kStkOutSaleBill); }
-bool PrintUnloadBill(TVCarWeightInfo& entry) { return printBill(entry, kUnloadBill); }
-bool PrintStkInPurchaseBill(TVCarWeightInfo& entry) { return printBill(entry, kStkInPurchaseBill); }
+bool PrintLoadBill(TVCarWeightInfo& entry) {
+    return printBill(entry, kLoadBill);
+}
+bool PrintStkOutSaleBill(TVCarWeightInfo& entry) {
+    return printBill(entry, kStkOutSaleBill);
+}
+bool PrintUnloadBill(TVCarWeightInfo& entry) {
+    return printBill(entry, kUnloadBill);
+}
+bool PrintStkInPurchaseBill(TVCarWeightInfo& entry) {
+    return printBill(entry, kStkInPurchaseBill);
+}
 
 QString LoadBillQrText(const TVCarWeightInfo& entry, const QString& printTime) {
     BillView v = BillView::of(entry);

@@ -25,7 +25,9 @@
 #include <ostream>
 #include <thread>
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -63,9 +65,10 @@ TVCarWeightInfo salesEntry() {
 
 // Every field of the record, for "nothing changed".
 QStringList allFields(const TVCarWeightInfo& e) {
-    QStringList out{QString::number(e.code), e.msg, e.spare[0], e.spare[1], e.printerName, e.headPrintMode,
-                    e.headPrintCompany, e.weighTime, e.reprintMark, e.reprintTime, e.stockBillNo, e.sourceVoucherId,
-                    e.sourceVoucherEntryId, e.billRemark};
+    QStringList out{QString::number(e.code), e.msg,           e.spare[0],         e.spare[1],
+                    e.printerName,           e.headPrintMode, e.headPrintCompany, e.weighTime,
+                    e.reprintMark,           e.reprintTime,   e.stockBillNo,      e.sourceVoucherId,
+                    e.sourceVoucherEntryId,  e.billRemark};
     for (const auto& k : TVCarWeightInfoKeys) {
         out << e.*k.field;
     }
@@ -171,8 +174,7 @@ TEST_F(BillTickets, UnloadingTicket) {
                                          QStringLiteral("7,2=1号地磅"),
                                          QStringLiteral("9,2=P.O 42.5R 散装"),
                                      }));
-    EXPECT_EQ(fake.state().rowHeights,
-              (QMap<int, double>{{15, 0}, {16, 0}, {17, 0}, {18, 0}, {19, 0}, {20, 0}}));
+    EXPECT_EQ(fake.state().rowHeights, (QMap<int, double>{{15, 0}, {16, 0}, {17, 0}, {18, 0}, {19, 0}, {20, 0}}));
     EXPECT_TRUE(fake.state().pictures.empty());
     EXPECT_EQ(fake.state().caption, QStringLiteral("卸货单"));
     EXPECT_TRUE(fake.state().templatePath.endsWith(QStringLiteral("/Excel/03卸货单.xlsx")));
@@ -214,10 +216,19 @@ TEST_F(BillTickets, LoadingTicketOfBulkGoodsWithItsQrCodeAndNotice) {
     EXPECT_TRUE(pic.file.contains(QStringLiteral("/Image/CZ20261215001-"))) << pic.file.toStdString();
     const QList<QByteArray> codes = Fakes::decodeQrCodes(QImage::fromData(pic.bytes));
     ASSERT_EQ(codes.size(), 1);
-    const QByteArray expected = QByteArray("01\xC2\xA4" "30\xC2\xA4" "20261215 001\xC2\xA4") +
-                                QStringLiteral("华南C001").toUtf8() + "\xC2\xA4" "0\xC2\xA4" +
-                                QStringLiteral("粤A12345").toUtf8() + "\xC2\xA4" "P.O42.5R\xC2\xA4" +
-                                QStringLiteral("罐式容器").toUtf8() + "\xC2\xA4" "SO2026121501\xC2\xA4" "00\xC2\xA4" +
+    const QByteArray expected = QByteArray("01\xC2\xA4"
+                                           "30\xC2\xA4"
+                                           "20261215 001\xC2\xA4") +
+                                QStringLiteral("华南C001").toUtf8() +
+                                "\xC2\xA4"
+                                "0\xC2\xA4" +
+                                QStringLiteral("粤A12345").toUtf8() +
+                                "\xC2\xA4"
+                                "P.O42.5R\xC2\xA4" +
+                                QStringLiteral("罐式容器").toUtf8() +
+                                "\xC2\xA4"
+                                "SO2026121501\xC2\xA4"
+                                "00\xC2\xA4" +
                                 QStringLiteral("广州建材有限公司").toUtf8();
     EXPECT_EQ(codes[0], expected);
     EXPECT_EQ(UnitKestrom::LoadBillQrText(salesEntry(), kPrintTime).toUtf8(), expected);
@@ -290,19 +301,43 @@ TEST_F(BillTickets, SecondWeighingTicketsWeightsAndShipForms) {
         QStringList writes;
     };
     const Case cases[] = {
-        {"stock-in, bulk, loaded first", true, "0", "40.25", "12.5", "1", "粤a12345",
+        {"stock-in, bulk, loaded first",
+         true,
+         "0",
+         "40.25",
+         "12.5",
+         "1",
+         "粤a12345",
          {"15,7=2026-12-15 09:10:11", "3,1=编码：C001", "3,7=单号：SO2026121501", "4,1=名称：广州建材有限公司",
           "5,1=车号：粤A12345", "5,7=五：XSCK001", "8,1=1", "8,2=P.O 42.5R 散装", "8,3=P.O42.5R", "8,5=吨", "8,6=30",
           "11,3=30", "8,6=27.75", "11,3=27.75", "12,4=皮重：12.5", "12,7=毛重：40.25"}},
-        {"stock-in, bulk, by ship, equal weights", true, "0", "20", "20.00001", "1", "浙舟618",
+        {"stock-in, bulk, by ship, equal weights",
+         true,
+         "0",
+         "20",
+         "20.00001",
+         "1",
+         "浙舟618",
          {"15,7=2026-12-15 09:10:11", "3,1=编码：C001", "3,7=单号：SO2026121501", "4,1=名称：广州建材有限公司",
           "5,1=车号：浙舟618 粤A12345", "5,7=五：XSCK001", "8,1=1", "8,2=P.O 42.5R 散装", "8,3=P.O42.5R", "8,5=吨",
           "8,6=30", "11,3=30", "8,6=0", "11,3=0", "12,4=皮重：20", "12,7=毛重：20"}},
-        {"stock-in, bagged", true, "1", "12.5", "40.25", "0", "",
+        {"stock-in, bagged",
+         true,
+         "1",
+         "12.5",
+         "40.25",
+         "0",
+         "",
          {"15,7=2026-12-15 09:10:11", "3,1=编码：C001", "3,7=单号：SO2026121501", "4,1=名称：广州建材有限公司",
           "5,1=车号：粤A12345", "5,7=五：XSCK001", "8,1=1", "8,2=P.O 42.5R 散装", "8,3=P.O42.5R", "8,5=吨", "8,6=30",
           "11,3=30", "12,4=", "12,7="}},
-        {"stock-out, bulk, empty first", false, "0", "12.5", "40.25", "1", "浙舟618",
+        {"stock-out, bulk, empty first",
+         false,
+         "0",
+         "12.5",
+         "40.25",
+         "1",
+         "浙舟618",
          {"15,7=2026-12-15 09:10:11", "3,1=编码：C001", "3,7=单号：SO2026121501", "4,1=名称：广州建材有限公司",
           "4,4=收货：广州市天河区", "5,1=车号：粤A12345", "5,7=五：无", "6,7=六：XSCK001", "8,1=1",
           "8,2=P.O 42.5R 散装", "8,3=P.O42.5R", "8,5=吨", "8,6=30", "11,3=30", "8,6=27.75", "11,3=27.75",

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
-
 namespace {
 
 const QString kPrintTime = QStringLiteral("2026-12-15 08:30:00");
@@ -48,7 +46,9 @@ TVCarWeightInfo entry() {
     return e;
 }
 
-QString noBlanks(QString s) { return s.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')); }
+QString noBlanks(QString s) {
+    return s.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
+}
 
 class BillTicketsOnTheOffice : public TicketTests::OfficeTest {
 protected:
@@ -76,16 +76,20 @@ TEST_F(BillTicketsOnTheOffice, DefaultTemplatesFilledAsTheCellMapsSay) {
         QStringList texts; // found in the exported page, blanks ignored
     };
     const Case cases[] = {
-        {"loading", UnitKestrom::PrintLoadBill,
+        {"loading",
+         UnitKestrom::PrintLoadBill,
          {"华南水泥有限公司", "装货单", "单据编号：SO2026121501", "车牌号：粤A12345", "物料名称：普通硅酸盐水泥",
           "规格型号：P.O42.5R", "数量：30吨", "客户名称：广州建材有限公司", "区域编码：华南C001",
           "打印时间：2026-12-1508:30:00"}},
-        {"unloading", UnitKestrom::PrintUnloadBill,
+        {"unloading",
+         UnitKestrom::PrintUnloadBill,
          {"卸货单", "车牌号：粤A12345", "供应商：广州建材有限公司", "毛重(吨)：15.1235", "过磅地磅：1号地磅"}},
-        {"stock-in", UnitKestrom::PrintStkInPurchaseBill,
-         {"采购入库单", "供应商编码：C001", "单据编号：SO2026121501", "车牌号：粤A12345", "入库单号：CK0001",
-          "30.0765", "皮重：15.1235", "毛重：45.2", "入库时间：2026-12-1509:10:11"}},
-        {"stock-out", UnitKestrom::PrintStkOutSaleBill,
+        {"stock-in",
+         UnitKestrom::PrintStkInPurchaseBill,
+         {"采购入库单", "供应商编码：C001", "单据编号：SO2026121501", "车牌号：粤A12345", "入库单号：CK0001", "30.0765",
+          "皮重：15.1235", "毛重：45.2", "入库时间：2026-12-1509:10:11"}},
+        {"stock-out",
+         UnitKestrom::PrintStkOutSaleBill,
          {"销售出库单", "客户编码：C001", "收货单位：天河工地", "销售区域：华南", "出库单号：CK0001", "30.0765"}},
     };
     for (const Case& c : cases) {
