@@ -9,6 +9,7 @@
 #include "platform/app/AppPaths.h"
 #include "platform/text/Gbk.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeWeighingBackend.h"
 #include "tests/fakes/QrDecode.h"
 #include "tests/fakes/RecordingSpreadsheet.h"
 
@@ -408,6 +409,26 @@ TEST_F(BillTickets, FailuresLeaveTheirReasonInTheMessageAndTheErrorLog) {
         restored.msg = before.msg;
         EXPECT_EQ(allFields(restored), allFields(before));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BillTickets, PrintTimeAsPassedElseTheServers) {
+    FakeWeighingBackend backend;
+    TVCarWeightInfo e = salesEntry();
+    ASSERT_TRUE(UnitKestrom::PrintUnloadBill(e));
+    EXPECT_EQ(fake.state().cell(13, 2), kPrintTime);
+    EXPECT_EQ(backend.server().count("/api/sys/printTime"), 0);
+
+    e.weighTime = QStringLiteral("  ");
+    ASSERT_TRUE(UnitKestrom::PrintLoadBill(e));
+    EXPECT_EQ(fake.state().cell(13, 2), QString::fromStdString(FakeWeighingBackend::PrintTime));
+    // The QR code carries the date of that print time.
+    const QList<QByteArray> codes = Fakes::decodeQrCodes(QImage::fromData(fake.state().pictures.at(0).bytes));
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_TRUE(codes[0].contains("\xC2\xA4" "20261215 001\xC2\xA4"));
 }
 
 } // namespace
