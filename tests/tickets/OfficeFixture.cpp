@@ -54,7 +54,8 @@ QString OfficeTest::pdfText(const QString& pdf) {
 }
 
 QString OfficeTest::pdfPage(const QString& pdf, int dpi) {
-    const QString base = pdf + QStringLiteral("-page");
+    const QString base =
+        TestSupport::programDir() + QLatin1Char('/') + QFileInfo(pdf).completeBaseName() + QStringLiteral("-page");
     runTool(QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
              QStringLiteral("-f"), QStringLiteral("1"), pdf, base});
