@@ -202,7 +202,7 @@ Json StkOutSaleSaveBody(const V& rec, const TBaseMaterial* material) {
     if (isBagged(rec)) {
         addBodyKeys<V>(line, rec, StkOutBagKeys);
         if (material != nullptr) {
-            // The material's own bag specification and error replace the entry's.
+            // The material's own bag size and tolerance replace the entry's.
             addBodyKeys<TBaseMaterial>(line, *material, MaterialBagKeys);
         }
     }
