@@ -1,40 +1,38 @@
 #include "backend/KestromCalls.h"
 
-namespace UnitKestrom::Calls {
+#include "foundation/velkLogUnit.h"
 
-QString textOf(const Json& object, const char* key) {
-    if (!object.is_object()) {
-        return {};
-    }
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return {};
-    }
-    if (it->is_string()) {
-        return QString::fromStdString(it->get<std::string>());
-    }
-    return QString::fromStdString(it->dump());
-}
+#include <climits>
+
+namespace UnitKestrom::Calls {
 
 Answer parseAnswer(const QString& response) {
     Answer a;
-    a.json = Json::parse(response.toStdString());
-    const QString code = textOf(a.json, "code");
-    a.ok = code == QLatin1String("0");
-    bool isInt = false;
-    a.code = code.toInt(&isInt);
-    if (!a.ok && (!isInt || a.code == 0)) {
-        a.code = -1;
+    JsonUtil::ParseResult parsed = JsonUtil::parse(response);
+    if (!parsed.ok) {
+        a.error = parsed.error;
+        return a;
     }
+    a.readable = true;
+    a.json = std::move(parsed.value);
+    a.ok = JsonUtil::codeIsZero(a.json);
     if (a.ok) {
         a.code = 0;
+    } else {
+        // A failure never reads as 0, whatever the server wrote as its code.
+        const qint64 code = JsonUtil::integer(a.json, "code");
+        a.code = code == 0 || code < INT_MIN || code > INT_MAX ? -1 : static_cast<int>(code);
     }
-    a.msg = textOf(a.json, "msg");
+    a.msg = JsonUtil::text(a.json, "msg");
     return a;
 }
 
-QString forLog(const QString& jsonText) {
-    return jsonText;
+void logError(const QString& reason, const QString& tag) {
+    velkLogUnit::WriteLogTo(QStringLiteral("error_") + reason, tag);
+}
+
+void logJson(const QString& jsonText, const QString& tag) {
+    velkLogUnit::WriteLogTo(JsonUtil::mask(jsonText), tag);
 }
 
 } // namespace UnitKestrom::Calls

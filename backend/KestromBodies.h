@@ -7,13 +7,13 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "foundation/JsonUtil.h"
 
 #include <span>
 
 namespace UnitKestrom {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonUtil::Json;
 
 // How a body key carries its field (always the trimmed text).
 enum class Send {
@@ -55,14 +55,22 @@ Json FirstWeighBody(const TVCarWeightInfo& rec); // purchase and sales alike
 Json PurTwiceWeighBody(const TVCarWeightInfo& rec);
 Json SalTwiceWeighBody(const TVCarWeightInfo& rec);
 
-// UTF-8 JSON text of a body (characters kept, not escaped).
-QString jsonText(const Json& value);
+// The bulk-loading notice: "时间戳" (the order number without its "D" or "SO"
+// head), "车牌", "品类名称" (digits, "." and letters of the trimmed material
+// name), "品类编码" ("1" 32.5, "2" 42.5, "3" 42.5R, else "0"), "请发" and "皮重"
+// (numbers as "0.#####", 0 when no number) and "状态".
+Json PostServerBody(const QString& billNo, const QString& carNo, const QString& materialName, const QString& quantity,
+                    const QString& tare);
+
+// The card-writing service's answer (its body read as UTF-8) with "%XX" and
+// "%uXXXX" percent escapes and "\uXXXX" escapes decoded on its GBK bytes.
+QString DecodeServiceAnswer(const QString& body);
 
 } // namespace UnitKestrom
 
 namespace UnitKestrom_stk {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonUtil::Json;
 
 // The figures of a stock bill: net = netWeight read as a number (0 when it is
 // none), money = net x basePrice, tax money = net x taxPrice, each "0.####";

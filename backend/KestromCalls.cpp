@@ -1,18 +1,12 @@
 #include "backend/KestromCalls.h"
 
-#include "backend/KestromBodies.h"
 #include "backend/UnitOrvane.h"
-#include "foundation/velkLogUnit.h"
-
-namespace UnitOrvane {
-void PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response);
-}
 
 namespace UnitKestrom::Calls {
 
 QString post(const QString& path, const Json& body) {
     QString response;
-    UnitOrvane::PostJson(path, jsonText(body), true, response);
+    UnitOrvane::PostJson(path, JsonUtil::dump(body), true, response);
     return response;
 }
 
@@ -20,30 +14,24 @@ bool readFirstRow(const QString& response, const QString& tag, int& code, QStrin
                   const std::function<void(const Json&)>& read) {
     bool result = false;
     if (!response.isEmpty()) {
-        try {
-            const Answer answer = parseAnswer(response);
-            if (answer.ok) {
-                const Json* list = nullptr;
-                if (const auto data = answer.json.find("data"); data != answer.json.end() && data->is_object()) {
-                    if (const auto l = data->find("list"); l != data->end() && l->is_array()) {
-                        list = &*l;
-                    }
-                }
-                if (list != nullptr && !list->empty()) {
-                    read(list->front());
-                    code = 0;
-                    result = true;
-                }
-            } else {
-                code = answer.code;
-                msg = answer.msg;
+        const Answer answer = parseAnswer(response);
+        if (!answer.readable) {
+            msg = answer.error;
+            logError(msg, tag);
+        } else if (answer.ok) {
+            // A missing "data" or "list" counts as an empty list.
+            const Json* list = JsonUtil::member(answer.json, "data.list");
+            if (list != nullptr && list->is_array() && !list->empty()) {
+                read(list->front());
+                code = 0;
+                result = true;
             }
-        } catch (const std::exception& e) {
-            msg = QString::fromUtf8(e.what());
-            velkLogUnit::WriteLogTo(QStringLiteral("error_") + msg, tag);
+        } else {
+            code = answer.code;
+            msg = answer.msg;
         }
     }
-    velkLogUnit::WriteLogTo(forLog(response), tag);
+    logJson(response, tag);
     return result;
 }
 

@@ -2,25 +2,24 @@
 // What the cement bill calls share: the POST with the token, reading the
 // answer envelope {"code", "msg", "data"} and the first row of a page.
 
-#include <QString>
+#include "foundation/JsonUtil.h"
 
-#include <nlohmann/json.hpp>
+#include <QString>
 
 #include <functional>
 
 namespace UnitKestrom::Calls {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonUtil::Json;
 
 // POSTs the body to a path under the base address with the token; the
 // server's answer or the transport's error object.
 QString post(const QString& path, const Json& body);
 
-// The member as text ("" when missing or null) and as integer.
-QString textOf(const Json& object, const char* key);
-
-// The envelope of an answer. Parsing throws on text that is not JSON.
+// The envelope of an answer.
 struct Answer {
+    bool readable = false; // the text is JSON
+    QString error;         // the parser's message when it is not
     Json json;
     bool ok = false; // "code" read as text is "0"
     int code = -1;   // the answer's code; never 0 when !ok
@@ -31,12 +30,15 @@ Answer parseAnswer(const QString& response);
 // The single lookup of a page: on code "0" the first row of "data"."list" is
 // read through `read`, `code` set 0 and True returned; an empty or missing
 // list gives False with `code` as it was; another code goes into `code` and
-// `msg`. Errors while reading go into `msg` and "error_…" into the log
-// `tag`; the whole response is logged under `tag` at the end.
+// `msg`. An unreadable answer puts the parser's message into `msg` and
+// "error_…" into the log `tag`; the whole response is logged under `tag` at
+// the end.
 bool readFirstRow(const QString& response, const QString& tag, int& code, QString& msg,
                   const std::function<void(const Json&)>& read);
 
-// The logged form of a JSON text (passwords and tokens masked).
-QString forLog(const QString& jsonText);
+// Logs "error_" + reason under the tag.
+void logError(const QString& reason, const QString& tag);
+// Logs a JSON text under the tag, its secrets masked.
+void logJson(const QString& jsonText, const QString& tag);
 
 } // namespace UnitKestrom::Calls

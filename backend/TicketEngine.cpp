@@ -5,11 +5,11 @@
 #include "platform/clock/Clock.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -45,19 +45,27 @@ bool leavesOpen(const QString& mode) {
            mode.compare(QLatin1String("out"), Qt::CaseInsensitive) == 0;
 }
 
-bool isPreview(const QString& mode) { return mode.compare(QLatin1String("Preview"), Qt::CaseInsensitive) == 0; }
+bool isPreview(const QString& mode) {
+    return mode.compare(QLatin1String("Preview"), Qt::CaseInsensitive) == 0;
+}
 
 // ---- the ticket sheet ----------------------------------------------------------------------------------------
 
-QString TicketSheet::text(int row, int column) { return m_app.cellText(row, column); }
+QString TicketSheet::text(int row, int column) {
+    return m_app.cellText(row, column);
+}
 
-void TicketSheet::set(int row, int column, const QString& text) { m_app.setCellText(row, column, text); }
+void TicketSheet::set(int row, int column, const QString& text) {
+    m_app.setCellText(row, column, text);
+}
 
 void TicketSheet::append(int row, int column, const QString& text) {
     m_app.setCellText(row, column, m_app.cellText(row, column) + text);
 }
 
-void TicketSheet::hideRow(int row) { m_app.setRowHeight(row, 0); }
+void TicketSheet::hideRow(int row) {
+    m_app.setRowHeight(row, 0);
+}
 
 void TicketSheet::hideRows(int firstRow, int lastRow) {
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -65,7 +73,9 @@ void TicketSheet::hideRows(int firstRow, int lastRow) {
     }
 }
 
-int TicketSheet::mergeAreaColumns(int row, int column) { return m_app.mergeAreaColumns(row, column); }
+int TicketSheet::mergeAreaColumns(int row, int column) {
+    return m_app.mergeAreaColumns(row, column);
+}
 
 Rect TicketSheet::range(int row1, int column1, int row2, int column2) {
     return m_app.rangeRect(row1, column1, row2, column2);
@@ -229,8 +239,9 @@ QString qrFileName(const QString& folder, const QString& arriveNo) {
     QString name = arriveNo.trimmed();
     name.replace(QStringLiteral(".."), QStringLiteral("_"));
     for (QChar& c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control ||
-            c.category() == QChar::Other_Format || c.isSurrogate() || c.isNull()) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c.isSurrogate() ||
+            c.isNull()) {
             c = QLatin1Char('_');
         }
     }

@@ -83,9 +83,9 @@ struct Job {
 };
 
 enum class Status {
-    Done,          // printed, previewed or left open
-    CreateFailed,  // no spreadsheet application could be started
-    Failed,        // the workbook could not be made, filled or output
+    Done,         // printed, previewed or left open
+    CreateFailed, // no spreadsheet application could be started
+    Failed,       // the workbook could not be made, filled or output
 };
 
 struct Outcome {

@@ -2,7 +2,6 @@
 
 #include "backend/KestromBodies.h"
 #include "backend/KestromCalls.h"
-#include "foundation/velkLogUnit.h"
 
 namespace UnitKestrom {
 
@@ -50,28 +49,26 @@ bool VCarWeightInfo_isWeigh(V& rec, int type) {
     const QString response = Calls::post(QStringLiteral("api/sys/pur/isWeigh"), IsWeighBody(rec, type));
     bool result = false;
     if (!response.isEmpty()) {
-        try {
-            const Calls::Answer answer = Calls::parseAnswer(response);
-            if (answer.ok) {
-                const auto data = answer.json.find("data");
-                if (data != answer.json.end() && data->is_object()) {
-                    VCarWeightInfo_fromJson(rec, *data);
-                    rec.code = 0;
-                    result = true;
-                } else {
-                    // Code 0 but no entry: no bill, so no barrier opens.
-                    velkLogUnit::WriteLogTo(QStringLiteral("error_answer without entry object"), tag);
-                }
+        const Calls::Answer answer = Calls::parseAnswer(response);
+        if (!answer.readable) {
+            rec.msg = answer.error;
+            Calls::logError(rec.msg, tag);
+        } else if (answer.ok) {
+            const Json* data = JsonUtil::member(answer.json, "data");
+            if (data != nullptr && data->is_object()) {
+                VCarWeightInfo_fromJson(rec, *data);
+                rec.code = 0;
+                result = true;
             } else {
-                rec.code = answer.code;
-                rec.msg = answer.msg;
+                // Code 0 without an entry: no bill, so no barrier opens for this truck.
+                Calls::logError(QStringLiteral("answer without an entry object"), tag);
             }
-        } catch (const std::exception& e) {
-            rec.msg = QString::fromUtf8(e.what());
-            velkLogUnit::WriteLogTo(QStringLiteral("error_") + rec.msg, tag);
+        } else {
+            rec.code = answer.code;
+            rec.msg = answer.msg;
         }
     }
-    velkLogUnit::WriteLogTo(Calls::forLog(response), tag);
+    Calls::logJson(response, tag);
     return result;
 }
 

@@ -1,7 +1,6 @@
 #include "backend/UnitKestrom.h"
 
 #include "backend/KestromBodies.h"
-#include "backend/KestromCalls.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 
@@ -10,13 +9,12 @@
 namespace UnitKestrom {
 namespace {
 
-using Calls::textOf;
 using V = TVCarWeightInfo;
 
 // Reads every key of the table from the item as text into its field.
 template <class Rec> void readKeys(Rec& rec, std::span<const RecordKey<Rec>> keys, const Json& item, bool trim) {
     for (const auto& k : keys) {
-        const QString text = textOf(item, k.key);
+        const QString text = JsonUtil::text(item, k.key);
         rec.*(k.field) = trim ? text.trimmed() : text;
     }
 }
@@ -150,10 +148,6 @@ void addBodyKey(Json& body, const char* key, const QString& text, Send send) {
         body[key] = intListOf(t);
         break;
     }
-}
-
-QString jsonText(const Json& value) {
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json BaseStockPageBody(const TBaseStock& rec, int pageNum, int pageSize) {

@@ -7,36 +7,35 @@
 namespace UnitKestrom_stk {
 namespace {
 
+namespace Calls = UnitKestrom::Calls;
 using V = TVCarWeightInfo;
 
 // The save of a stock bill. A bill that the back-end did not take is written
 // to the fail log with its body, so that staff can enter it by hand, and its
 // reason is added to the weighing's message.
 bool saveBill(V& rec, const QString& path, const Json& body, const QString& tag, const QString& billName) {
-    const QString bodyText = UnitKestrom::jsonText(body);
-    const QString response = UnitKestrom::Calls::post(path, body);
+    const QString bodyText = JsonUtil::dump(body);
+    const QString response = Calls::post(path, body);
     bool result = false;
-    QString reason = QStringLiteral("no answer");
+    QString reason = QStringLiteral("后台无应答");
     if (!response.isEmpty()) {
-        try {
-            const UnitKestrom::Calls::Answer answer = UnitKestrom::Calls::parseAnswer(response);
-            if (answer.ok) {
-                rec.code = 0;
-                result = true;
-            } else {
-                reason = answer.msg;
-                velkLogUnit::WriteLogTo(UnitKestrom::Calls::forLog(bodyText), tag);
-            }
-        } catch (const std::exception& e) {
-            reason = QString::fromUtf8(e.what());
-            velkLogUnit::WriteLogTo(QStringLiteral("error_") + reason, tag);
+        const Calls::Answer answer = Calls::parseAnswer(response);
+        if (!answer.readable) {
+            reason = answer.error;
+            Calls::logError(reason, tag);
+        } else if (answer.ok) {
+            rec.code = 0;
+            result = true;
+        } else {
+            reason = answer.msg;
+            Calls::logJson(bodyText, tag);
         }
     }
-    velkLogUnit::WriteLogTo(UnitKestrom::Calls::forLog(response), tag);
+    Calls::logJson(response, tag);
     if (!result) {
         velkLogUnit::WriteFailLog(tag + QStringLiteral(" 车号:") + rec.carNo.trimmed() + QStringLiteral(" 单号:") +
                                   rec.billNo.trimmed() + QStringLiteral(" 原因:") + reason +
-                                  QStringLiteral(" 请求参数:") + UnitKestrom::Calls::forLog(bodyText));
+                                  QStringLiteral(" 请求参数:") + JsonUtil::mask(bodyText));
         rec.msg += QLatin1Char(' ') + billName + QStringLiteral("未生成:") + reason;
     }
     return result;

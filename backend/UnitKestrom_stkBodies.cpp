@@ -1,7 +1,6 @@
 #include "backend/UnitKestrom_stk.h"
 
 #include "backend/KestromBodies.h"
-#include "backend/KestromCalls.h"
 #include "foundation/NumberFormat.h"
 
 namespace UnitKestrom_stk {
@@ -11,7 +10,6 @@ using UnitKestrom::addBodyKey;
 using UnitKestrom::addBodyKeys;
 using UnitKestrom::BodyKey;
 using UnitKestrom::Send;
-using UnitKestrom::Calls::textOf;
 using V = TVCarWeightInfo;
 
 const QString Money = QStringLiteral("0.####");
@@ -25,7 +23,7 @@ template <class Rec> void readBill(Rec& rec, std::span<const RecordKey<Rec>> key
         s.clear();
     }
     for (const auto& k : keys) {
-        rec.*(k.field) = textOf(item, k.key);
+        rec.*(k.field) = JsonUtil::text(item, k.key);
     }
 }
 
@@ -204,7 +202,7 @@ Json StkOutSaleSaveBody(const V& rec, const TBaseMaterial* material) {
     if (isBagged(rec)) {
         addBodyKeys<V>(line, rec, StkOutBagKeys);
         if (material != nullptr) {
-            // The material's own bag specification and error replace the entry's.
+            // The material's own bag size and tolerance replace the entry's.
             addBodyKeys<TBaseMaterial>(line, *material, MaterialBagKeys);
         }
     }

@@ -3,7 +3,6 @@
 #include "backend/KestromBodies.h"
 #include "backend/KestromCalls.h"
 #include "backend/UnitKestrom.h"
-#include "foundation/velkLogUnit.h"
 
 namespace UnitKestrom {
 namespace {
@@ -34,25 +33,24 @@ bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag
     const QString response = Calls::post(path, body);
     bool result = false;
     if (!response.isEmpty()) {
-        try {
-            const Calls::Answer answer = Calls::parseAnswer(response);
-            if (answer.ok) {
-                result = true;
-                rec.code = 0;
-                if (const auto data = answer.json.find("data"); data != answer.json.end() && data->is_object()) {
-                    for (const auto& k : readBack) {
-                        rec.*(k.field) = Calls::textOf(*data, k.key);
-                    }
+        const Calls::Answer answer = Calls::parseAnswer(response);
+        if (!answer.readable) {
+            rec.msg = answer.error;
+            Calls::logError(rec.msg, tag);
+        } else if (answer.ok) {
+            result = true;
+            rec.code = 0;
+            // A missing "data" leaves the fields as they were.
+            if (const Json* data = JsonUtil::member(answer.json, "data"); data != nullptr && data->is_object()) {
+                for (const auto& k : readBack) {
+                    rec.*(k.field) = JsonUtil::text(*data, k.key);
                 }
-            } else {
-                rec.msg = answer.msg;
             }
-        } catch (const std::exception& e) {
-            rec.msg = QString::fromUtf8(e.what());
-            velkLogUnit::WriteLogTo(QStringLiteral("error_") + rec.msg, tag);
+        } else {
+            rec.msg = answer.msg;
         }
     }
-    velkLogUnit::WriteLogTo(Calls::forLog(response), tag);
+    Calls::logJson(response, tag);
     return result;
 }
 

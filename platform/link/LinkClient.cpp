@@ -45,6 +45,7 @@ bool Client::start(const Endpoint& peer) {
         m_deliveries.clear();
     }
     m_waker.drain();
+    m_running = true;
     m_eventThread = std::thread([this] { eventLoop(); });
     m_ioThread = std::thread([this] { ioLoop(); });
     std::unique_lock lock(m_mutex);
@@ -57,7 +58,11 @@ void Client::stop() {
     if (!m_ioThread.joinable() && !m_eventThread.joinable()) {
         return;
     }
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_running = false;
+    }
     m_waker.wake();
     if (m_ioThread.joinable()) {
         m_ioThread.join();
@@ -80,21 +85,22 @@ QString Client::lastError() const {
 }
 
 Reply Client::request(const QString& command, const QJsonObject& args, int timeoutMs) {
-    Reply failed;
-    if (m_stopping || !m_ioThread.joinable()) {
-        failed.status = ReplyStatus::Stopped;
-        return failed;
-    }
-    if (!m_connected) {
-        failed.status = ReplyStatus::NotConnected;
-        return failed;
-    }
     const qint64 id = ++m_nextId;
     QJsonObject message = args;
     message.insert(QStringLiteral("id"), id);
     message.insert(QStringLiteral("cmd"), command);
     Pending pending;
+    // Checked under the lock: stop() and a lost connection set their flag
+    // before they fail the waiting requests under it, so none is missed.
     std::unique_lock lock(m_mutex);
+    if (m_stopping || !m_running) {
+        pending.reply.status = ReplyStatus::Stopped;
+        return pending.reply;
+    }
+    if (!m_connected) {
+        pending.reply.status = ReplyStatus::NotConnected;
+        return pending.reply;
+    }
     m_pending[id] = &pending;
     m_outgoing.push_back(encodeLine(message));
     m_waker.wake();

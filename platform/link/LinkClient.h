@@ -72,7 +72,7 @@ public:
     // Never call it from a handler.
     void stop();
 
-    bool isRunning() const { return m_ioThread.joinable(); }
+    bool isRunning() const { return m_running.load(); }
     bool isConnected() const { return m_connected.load(); }
     const Endpoint& peer() const { return m_peer; }
     // Why the last connection attempt failed or the connection ended.
@@ -108,6 +108,7 @@ private:
     Waker m_waker;
 
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_running{false};
     std::atomic<bool> m_connected{false};
     std::atomic<qint64> m_nextId{0};
 

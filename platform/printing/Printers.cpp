@@ -48,6 +48,8 @@ QString defaultName() {
     return {};
 }
 
-bool exists(const QString& name) { return !name.isEmpty() && names().contains(name); }
+bool exists(const QString& name) {
+    return !name.isEmpty() && names().contains(name);
+}
 
 } // namespace Printers

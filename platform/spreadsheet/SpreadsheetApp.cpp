@@ -20,8 +20,12 @@ std::unique_ptr<SpreadsheetApp> createApp(QString* error) {
     return Calc::createApp(printers, error);
 }
 
-void setAppFactoryForTests(AppFactory factory) { testFactory() = std::move(factory); }
+void setAppFactoryForTests(AppFactory factory) {
+    testFactory() = std::move(factory);
+}
 
-void shutdownOffice() { Calc::shutdown(); }
+void shutdownOffice() {
+    Calc::shutdown();
+}
 
 } // namespace Spreadsheet

@@ -19,8 +19,7 @@ namespace Spreadsheet {
 
 class SpreadsheetError final : public std::runtime_error {
 public:
-    explicit SpreadsheetError(const QString& reason)
-        : std::runtime_error(reason.toStdString()), m_reason(reason) {}
+    explicit SpreadsheetError(const QString& reason) : std::runtime_error(reason.toStdString()), m_reason(reason) {}
     const QString& reason() const { return m_reason; }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/widgets/StringGrid.h"
 
+#include "platform/widgets/KeyPress.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -50,11 +53,45 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (m_grid && index.row() == m_grid->m_sortIndicatorRow && index.column() == m_grid->m_sortCol) {
+            QStyleOptionHeader arrow;
+            const int side = std::min(12, option.rect.height());
+            arrow.rect = QRect(option.rect.right() - side - 2, option.rect.center().y() - side / 2, side, side);
+            arrow.palette = option.palette;
+            arrow.state = QStyle::State_Enabled;
+            arrow.sortIndicator =
+                m_grid->m_sortOrder == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, widget);
+        }
+        const QString caption = index.data(ButtonCaptionRole).toString();
+        if (!m_grid || caption.isEmpty() || m_grid->isFixedCell(index.row(), index.column())) {
+            return;
+        }
+        QStyleOptionButton button;
+        button.rect = buttonArea(option.rect, index.data(ButtonWidthRole).toInt());
+        button.text = caption;
+        button.palette = option.palette;
+        button.fontMetrics = option.fontMetrics;
+        button.state =
+            QStyle::State_Enabled | (m_grid->m_pressedButton == index ? QStyle::State_Sunken : QStyle::State_Raised);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (!m_grid) {
             return;
+        }
+        if (m_grid->m_displayText) {
+            option->text = m_grid->displayText(index.row(), index.column());
+            option->features |= QStyleOptionViewItem::HasDisplay;
         }
         if (m_grid->isFixedCell(index.row(), index.column())) {
             if (index.data(Qt::BackgroundRole).isNull()) {
@@ -115,6 +152,121 @@ void StringGrid::setFixedFooters(int rows) {
 
 bool StringGrid::isFixedCell(int row, int col) const {
     return row < m_fixedRows || col < m_fixedCols || row > lastDataRow();
+}
+
+// ---- shown text and cell buttons ----
+
+void StringGrid::setDisplayTextHook(DisplayTextHook hook) {
+    m_displayText = std::move(hook);
+    viewport()->update();
+}
+
+QString StringGrid::displayText(int row, int col) const {
+    const QString stored = cell(row, col);
+    return m_displayText ? m_displayText(row, col, stored) : stored;
+}
+
+void StringGrid::setCellButton(int row, int col, const QString& caption, int width) {
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) {
+        return;
+    }
+    if (!item(row, col)) {
+        setItem(row, col, new QTableWidgetItem); // the table owns its items
+    }
+    item(row, col)->setData(ButtonWidthRole, width);
+    item(row, col)->setData(ButtonCaptionRole, caption);
+}
+
+void StringGrid::removeCellButton(int row, int col) {
+    if (QTableWidgetItem* it = item(row, col)) {
+        it->setData(ButtonCaptionRole, QVariant());
+        it->setData(ButtonWidthRole, QVariant());
+    }
+}
+
+bool StringGrid::hasCellButton(int row, int col) const {
+    const QTableWidgetItem* it = item(row, col);
+    return it && !isFixedCell(row, col) && !it->data(ButtonCaptionRole).toString().isEmpty();
+}
+
+QRect StringGrid::buttonArea(const QRect& cell, int width) {
+    if (width <= 0 || width >= cell.width()) {
+        return cell;
+    }
+    return QRect(cell.right() + 1 - width, cell.top(), width, cell.height());
+}
+
+QRect StringGrid::cellButtonRect(int row, int col) const {
+    if (!hasCellButton(row, col)) {
+        return {};
+    }
+    return buttonArea(cellRect(row, col), item(row, col)->data(ButtonWidthRole).toInt());
+}
+
+// ---- sorting ----
+
+void StringGrid::sortDataRows(int col, Qt::SortOrder order, int indicatorRow) {
+    const int first = m_fixedRows;
+    const int last = lastDataRow();
+    if (col < 0 || col >= columnCount() || last < first) {
+        return;
+    }
+    struct Row {
+        std::vector<QTableWidgetItem*> items; // taken from the table, given back below
+        int height = 0;
+        QString key;
+        double number = 0;
+    };
+    std::vector<Row> rows;
+    bool numeric = true;
+    const QTableWidgetItem* current = currentItem();
+    const int currentCol = currentColumn();
+    for (int r = first; r <= last; ++r) {
+        Row row;
+        row.height = rowHeightAt(r);
+        row.key = cell(r, col).trimmed();
+        bool ok = true;
+        row.number = row.key.isEmpty() ? 0 : row.key.toDouble(&ok);
+        numeric = numeric && (ok || row.key.isEmpty());
+        for (int c = 0; c < columnCount(); ++c) {
+            row.items.push_back(takeItem(r, c));
+        }
+        rows.push_back(std::move(row));
+    }
+    auto less = [numeric](const Row& a, const Row& b) {
+        if (numeric) {
+            if (a.key.isEmpty() != b.key.isEmpty()) {
+                return a.key.isEmpty();
+            }
+            return a.number < b.number;
+        }
+        return a.key < b.key;
+    };
+    if (order == Qt::AscendingOrder) {
+        std::stable_sort(rows.begin(), rows.end(), less);
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return less(b, a); });
+    }
+    int currentRowNow = -1;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const int r = first + i;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (QTableWidgetItem* it = rows[i].items[c]) {
+                setItem(r, c, it); // the table owns it again
+                if (it == current) {
+                    currentRowNow = r;
+                }
+            }
+        }
+        setRowHeightAt(r, rows[i].height);
+    }
+    m_sortCol = col;
+    m_sortOrder = order;
+    m_sortIndicatorRow = indicatorRow;
+    if (currentRowNow >= 0) {
+        setCurrentCell(currentRowNow, currentCol);
+    }
+    viewport()->update();
 }
 
 // ---- the bands that stay in view ----
@@ -416,14 +568,6 @@ void StringGrid::copySelectionToClipboard() const {
 
 // ---- keys ----
 
-QChar StringGrid::typedCharacter(const QKeyEvent& event) {
-    const QString text = event.text();
-    if (text.isEmpty() || text.at(0) == QChar(0x7f)) {
-        return QChar(0);
-    }
-    return text.at(0);
-}
-
 bool StringGrid::runKeyHandlers(QKeyEvent* event) {
     if (m_keyDown) {
         int key = event->key();
@@ -432,7 +576,7 @@ bool StringGrid::runKeyHandlers(QKeyEvent* event) {
             return true;
         }
     }
-    QChar ch = typedCharacter(*event);
+    QChar ch = KeyPress::typedCharacter(*event);
     if (m_keyPress && !ch.isNull()) {
         m_keyPress(ch);
         if (ch.isNull()) {
@@ -522,6 +666,11 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (index.isValid() && event->button() == Qt::LeftButton &&
+        cellButtonRect(index.row(), index.column()).contains(pos)) {
+        m_pressedButton = index;
+        viewport()->update();
+    }
     QTableWidget::mousePressEvent(event);
 }
 
@@ -547,6 +696,17 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
         m_sizingCol = -1;
         event->accept();
         return;
+    }
+    if (m_pressedButton.isValid()) {
+        const int row = m_pressedButton.row();
+        const int col = m_pressedButton.column();
+        m_pressedButton = QPersistentModelIndex();
+        viewport()->update();
+        if (cellButtonRect(row, col).contains(event->position().toPoint())) {
+            QTableWidget::mouseReleaseEvent(event);
+            Q_EMIT cellButtonClicked(row, col);
+            return;
+        }
     }
     QTableWidget::mouseReleaseEvent(event);
 }

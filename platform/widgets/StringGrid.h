@@ -22,7 +22,6 @@ class QPainter;
 
 class QCheckBox;
 class QFrame;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -57,14 +56,11 @@ public:
     };
 
     // Key handlers of the form, called for keys typed on the grid and in its
-    // cell editor before the grid handles them. Setting the key to 0 (or
-    // QChar(0)) consumes it; other changes are ignored.
+    // cell editor before the grid handles them: key down with every key, key
+    // press with the character a key types (KeyPress::typedCharacter). Setting
+    // the key to 0 (or QChar(0)) consumes it; other changes are ignored.
     using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers modifiers)>;
     using KeyPressHandler = std::function<void(QChar& key)>;
-
-    // The character a key press types, for key-press handlers; QChar(0) for
-    // keys that type none (arrows, function keys, and Delete, whose text is DEL).
-    static QChar typedCharacter(const QKeyEvent& event);
 
     explicit StringGrid(QWidget* parent = nullptr);
     ~StringGrid() override;
@@ -87,6 +83,25 @@ public:
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString& text);
 
+    // The text a cell shows may differ from the one it holds: the hook gets
+    // the stored text and returns the shown one (searching and copying use the
+    // stored text).
+    using DisplayTextHook = std::function<QString(int row, int col, const QString& stored)>;
+    void setDisplayTextHook(DisplayTextHook hook);
+    QString displayText(int row, int col) const;
+
+    // A push button drawn in a data cell, aligned right, `width` pixels wide
+    // (0 or more than the cell: the whole cell) and as high as the cell. A
+    // click on it emits cellButtonClicked. The button stays with the cell's
+    // item and goes with it.
+    static constexpr int ButtonCaptionRole = Qt::UserRole + 0x100;
+    static constexpr int ButtonWidthRole = Qt::UserRole + 0x101;
+    void setCellButton(int row, int col, const QString& caption, int width);
+    void removeCellButton(int row, int col);
+    bool hasCellButton(int row, int col) const;
+    // Where the button of a cell is shown (empty when it has none).
+    QRect cellButtonRect(int row, int col) const;
+
     // Widths and heights in pixels; 0 is hidden.
     int colWidth(int col) const;
     void setColWidth(int col, int width);
@@ -105,6 +120,15 @@ public:
     QLineEdit* cellEditor() const;
     // Opens the editor on the current cell; false when it cannot be edited.
     bool editCurrentCell();
+
+    // Sorts the data rows (fixed and footer rows stay) by the stored text of
+    // `col`: as numbers when every non-empty text of the column is a number,
+    // else as text; equal rows keep their order, rows keep their heights and
+    // buttons, the current cell goes with its row. An arrow in the fixed cell
+    // (indicatorRow, col) shows the order (none when indicatorRow is -1).
+    void sortDataRows(int col, Qt::SortOrder order, int indicatorRow = -1);
+    int sortColumn() const { return m_sortCol; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // Resizing the columns by dragging their borders in the fixed rows.
     void setColumnSizing(bool on) { m_columnSizing = on; }
@@ -138,6 +162,8 @@ public:
 Q_SIGNALS:
     // A click on a fixed or footer cell (such cells never become current).
     void fixedCellClicked(int row, int col);
+    // A click (press and release) on the button of a data cell.
+    void cellButtonClicked(int row, int col);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -166,6 +192,7 @@ private:
     int cellY(int row) const;
     void paintFixedCell(QPainter& painter, int row, int col, const QRect& rect) const;
     void paintBandRow(QPainter& painter, int row, int y, int height, bool fixedColsOnly) const;
+    static QRect buttonArea(const QRect& cell, int width);
     bool search(int startRow, int startCol, bool forward, bool includeStart);
     QList<int> searchColumns() const;
     void buildSearchBar();
@@ -183,6 +210,11 @@ private:
     Delegate* m_delegate = nullptr;
     QPointer<QLineEdit> m_editor;
     const QEvent* m_editorKeyEvent = nullptr; // a key event the handlers already saw in the editor
+    DisplayTextHook m_displayText;
+    int m_sortCol = -1;
+    int m_sortIndicatorRow = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QPersistentModelIndex m_pressedButton;
     KeyDownHandler m_keyDown;
     KeyPressHandler m_keyPress;
     SearchFooter m_search;

@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/speech/SpeechEngine.h"
 #include "station/core/MainScreenLayout.h"
+#include "station/ui/PlatePreview.h"
 #include "station/ui/StabilityLight.h"
 
 #include <QCloseEvent>
@@ -104,6 +105,7 @@ void TFrmMain_orvane::buildWidgets() {
         videoPanels[i] = panel(RzPanel_Top, videoNames[i]);
         videoPanels[i]->installEventFilter(this);
         carPanels[i] = panel(videoPanels[i], QStringLiteral("carPanel%1").arg(i + 1));
+        carPreviews[i] = new PlatePreview(carPanels[i]);
         monitorPanels[i] = panel(videoPanels[i], QStringLiteral("monitorPanel%1").arg(i + 1));
         for (QFrame* view : {carPanels[i], monitorPanels[i]}) {
             view->setAutoFillBackground(true);
@@ -618,9 +620,17 @@ void TFrmMain_orvane::placeCameraViews(int i) {
 // its layer is wired here.
 
 void TFrmMain_orvane::CreatePlc() {}
-void TFrmMain_orvane::StartPlateCameras() {}
+void TFrmMain_orvane::StartPlateCameras() {
+    UnitCarnoCamera::InitCarnoCameras();
+    for (UnitCarnoCamera::TCarnoCamera* camera :
+         {UnitCarnoCamera::CarnoCamera1, UnitCarnoCamera::CarnoCamera2, UnitCarnoCamera::CarnoCamera3,
+          UnitCarnoCamera::CarnoCamera11, UnitCarnoCamera::CarnoCamera12, UnitCarnoCamera::CarnoCamera13}) {
+        camera->targetWindow = this;
+    }
+}
 void TFrmMain_orvane::StoreDeviceCode() {}
 void TFrmMain_orvane::CreateMonitorCameras() {}
 void TFrmMain_orvane::ReloadConfiguration() {}
 void TFrmMain_orvane::StopMonitorCameras() {}
-void TFrmMain_orvane::ReleaseDevices() {}
+void TFrmMain_orvane::ReleaseDevices() { UnitCarnoCamera::FreeCarnoCameras(); }
+void TFrmMain_orvane::OnPlateRecognised(int) {}

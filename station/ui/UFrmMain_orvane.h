@@ -4,6 +4,7 @@
 // GUI-free core (station/core); the form binds widgets to it, and the names
 // the station's documentation uses stay as thin members that forward to it.
 
+#include "devices/UnitCarnoCamera.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
 
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class PlatePreview;
 class SpeechEngine;
 class StabilityLight;
 
@@ -25,7 +27,7 @@ struct MainFormDependencies {
     Station::IdentitySources identity = Station::SystemIdentitySources();
 };
 
-class TFrmMain_orvane final : public QWidget {
+class TFrmMain_orvane final : public QWidget, public UnitCarnoCamera::PlateMessageTarget {
     Q_OBJECT
 public:
     explicit TFrmMain_orvane(MainFormDependencies deps = MainFormDependencies(), QWidget* parent = nullptr);
@@ -77,6 +79,7 @@ public:
     QFrame* RzPanel_Top = nullptr;
     std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
     std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
+    std::array<PlatePreview*, 4> carPreviews{}; // the plate cameras' live views, filling carPanel1 … carPanel4
     std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
     QFrame* RzPanel_Mid = nullptr;
     QFrame* RzPanel_MidLeft = nullptr;
@@ -133,6 +136,9 @@ public:
     QPushButton* BtnNFCCheck = nullptr;
     QPushButton* BtnShipOutside2 = nullptr;
 
+    // A plate camera's message: its latest event is in the camera object.
+    void plateMessage(int cameraId) override { OnPlateRecognised(cameraId); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -178,6 +184,7 @@ private:
     void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
     void StopMonitorCameras();   // all monitor-camera channels, on close
     void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
+    void OnPlateRecognised(int cameraId); // a plate event of the camera with that id
 
     Station::MainScreenState m_core;
     MainFormDependencies m_deps;

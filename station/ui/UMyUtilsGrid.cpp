@@ -4,10 +4,9 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/ini/IniFile.h"
 #include "platform/process/Shell.h"
+#include "platform/widgets/KeyPress.h"
 #include "platform/widgets/StringGrid.h"
 
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -166,27 +165,6 @@ void selectionOf(const QLineEdit& edit, int& selStart, int& selEnd) {
     }
 }
 
-class NumberKeyEventFilter final : public QObject {
-public:
-    NumberKeyEventFilter(QLineEdit* edit, int mode) : QObject(edit), m_mode(mode) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            QChar ch = StringGrid::typedCharacter(*static_cast<QKeyEvent*>(event));
-            if (!ch.isNull()) {
-                if (NumberKeyFilter(qobject_cast<QWidget*>(watched), ch, m_mode).isNull()) {
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int m_mode;
-};
-
 } // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) {
@@ -331,9 +309,7 @@ QChar NumberKeyFilter(QWidget* control, QChar& key, int mode) {
 }
 
 void InstallNumberKeyFilter(QLineEdit* edit, int mode) {
-    if (edit) {
-        edit->installEventFilter(new NumberKeyEventFilter(edit, mode)); // owned by the edit
-    }
+    KeyPress::installHandler(edit, [edit, mode](QChar& key) { NumberKeyFilter(edit, key, mode); });
 }
 
 void ClampGridCell(QTableWidget& grid) {

@@ -47,7 +47,8 @@ void GridShortcutKeyDown(StringGrid& grid, int& key, Qt::KeyboardModifiers shift
 QChar NumberKeyFilter(QWidget* control, QChar& key, int mode);
 
 // Filters every key typed into (or posted to) the edit field with
-// NumberKeyFilter in `mode`, for as long as the field lives.
+// NumberKeyFilter in `mode`, for as long as the field lives. A form that
+// refuses further keys first installs its own KeyPress handler after this one.
 void InstallNumberKeyFilter(QLineEdit* edit, int mode);
 
 // When the current row (column) lies past the last row (column), or there is

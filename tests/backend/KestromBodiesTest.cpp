@@ -31,8 +31,8 @@ TEST(KestromBodiesTest, ListWeighBoundsDaysAndSendsStatesAsIntegers) {
         const char* expected; // the array, or nullptr when the key is left out
     };
     const Case cases[] = {
-        {"1,2", "[1,2]"}, {"0,1,2,3,4,5", "[0,1,2,3,4,5]"}, {",0", "[-1,0]"}, {"1,x,", "[1,-1,-1]"},
-        {"", nullptr},    {"  ", nullptr},
+        {"1,2", "[1,2]"}, {"0,1,2,3,4,5", "[0,1,2,3,4,5]"}, {",0", "[-1,0]"}, {"1,x,", "[1,-1,-1]"}, {"", nullptr},
+        {"  ", nullptr},
     };
     for (const auto& c : cases) {
         TVCarWeightInfo rec;
@@ -131,7 +131,8 @@ TEST(KestromBodiesTest, WeighingBodies) {
     // The sale adds warehouse, stock group and transport only when set.
     Json sale = UnitKestrom::SalTwiceWeighBody(rec);
     EXPECT_EQ(sale["pageNum"], 1);
-    for (const char* key : {"stockId", "stockName", "stockGroupId", "stockGroupName", "transportType", "transportFee"}) {
+    for (const char* key :
+         {"stockId", "stockName", "stockGroupId", "stockGroupName", "transportType", "transportFee"}) {
         EXPECT_FALSE(sale.contains(key)) << key;
     }
     rec.stockId = "S1";

@@ -53,7 +53,7 @@ TEST(StockBillBodiesTest, GrossIsTheLargerWeightAndEqualWeightsKeepTheFirst) {
         const char* tare;
     };
     const Case cases[] = {
-        {"15", "40", "40", "15"}, {"40", "15", "40", "15"}, {"20", "20.0", "20", "20.0"},
+        {"15", "40", "40", "15"}, {"40", "15", "40", "15"},   {"20", "20.0", "20", "20.0"},
         {"", "12", "12", ""},     {" 9.5 ", "x", "9.5", "x"},
     };
     for (const auto& c : cases) {

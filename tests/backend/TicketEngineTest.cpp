@@ -16,7 +16,9 @@
 #include <ostream>
 
 // Readable texts in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -47,7 +49,8 @@ TEST(TicketEngine, CreationFailureCarriesTheReasonAndTouchesNothingElse) {
     fake.state().createFails = true;
     fake.state().createError = QStringLiteral("办公软件无法启动");
     bool filled = false;
-    const TicketEngine::Outcome out = TicketEngine::run(job(QStringLiteral("PrintOut")), [&](TicketSheet&) { filled = true; });
+    const TicketEngine::Outcome out =
+        TicketEngine::run(job(QStringLiteral("PrintOut")), [&](TicketSheet&) { filled = true; });
     EXPECT_EQ(out.status, Status::CreateFailed);
     EXPECT_EQ(out.error, QStringLiteral("办公软件无法启动"));
     EXPECT_FALSE(filled);
@@ -58,8 +61,9 @@ TEST(TicketEngine, KeepsSheet1AloneThenCaptionFillAndPrint) {
     RecordingSpreadsheet fake;
     fake.state().templateSheets = {QStringLiteral("封面"), QStringLiteral("SHEET1"), QStringLiteral("Sheet2"),
                                    QStringLiteral("备注")};
-    const TicketEngine::Outcome out = TicketEngine::run(job(QStringLiteral("PrintOut"), QStringLiteral("TicketPrinter")),
-                                                        [](TicketSheet& s) { s.set(3, 2, QStringLiteral("B1")); });
+    const TicketEngine::Outcome out =
+        TicketEngine::run(job(QStringLiteral("PrintOut"), QStringLiteral("TicketPrinter")),
+                          [](TicketSheet& s) { s.set(3, 2, QStringLiteral("B1")); });
     ASSERT_TRUE(out.ok()) << out.error.toStdString();
     ASSERT_EQ(fake.state().sheets.size(), 1u);
     EXPECT_EQ(fake.state().sheets[0].name, QStringLiteral("SHEET1"));
@@ -68,14 +72,16 @@ TEST(TicketEngine, KeepsSheet1AloneThenCaptionFillAndPrint) {
     EXPECT_EQ(fake.state().printer, QStringLiteral("TicketPrinter"));
     EXPECT_EQ(fake.state().copies, 1);
     // The order of the procedure: invisible, workbook, sheets, caption, cells, saved, print, shut down.
-    const QStringList expected{
-        QStringLiteral("setVisible 0"), QStringLiteral("addWorkbook /templates/t.xlsx"),
-        QStringLiteral("activateSheet sheet1"), QStringLiteral("setDisplayAlerts 0"), QStringLiteral("activateSheet 1"),
-        QStringLiteral("deleteSheet 1"), QStringLiteral("activateSheet 2"), QStringLiteral("deleteSheet 2"),
-        QStringLiteral("activateSheet 2"), QStringLiteral("deleteSheet 2"), QStringLiteral("setDisplayAlerts 1"),
-        QStringLiteral("activateSheet SHEET1"), QStringLiteral("setCaption 装货单"), QStringLiteral("setCellText 3,2=B1"),
-        QStringLiteral("setWorkbookSaved 1"), QStringLiteral("printOut 1 [TicketPrinter]"), QStringLiteral("setVisible 0"),
-        QStringLiteral("setWorkbookSaved 1"), QStringLiteral("closeWorkbooks"), QStringLiteral("quit")};
+    const QStringList expected{QStringLiteral("setVisible 0"),         QStringLiteral("addWorkbook /templates/t.xlsx"),
+                               QStringLiteral("activateSheet sheet1"), QStringLiteral("setDisplayAlerts 0"),
+                               QStringLiteral("activateSheet 1"),      QStringLiteral("deleteSheet 1"),
+                               QStringLiteral("activateSheet 2"),      QStringLiteral("deleteSheet 2"),
+                               QStringLiteral("activateSheet 2"),      QStringLiteral("deleteSheet 2"),
+                               QStringLiteral("setDisplayAlerts 1"),   QStringLiteral("activateSheet SHEET1"),
+                               QStringLiteral("setCaption 装货单"),    QStringLiteral("setCellText 3,2=B1"),
+                               QStringLiteral("setWorkbookSaved 1"),   QStringLiteral("printOut 1 [TicketPrinter]"),
+                               QStringLiteral("setVisible 0"),         QStringLiteral("setWorkbookSaved 1"),
+                               QStringLiteral("closeWorkbooks"),       QStringLiteral("quit")};
     EXPECT_EQ(fake.state().calls, expected);
 }
 
@@ -172,11 +178,11 @@ TEST(TicketEngine, SquarePicturePlacement) {
     };
     // One cell at row 2, column 2: the range lies one column and one row in.
     const Case cases[] = {
-        {100, 60, TicketEngine::BillQrPlacement, 103, 63, 56},      // wide: the height decides
-        {60, 100, TicketEngine::BillQrPlacement, 63, 103, 56},      // tall: the width decides
-        {80, 80, TicketEngine::TransferQrPlacement, 85, 85, 74},    // square: the height
-        {100, 60, TicketEngine::CentredQrPlacement, 123, 65, 54},   // centred across: 23 points in
-        {60, 100, TicketEngine::CentredQrPlacement, 65, 123, 54},   // centred down
+        {100, 60, TicketEngine::BillQrPlacement, 103, 63, 56},        // wide: the height decides
+        {60, 100, TicketEngine::BillQrPlacement, 63, 103, 56},        // tall: the width decides
+        {80, 80, TicketEngine::TransferQrPlacement, 85, 85, 74},      // square: the height
+        {100, 60, TicketEngine::CentredQrPlacement, 123, 65, 54},     // centred across: 23 points in
+        {60, 100, TicketEngine::CentredQrPlacement, 65, 123, 54},     // centred down
         {100.5, 60, TicketEngine::CentredQrPlacement, 123.5, 65, 54}, // the whole part of (100.5 - 54) / 2
     };
     for (const Case& c : cases) {

@@ -42,7 +42,9 @@ QString pdfFolder() {
 
 CupsPdfServer::CupsPdfServer() : m_dir(QDir::tempPath() + QStringLiteral("/ws-cups-XXXXXX")) {}
 
-CupsPdfServer::~CupsPdfServer() { stop(); }
+CupsPdfServer::~CupsPdfServer() {
+    stop();
+}
 
 bool CupsPdfServer::start(QString* error) {
     if (getuid() != 0) {
@@ -95,8 +97,8 @@ bool CupsPdfServer::start(QString* error) {
 
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
-        http_t* http = httpConnect2(socket.toUtf8().constData(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
-                                    200, nullptr);
+        http_t* http =
+            httpConnect2(socket.toUtf8().constData(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 200, nullptr);
         if (http != nullptr) {
             up = true;
             httpClose(http);
@@ -112,8 +114,9 @@ bool CupsPdfServer::start(QString* error) {
         stop();
         return false;
     }
-    if (!run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QueueName, QStringLiteral("-E"), QStringLiteral("-v"),
-                                         QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), QString::fromLatin1(kPpd)},
+    if (!run(QStringLiteral("lpadmin"),
+             {QStringLiteral("-p"), QueueName, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+              QStringLiteral("-P"), QString::fromLatin1(kPpd)},
              error) ||
         !run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QueueName}, error)) {
         stop();
@@ -166,8 +169,7 @@ bool CupsPdfServer::waitForCompletedJobs(int count, int timeoutMs) const {
 
 QStringList CupsPdfServer::pdfFiles() const {
     QStringList out;
-    const QFileInfoList files =
-        QDir(pdfFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    const QFileInfoList files = QDir(pdfFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
     for (const QFileInfo& f : files) {
         if (f.lastModified() >= m_started) {
             out << f.absoluteFilePath();

@@ -35,6 +35,8 @@ QList<QByteArray> decodeQrCodes(const QImage& image) {
     return out;
 }
 
-QList<QByteArray> decodeQrCodes(const QString& pictureFile) { return decodeQrCodes(QImage(pictureFile)); }
+QList<QByteArray> decodeQrCodes(const QString& pictureFile) {
+    return decodeQrCodes(QImage(pictureFile));
+}
 
 } // namespace Fakes

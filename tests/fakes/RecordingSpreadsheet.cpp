@@ -220,6 +220,8 @@ RecordingSpreadsheet::RecordingSpreadsheet() : m_state(std::make_shared<Spreadsh
     });
 }
 
-RecordingSpreadsheet::~RecordingSpreadsheet() { Spreadsheet::setAppFactoryForTests({}); }
+RecordingSpreadsheet::~RecordingSpreadsheet() {
+    Spreadsheet::setAppFactoryForTests({});
+}
 
 } // namespace Fakes

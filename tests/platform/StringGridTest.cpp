@@ -135,6 +135,69 @@ TEST_F(StringGridTest, CopiesSelectedCellsSkippingHiddenColumns) {
     EXPECT_EQ(grid.selectedCellsText(), QStringLiteral("粤a3"));
 }
 
+TEST_F(StringGridTest, CellButtonsClickAndShownTextHook) {
+    grid.setColWidth(3, 150);
+    grid.setCellButton(3, 3, QStringLiteral("补打称重单"), 120);
+    grid.setCellButton(1, 3, "never on a fixed cell", 0);
+    EXPECT_TRUE(grid.hasCellButton(3, 3));
+    EXPECT_FALSE(grid.hasCellButton(1, 3));
+    const QRect cell = grid.cellRect(3, 3);
+    const QRect button = grid.cellButtonRect(3, 3);
+    EXPECT_EQ(button, QRect(cell.right() + 1 - 120, cell.top(), 120, cell.height()));
+    QList<QPoint> clicked;
+    QObject::connect(&grid, &StringGrid::cellButtonClicked, [&](int row, int col) { clicked << QPoint(col, row); });
+    auto click = [&](QPoint at) {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    };
+    click(QPoint(cell.left() + 5, cell.center().y())); // beside the button
+    EXPECT_TRUE(clicked.isEmpty());
+    click(button.center());
+    EXPECT_EQ(clicked, QList<QPoint>{QPoint(3, 3)});
+    EXPECT_EQ(grid.row(), 3);
+    grid.removeCellButton(3, 3);
+    click(button.center());
+    EXPECT_EQ(clicked.size(), 1);
+
+    grid.setDisplayTextHook([](int, int col, const QString& stored) { return col == 2 ? stored.toUpper() : stored; });
+    EXPECT_EQ(grid.displayText(2, 2), "CEMENT");
+    EXPECT_EQ(grid.cell(2, 2), "cement");
+    EXPECT_EQ(grid.displayText(2, 1), QStringLiteral("闽A1"));
+    grid.grab(); // paints through the hook and the buttons without trouble
+}
+
+TEST_F(StringGridTest, SortsTheDataRowsOnly) {
+    auto column = [&](int col) {
+        QStringList out;
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            out << grid.cell(r, col);
+        }
+        return out;
+    };
+    grid.setCell(2, 3, "10");
+    grid.setCell(3, 3, "9");
+    grid.setCell(4, 3, "");
+    grid.setCell(5, 3, "9.5");
+    grid.setCellButton(3, 3, "b", 0);
+    grid.setRowHeightAt(4, 0);
+    grid.setCurrentCell(2, 1); // the row of "10"
+    grid.sortDataRows(3, Qt::AscendingOrder, 1);
+    EXPECT_EQ(column(3), (QStringList{"", "", "", "9", "9.5", "10", ""})); // numbers, the empty one first
+    EXPECT_EQ(column(1).mid(2, 4), (QStringList{QStringLiteral("粤a3"), QStringLiteral("闽B2"), QStringLiteral("闽A4"),
+                                                QStringLiteral("闽A1")}));
+    EXPECT_EQ(column(1).first(2), (QStringList{"", "plate"}));
+    EXPECT_EQ(grid.cell(6, 1), "A footer");
+    EXPECT_EQ(grid.rowHeightAt(2), 0); // the hidden row went with its cells
+    EXPECT_TRUE(grid.hasCellButton(3, 3));
+    EXPECT_EQ(grid.row(), 5);
+    EXPECT_EQ(grid.sortColumn(), 3);
+    // As text when one value is no number; equal values keep their order.
+    grid.sortDataRows(2, Qt::DescendingOrder);
+    EXPECT_EQ(column(2).mid(2, 4), (QStringList{"sand", "sand", "cement", "cement"}));
+    EXPECT_EQ(column(3).mid(2, 4), (QStringList{"9", "9.5", "", "10"}));
+    grid.grab();
+}
+
 TEST_F(StringGridTest, ColumnSizingByDraggingABorderInTheFixedRows) {
     grid.setColWidth(1, 80);
     const int border = grid.columnViewportPosition(1) + grid.columnWidth(1);

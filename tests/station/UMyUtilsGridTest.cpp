@@ -3,6 +3,7 @@
 #include "foundation/UMyUtils.h"
 #include "platform/ini/IniFile.h"
 #include "platform/process/Shell.h"
+#include "platform/widgets/KeyPress.h"
 #include "platform/widgets/StringGrid.h"
 #include "tests/common/TestSupport.h"
 
@@ -309,6 +310,22 @@ TEST(NumberKeyFilter, InstalledOnAnEditFieldEatsRefusedKeys) {
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
     QApplication::sendEvent(&edit, &del);
     EXPECT_EQ(edit.text(), "12");
+}
+
+TEST(NumberKeyFilter, AFormsOwnHandlerRunsFirst) {
+    // As the keypads do: the minus key is discarded, then the four-decimal mode applies.
+    QLineEdit edit;
+    InstallNumberKeyFilter(&edit, 6);
+    KeyPress::installHandler(&edit, [](QChar& k) {
+        if (k == QLatin1Char('-')) {
+            k = QChar(0);
+        }
+    });
+    for (const char* typed : {"-", "1", ".", "2", "3", "4", "5", "6"}) {
+        QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(typed));
+        QApplication::sendEvent(&edit, &ev);
+    }
+    EXPECT_EQ(edit.text(), "1.2345");
 }
 
 TEST(NumberKeyFilter, GridModesUseTheCellEditor) {

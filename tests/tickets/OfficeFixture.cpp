@@ -49,14 +49,16 @@ QByteArray OfficeTest::runTool(const QString& program, const QStringList& args) 
 }
 
 QString OfficeTest::pdfText(const QString& pdf) {
-    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    return QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
 }
 
 QString OfficeTest::pdfPage(const QString& pdf, int dpi) {
-    const QString base = pdf + QStringLiteral("-page");
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                         QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
-                                         pdf, base});
+    const QString base =
+        TestSupport::programDir() + QLatin1Char('/') + QFileInfo(pdf).completeBaseName() + QStringLiteral("-page");
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+             QStringLiteral("-f"), QStringLiteral("1"), pdf, base});
     return base + QStringLiteral(".png");
 }
 
@@ -119,6 +121,8 @@ PdfInsteadOfPrinter::PdfInsteadOfPrinter(const QString& pdfFile) {
     });
 }
 
-PdfInsteadOfPrinter::~PdfInsteadOfPrinter() { Spreadsheet::setAppFactoryForTests({}); }
+PdfInsteadOfPrinter::~PdfInsteadOfPrinter() {
+    Spreadsheet::setAppFactoryForTests({});
+}
 
 } // namespace TicketTests

@@ -4,7 +4,13 @@
 
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QThread>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +135,24 @@ TEST_F(SpreadsheetLayer, MembersTheTicketsCall) {
     next->activateSheet(QStringLiteral("sheet1"));
     EXPECT_EQ(next->cellText(1, 1), QStringLiteral("车牌号："));
     next->quit();
+    next.reset();
+
+    // An office that died between tickets is started again for the next one.
+    const QByteArray pipe = "weighstation_" + QByteArray::number(getpid()) + "_";
+    int killed = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmd(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (pid.toInt() > 0 && cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains(pipe)) {
+            killed += kill(pid.toInt(), SIGKILL) == 0;
+        }
+    }
+    ASSERT_GT(killed, 0);
+    QThread::msleep(300);
+    std::unique_ptr<Spreadsheet::SpreadsheetApp> revived = Spreadsheet::createApp(&error);
+    ASSERT_TRUE(revived) << error.toStdString();
+    revived->addWorkbook(book);
+    EXPECT_EQ(revived->sheetCount(), 3);
+    revived->quit();
 }
 
 } // namespace

@@ -61,6 +61,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -85,8 +86,12 @@ const QString kOfficeDir = QStringLiteral("/usr/lib/libreoffice/program");
 constexpr int kStartTimeoutMs = 90000;
 constexpr int kTerminateTimeoutMs = 10000;
 
-OUString toOu(const QString& s) { return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size()); }
-QString toQ(const OUString& s) { return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength()); }
+OUString toOu(const QString& s) {
+    return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
+}
+QString toQ(const OUString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
+}
 
 beans::PropertyValue prop(const char* name, const Any& value) {
     beans::PropertyValue p;
@@ -109,14 +114,19 @@ QString fileUrl(const QString& path) {
 }
 
 // 1/100 mm, the office's unit, and points.
-double toPoints(sal_Int32 hmm) { return hmm * 72.0 / 2540.0; }
-sal_Int32 toHmm(double points) { return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0)); }
+double toPoints(sal_Int32 hmm) {
+    return hmm * 72.0 / 2540.0;
+}
+sal_Int32 toHmm(double points) {
+    return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0));
+}
 
-[[noreturn]] void fail(const QString& reason) { throw SpreadsheetError(reason); }
+[[noreturn]] void fail(const QString& reason) {
+    throw SpreadsheetError(reason);
+}
 
 // Runs one office call, turning the office's exceptions into SpreadsheetError.
-template <typename F>
-auto guarded(const QString& what, F&& f) -> decltype(f()) {
+template <typename F> auto guarded(const QString& what, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const SpreadsheetError&) {
@@ -174,7 +184,16 @@ public:
     }
 
 private:
-    Office() { std::atexit([] { Office::instance().shutdown(); }); }
+    Office() = default;
+
+    // Runs before the component runtime's own statics go (they are made while
+    // the first office starts, after this object), so every reference is let
+    // go while the bridge still stands.
+    static void atExit() {
+        Office& office = instance();
+        office.shutdown();
+        office.m_local.clear();
+    }
 
     bool alive() {
         if (m_pid > 0) {
@@ -278,8 +297,15 @@ private:
         posix_spawnattr_init(&attr);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attr, 0);
+        // The office writes nothing the station reads; it keeps none of our descriptors open.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         if (rc != 0) {
             fail(QStringLiteral("办公软件无法启动: %1").arg(QString::fromLocal8Bit(strerror(rc))));
@@ -294,6 +320,8 @@ private:
                 Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
                 m_remote = remote;
                 m_desktop = frame::Desktop::create(m_remote);
+                static const bool registered = std::atexit(&Office::atExit) == 0;
+                (void)registered;
                 return;
             } catch (const connection::NoConnectException&) {
             } catch (const uno::Exception& e) {
@@ -383,20 +411,20 @@ public:
     }
 
     void setWorkbookSaved(bool saved) override {
-        guarded(QStringLiteral("标记已保存"), [&] {
-            Reference<util::XModifiable>(model(), UNO_QUERY_THROW)->setModified(!saved);
-        });
+        guarded(QStringLiteral("标记已保存"),
+                [&] { Reference<util::XModifiable>(model(), UNO_QUERY_THROW)->setModified(!saved); });
     }
 
-    void closeWorkbooks() override { guarded(QStringLiteral("关闭工作簿"), [&] { closeDocument(true); }); }
+    void closeWorkbooks() override {
+        guarded(QStringLiteral("关闭工作簿"), [&] { closeDocument(true); });
+    }
 
     int sheetCount() override {
         return guarded(QStringLiteral("工作表数"), [&] { return static_cast<int>(sheetIndex()->getCount()); });
     }
     QString sheetName(int index) override {
-        return guarded(QStringLiteral("工作表名"), [&] {
-            return toQ(Reference<container::XNamed>(sheetAt(index), UNO_QUERY_THROW)->getName());
-        });
+        return guarded(QStringLiteral("工作表名"),
+                       [&] { return toQ(Reference<container::XNamed>(sheetAt(index), UNO_QUERY_THROW)->getName()); });
     }
     void activateSheet(int index) override {
         guarded(QStringLiteral("激活工作表"), [&] {
@@ -423,9 +451,9 @@ public:
         });
     }
     int activeSheetIndex() override {
-        const QString name =
-            guarded(QStringLiteral("当前工作表"),
-                    [&] { return toQ(Reference<container::XNamed>(activeSheet(), UNO_QUERY_THROW)->getName()); });
+        const QString name = guarded(QStringLiteral("当前工作表"), [&] {
+            return toQ(Reference<container::XNamed>(activeSheet(), UNO_QUERY_THROW)->getName());
+        });
         const int n = sheetCount();
         for (int i = 1; i <= n; ++i) {
             if (sheetName(i) == name) {
@@ -436,14 +464,12 @@ public:
     }
 
     QString cellText(int row, int column) override {
-        return guarded(cellWhat(row, column), [&] {
-            return toQ(Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->getString());
-        });
+        return guarded(cellWhat(row, column),
+                       [&] { return toQ(Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->getString()); });
     }
     void setCellText(int row, int column, const QString& text) override {
-        guarded(cellWhat(row, column), [&] {
-            Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->setString(toOu(text));
-        });
+        guarded(cellWhat(row, column),
+                [&] { Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->setString(toOu(text)); });
     }
     void setRowHeight(int row, double points) override {
         if (row < 1 || points < 0) {
@@ -476,7 +502,8 @@ public:
             Reference<sheet::XSheetCellRange> one(range(row, column, row, column), UNO_QUERY_THROW);
             Reference<sheet::XSheetCellCursor> cursor = activeSheet()->createCursorByRange(one);
             cursor->collapseToMergedArea();
-            return static_cast<int>(Reference<table::XColumnRowRange>(cursor, UNO_QUERY_THROW)->getColumns()->getCount());
+            return static_cast<int>(
+                Reference<table::XColumnRowRange>(cursor, UNO_QUERY_THROW)->getColumns()->getCount());
         });
     }
 
@@ -485,7 +512,8 @@ public:
             fail(QStringLiteral("图片文件不存在: ") + fileName);
         }
         return guarded(QStringLiteral("插入图片") + fileName, [&] {
-            Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(Office::instance().context());
+            Reference<graphic::XGraphicProvider> provider =
+                graphic::GraphicProvider::create(Office::instance().context());
             Sequence<beans::PropertyValue> query = props({prop("URL", Any(toOu(fileUrl(fileName))))});
             Reference<graphic::XGraphic> graphic = provider->queryGraphic(query);
             if (!graphic.is()) {
@@ -610,7 +638,8 @@ public:
     void storePdf(const QString& fileName) {
         guarded(QStringLiteral("导出PDF"), [&] {
             Reference<frame::XStorable> storable(model(), UNO_QUERY_THROW);
-            storable->storeToURL(toOu(fileUrl(fileName)), props({prop("FilterName", Any(OUString("calc_pdf_Export")))}));
+            storable->storeToURL(toOu(fileUrl(fileName)),
+                                 props({prop("FilterName", Any(OUString("calc_pdf_Export")))}));
         });
     }
 
@@ -754,6 +783,8 @@ void exportPdf(SpreadsheetApp& app, const QString& fileName) {
     calc->storePdf(fileName);
 }
 
-void shutdown() { Office::instance().shutdown(); }
+void shutdown() {
+    Office::instance().shutdown();
+}
 
 } // namespace Spreadsheet::Calc

@@ -1,0 +1,342 @@
+#include "devices/UnitCarnoCamera.h"
+
+#include "devices/ICESDK.h"
+#include "devices/UnitCRC16.h"
+#include "foundation/velkLogUnit.h"
+#include "foundation/velkToolUnit.h"
+#include "platform/ini/IniFile.h"
+#include "platform/platecam/CameraLink.h"
+#include "platform/text/Gbk.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace UnitCarnoCamera {
+namespace {
+
+const QString CameraLogName = QStringLiteral("velkCamera");
+
+std::mutex g_mutex; // guards the two below
+std::set<TCarnoCamera*> g_live;
+std::shared_ptr<PlateCamera::PlateCameraSdk> g_sdk;
+
+std::array<std::unique_ptr<TCarnoCamera>, 6> g_cameras;
+
+void plateCallback(void* user, const PlateCamera::PlateEvent& event) {
+    TCarnoCamera* camera = nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_live.find(static_cast<TCarnoCamera*>(user));
+        if (it == g_live.end()) {
+            return;
+        }
+        camera = *it;
+    }
+    // The camera cannot go away meanwhile: it closes its link, which waits
+    // for this call, before it is freed.
+    try {
+        camera->onPlate(event);
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("车牌回调报错: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("车牌回调报错"));
+    }
+}
+
+QByteArray cutPicture(const QByteArray& data) {
+    return data.size() > PictureSize ? data.left(PictureSize) : data;
+}
+
+} // namespace
+
+std::shared_ptr<PlateCamera::PlateCameraSdk> Sdk() {
+    std::lock_guard lock(g_mutex);
+    return g_sdk;
+}
+
+TCarnoCamera* CameraById(int id) {
+    for (const auto& c : g_cameras) {
+        if (c && c->id == id) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+void InitCarnoCameras(std::shared_ptr<PlateCamera::PlateCameraSdk> sdk) {
+    FreeCarnoCameras();
+    if (!sdk) {
+        sdk = std::make_shared<PlateCamera::CameraLink>(
+            Link::ClientOptions{}, [](const QString& line) { velkLogUnit::WriteLogTo(line, CameraLogName); });
+    }
+    sdk->init();
+    {
+        std::lock_guard lock(g_mutex);
+        g_sdk = sdk;
+    }
+    const std::array<int, 6> ids = {1, 2, 3, 11, 12, 13};
+    TCarnoCamera** globals[6] = {&CarnoCamera1,  &CarnoCamera2,  &CarnoCamera3,
+                                 &CarnoCamera11, &CarnoCamera12, &CarnoCamera13};
+    const qint64 stamp = velkToolUnit::UnixMillisUtc8().toLongLong();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        g_cameras[i] = std::make_unique<TCarnoCamera>(nullptr);
+        g_cameras[i]->id = ids[i];
+        // Two milliseconds apart, so that the six stamps differ.
+        g_cameras[i]->idText = QString::number(stamp + 2 * static_cast<qint64>(i));
+        *globals[i] = g_cameras[i].get();
+    }
+}
+
+void FreeCarnoCameras() {
+    // Close every link first: each close waits until its callback has returned.
+    for (const auto& c : g_cameras) {
+        if (c) {
+            c->CloseCamera();
+        }
+    }
+    CarnoCamera1 = CarnoCamera2 = CarnoCamera3 = CarnoCamera11 = CarnoCamera12 = CarnoCamera13 = nullptr;
+    for (auto& c : g_cameras) {
+        c.reset(); // drops the plate messages still queued for it
+    }
+    std::shared_ptr<PlateCamera::PlateCameraSdk> sdk;
+    {
+        std::lock_guard lock(g_mutex);
+        sdk.swap(g_sdk);
+    }
+    if (sdk) {
+        sdk->fini();
+    }
+}
+
+void VoicePhraseIndex(const QString& phrase, QString& index) {
+    for (int i = 0; i < ICESDK::VoicePhraseCount; ++i) {
+        if (ICESDK::VoicePhrases[i].compare(phrase, Qt::CaseInsensitive) == 0) {
+            index = QString::number(i);
+            return;
+        }
+    }
+    index = QStringLiteral(" ");
+}
+
+void TextToVoiceIndexList(const QString& text, QString& list) {
+    const QByteArray bytes = Gbk::encode(text);
+    QStringList entries;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const qsizetype width = (b >= 160 && i + 1 < bytes.size()) ? 2 : 1;
+        QString index;
+        VoicePhraseIndex(Gbk::decode(bytes.mid(i, width)), index);
+        entries.append(index);
+        i += width;
+    }
+    list = entries.join(QLatin1Char(','));
+}
+
+// ---- TCarnoCamera ---------------------------------------------------------
+
+TCarnoCamera::TCarnoCamera(QObject* /*owner*/) : m_sdk(Sdk()) {
+    std::lock_guard lock(g_mutex);
+    g_live.insert(this);
+}
+
+TCarnoCamera::~TCarnoCamera() {
+    CloseCamera();
+    std::lock_guard lock(g_mutex);
+    g_live.erase(this);
+}
+
+bool TCarnoCamera::OpenCamera(const QString& cameraIp, PlateCamera::PreviewTarget* videoWindow) {
+    try {
+        if (isOpen()) {
+            CloseCamera();
+        }
+        if (id == 0 || !m_sdk) {
+            return false;
+        }
+        const PlateCamera::Handle h = m_sdk->openPreview(cameraIp.trimmed(), videoWindow, &plateCallback, this);
+        if (h == 0) {
+            return false;
+        }
+        handle = h;
+        ip = cameraIp.trimmed();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TCarnoCamera::CloseCamera() {
+    const PlateCamera::Handle h = handle.exchange(0);
+    if (h != 0 && m_sdk) {
+        m_sdk->close(h);
+    }
+    online = false;
+}
+
+bool TCarnoCamera::IsCameraOnline() {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0) {
+        return false;
+    }
+    online = m_sdk->getStatus(h) != 0;
+    return online;
+}
+
+bool TCarnoCamera::OpenCameraGate() {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0) {
+        return false;
+    }
+    const int rc = m_sdk->openGate(h);
+    const QString line = QStringLiteral("摄像头%1(%2) 开闸, 结果 %3").arg(QString::number(id), ip, QString::number(rc));
+    velkLogUnit::WriteLogTo(line, CameraLogName);
+    if (rc != 1) {
+        velkLogUnit::WriteErrorLog(line);
+    }
+    return true; // the barrier command counts as given whatever the relay answered
+}
+
+bool TCarnoCamera::SendSerialText(const QByteArray& data) {
+    const PlateCamera::Handle h = handle.load();
+    return h != 0 && m_sdk->transSerialPort(h, data) == 1;
+}
+
+bool TCarnoCamera::BroadcastVoice(const QString& indexList) {
+    const PlateCamera::Handle h = handle.load();
+    return h != 0 && m_sdk->broadcastGroup(h, indexList.toLatin1()) == 1;
+}
+
+void TCarnoCamera::CameraPhraseIndex(const QString& phrase, QString& index) const {
+    VoicePhraseIndex(phrase, index);
+}
+
+void TCarnoCamera::CameraTextToIndexList(const QString& text, QString& list) const {
+    TextToVoiceIndexList(text, list);
+}
+
+bool TCarnoCamera::TriggerCapture() {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0) {
+        return false;
+    }
+    try {
+        std::array<char, 16> plate{};
+        std::array<char, 32> colour{};
+        std::vector<char> pictureBuffer(PictureSize);
+        std::array<char, 128> result{};
+        int pictureLength = 0;
+        const int rc = m_sdk->trigger(h, plate, colour, pictureBuffer, pictureLength, result);
+        if (rc != 1) {
+            triggerPlate = QByteArray(PlateSize, '\0');
+            triggerColour = QByteArray(ColourSize, '\0');
+            return false;
+        }
+        // The buffers hold at most 16 and 32 bytes; the trigger fields one more for the zero.
+        triggerPlate = PlateCamera::fitText(QByteArray(plate.data(), plate.size()), PlateSize);
+        triggerColour = PlateCamera::fitText(QByteArray(colour.data(), colour.size()), ColourSize);
+        return Gbk::decode(triggerPlate).compare(QStringLiteral("无牌车"), Qt::CaseInsensitive) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TCarnoCamera::onPlate(const PlateCamera::PlateEvent& raw) {
+    PlateCamera::PlateEvent event;
+    event.ip = PlateCamera::fitText(raw.ip, IpSize);
+    event.plate = PlateCamera::fitText(raw.plate, PlateSize);
+    event.colour = PlateCamera::fitText(raw.colour, ColourSize);
+    event.picture = cutPicture(raw.picture);
+    event.closeUp = cutPicture(raw.closeUp);
+
+    const QString plate = Gbk::decode(event.plate);
+    QString voice;
+    TextToVoiceIndexList(plate, voice);
+    QString serial = plate;
+    if (id == 1 || id == 2) {
+        QString index;
+        VoicePhraseIndex(QStringLiteral("已进场"), index);
+        voice += QLatin1Char(',') + index;
+        serial += QStringLiteral(" 已入场");
+    } else if (id == 11 || id == 12) {
+        QString index;
+        VoicePhraseIndex(QStringLiteral("已出场"), index);
+        voice += QLatin1Char(',') + index;
+        serial += QStringLiteral(" 已出场");
+    }
+    BroadcastVoice(voice);
+    SendSerialText(Gbk::encode(serial));
+
+    // The copy travels with the message; this object is its context, so a
+    // message for a freed camera is dropped.
+    QMetaObject::invokeMethod(
+        this, [this, event] { receive(event); }, Qt::QueuedConnection);
+}
+
+void TCarnoCamera::receive(const PlateCamera::PlateEvent& event) {
+    eventIp = event.ip;
+    eventPlate = event.plate;
+    eventColour = event.colour;
+    picture = event.picture;
+    closeUp = event.closeUp;
+    if (!targetWindow) {
+        return;
+    }
+    try {
+        targetWindow->plateMessage(id);
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("车牌消息处理报错: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("车牌消息处理报错"));
+    }
+}
+
+// ---- LED screen frames ----------------------------------------------------
+
+QByteArray BuildLedFrame(const QString& text, int command, int param) {
+    static const QByteArray head = QByteArray::fromHex("0064FFFF");
+    static const QByteArray block = QByteArray::fromHex("1501003C15010300FF00000000000000");
+    QByteArray frame = head;
+    if (command == LedTextCommand) {
+        // The length byte counts the line byte and the text.
+        const QByteArray bytes = Gbk::cutAtCharBoundary(Gbk::encode(text), 255 - 1);
+        const int line = (param == 0 || param == 1 || param == 2) ? param : 1;
+        frame.append(char(LedTextCommand));
+        frame.append(static_cast<char>(bytes.size() + 1));
+        frame.append(static_cast<char>(line));
+        frame.append(bytes);
+    } else if (command == LedParamCommand) {
+        // The length byte counts the parameter block (19 bytes) and the text.
+        const QByteArray bytes = Gbk::cutAtCharBoundary(Gbk::encode(text), 255 - 19);
+        frame.append(char(LedParamCommand));
+        frame.append(static_cast<char>(bytes.size() + 19));
+        frame.append(static_cast<char>(param & 0xFF));
+        frame.append(block);
+        frame.append(static_cast<char>(bytes.size()));
+        frame.append('\0');
+        frame.append(bytes);
+    } else {
+        return {};
+    }
+    frame.append(UnitCRC16::Crc16Bytes(frame));
+    return frame;
+}
+
+bool TCarnoCamera::SendLedFrame(const QString& text, int command, int param) {
+    if (!isOpen()) {
+        return false;
+    }
+    const QByteArray frame = BuildLedFrame(text, command, param);
+    return !frame.isEmpty() && SendSerialText(frame);
+}
+
+bool TCarnoCamera::ShowLedText(const QString& text) {
+    return SendLedFrame(text, LedTextCommand, 1);
+}
+
+} // namespace UnitCarnoCamera

@@ -1,0 +1,137 @@
+#pragma once
+// The plate cameras of the two lanes: one TCarnoCamera per camera over the
+// plate-camera SDK. Plate events arrive on the SDK's thread; the camera voices
+// the plate, sends it to its LED screen and hands a copy of the event to the
+// user-interface thread, where it becomes the camera's last event and its
+// message target is told the camera's id.
+
+#include "platform/platecam/PlateCameraSdk.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class IniFile;
+
+namespace UnitCarnoCamera {
+
+// Receives the plate messages of the cameras (user-interface thread).
+class PlateMessageTarget {
+public:
+    virtual ~PlateMessageTarget() = default;
+    virtual void plateMessage(int cameraId) = 0;
+};
+
+// Sizes of the event fields, terminating zero included.
+inline constexpr int IpSize = 33;
+inline constexpr int PlateSize = 17;
+inline constexpr int ColourSize = 33;
+inline constexpr int PictureSize = 1024 * 1024;
+
+// LED frame commands.
+inline constexpr int LedTextCommand = 0x30;
+inline constexpr int LedParamCommand = 0x62;
+
+class TCarnoCamera final : public QObject {
+    Q_OBJECT
+public:
+    // The owner is ignored; the camera uses the SDK of InitCarnoCameras.
+    explicit TCarnoCamera(QObject* owner = nullptr);
+    ~TCarnoCamera() override;
+
+    int id = 0;
+    QString idText;
+    std::atomic<PlateCamera::Handle> handle{0};
+    QString ip;
+    bool online = false;
+
+    // The last plate event (user-interface thread).
+    QByteArray eventIp;
+    QByteArray eventPlate;
+    QByteArray eventColour;
+    QByteArray picture;
+    QByteArray closeUp;
+
+    // A triggered capture's plate and colour, or those of the status file.
+    QByteArray triggerPlate;
+    QByteArray triggerColour;
+    int msgHint = 0;
+
+    PlateMessageTarget* targetWindow = nullptr;
+
+    bool isOpen() const { return handle.load() != 0; }
+
+    bool OpenCamera(const QString& cameraIp, PlateCamera::PreviewTarget* videoWindow);
+    void CloseCamera();
+    bool IsCameraOnline();
+    bool OpenCameraGate();
+    bool SendSerialText(const QByteArray& data);
+    bool BroadcastVoice(const QString& indexList);
+    void CameraPhraseIndex(const QString& phrase, QString& index) const;
+    void CameraTextToIndexList(const QString& text, QString& list) const;
+    bool TriggerCapture();
+
+    // LED screen frames.
+    bool SendLedFrame(const QString& text, int command, int param);
+    bool ShowLedText(const QString& text);
+
+    // Plate status file bin/CarnoCamera.ini.
+    bool OpenCameraIni();
+    void FreeCameraIni();
+    bool WritePlateMailbox(int lane);
+    bool ResetPlateMailbox(int lane);
+    bool ReadPlateMailbox(int lane);
+
+    // Plate pictures; each returns the path relative to the program's folder,
+    // empty when the picture could not be written.
+    static void SavePictureToLog(const QByteArray& data, const QString& cameraIp, const QString& idText, bool isPlate,
+                                 const QString& plate, QString& path);
+    static void SavePictureToImage(const TCarnoCamera& camera, const QByteArray& data, const QString& plate,
+                                   QString& path);
+    static void SavePictureToError(const QByteArray& data, const QString& cameraIp, const QString& idText, bool isPlate,
+                                   const QString& text, QString& path);
+
+    // Runs on the SDK's thread.
+    void onPlate(const PlateCamera::PlateEvent& event);
+
+private:
+    void receive(const PlateCamera::PlateEvent& event);
+
+    std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;
+    std::unique_ptr<IniFile> m_ini;
+};
+
+inline TCarnoCamera* CarnoCamera1 = nullptr;
+inline TCarnoCamera* CarnoCamera2 = nullptr;
+inline TCarnoCamera* CarnoCamera3 = nullptr;
+inline TCarnoCamera* CarnoCamera11 = nullptr;
+inline TCarnoCamera* CarnoCamera12 = nullptr;
+inline TCarnoCamera* CarnoCamera13 = nullptr;
+
+// Starts the SDK (the camera link unless a test gives another) and creates the
+// six cameras.
+void InitCarnoCameras(std::shared_ptr<PlateCamera::PlateCameraSdk> sdk = {});
+// Closes every camera, waits until no plate callback runs, frees the cameras
+// (plate messages still queued for them are dropped) and ends the SDK.
+void FreeCarnoCameras();
+// The SDK the cameras use; null before InitCarnoCameras.
+std::shared_ptr<PlateCamera::PlateCameraSdk> Sdk();
+// The camera of that id among the six; null when none.
+TCarnoCamera* CameraById(int id);
+
+void VoicePhraseIndex(const QString& phrase, QString& index);
+void TextToVoiceIndexList(const QString& text, QString& list);
+
+// The frame for command 0x30 or 0x62 (empty for any other); a text longer
+// than its length byte can count is cut at a character boundary.
+QByteArray BuildLedFrame(const QString& text, int command, int param);
+
+// Tests replace the random digits and the GUID of picture names; empty
+// functions restore the station's own.
+void SetPictureNameSourcesForTests(std::function<QString(int)> randomDigits, std::function<QString()> guid32);
+
+} // namespace UnitCarnoCamera

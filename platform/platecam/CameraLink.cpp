@@ -1,0 +1,227 @@
+#include "platform/platecam/CameraLink.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace PlateCamera {
+
+struct CameraLink::Session {
+    QString address;
+    Link::Client client;
+    PreviewTarget* preview = nullptr;
+    PlateCallback callback = nullptr;
+    void* user = nullptr;
+    // Lives on the opener's thread: previews are handed over through it and
+    // die with it, so none reaches a closed camera.
+    std::unique_ptr<QObject> context;
+    std::mutex frameMutex;
+    QImage latestFrame;
+    bool framePosted = false;
+
+    explicit Session(Link::ClientOptions options) : client(options) {}
+};
+
+namespace {
+
+QByteArray gbkText(const QJsonObject& o, const QString& key) {
+    return Gbk::encode(o.value(key).toString());
+}
+
+} // namespace
+
+CameraLink::CameraLink(Link::ClientOptions options, std::function<void(const QString&)> diagnostics)
+    : m_options(options), m_diagnostics(std::move(diagnostics)) {}
+
+CameraLink::~CameraLink() {
+    fini();
+}
+
+void CameraLink::init() {}
+
+void CameraLink::fini() {
+    std::map<Handle, std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions.swap(m_sessions);
+    }
+    for (auto& [handle, s] : sessions) {
+        s->client.stop();
+    }
+}
+
+void CameraLink::note(const QString& line) const {
+    if (m_diagnostics) {
+        m_diagnostics(line);
+    }
+}
+
+Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateCallback callback, void* user) {
+    Link::Endpoint peer;
+    if (!Link::Endpoint::parse(ip, DefaultPort, peer)) {
+        note(QStringLiteral("摄像头地址无效: ") + ip);
+        return 0;
+    }
+    auto s = std::make_shared<Session>(m_options);
+    s->address = ip.trimmed();
+    s->preview = preview;
+    s->callback = callback;
+    s->user = user;
+    s->context = std::make_unique<QObject>();
+    Session* raw = s.get();
+    s->client.setConnectionHandler([this, raw](bool up) {
+        note(raw->address + (up ? QStringLiteral(" 已连接") : QStringLiteral(" 连接断开: ") + raw->client.lastError()));
+    });
+    s->client.setEventHandler([this, raw](const QJsonObject& e) {
+        const QString name = e.value(QStringLiteral("event")).toString();
+        auto picture = [&](const QString& key) {
+            if (!e.contains(key)) {
+                return QByteArray();
+            }
+            auto bytes = Link::fromBase64(e.value(key));
+            if (!bytes) {
+                note(raw->address + QStringLiteral(" 图片数据无效: ") + key);
+                return QByteArray();
+            }
+            return *bytes;
+        };
+        if (name == QStringLiteral("plate")) {
+            if (!e.value(QStringLiteral("plate")).isString()) {
+                note(raw->address + QStringLiteral(" 车牌消息无车牌, 已丢弃"));
+                return;
+            }
+            PlateEvent event;
+            event.ip = e.value(QStringLiteral("ip")).isString() ? gbkText(e, QStringLiteral("ip"))
+                                                                : raw->client.peer().host.toLatin1();
+            event.plate = gbkText(e, QStringLiteral("plate"));
+            event.colour = gbkText(e, QStringLiteral("colour"));
+            event.picture = picture(QStringLiteral("picture"));
+            event.closeUp = picture(QStringLiteral("closeUp"));
+            if (raw->callback) {
+                raw->callback(raw->user, event);
+            }
+            return;
+        }
+        if (name == QStringLiteral("frame") && raw->preview) {
+            QImage image = QImage::fromData(picture(QStringLiteral("picture")));
+            if (image.isNull()) {
+                return;
+            }
+            std::lock_guard lock(raw->frameMutex);
+            raw->latestFrame = std::move(image);
+            if (raw->framePosted) {
+                return; // the one waiting takes the newest frame
+            }
+            raw->framePosted = true;
+            QMetaObject::invokeMethod(
+                raw->context.get(),
+                [raw] {
+                    QImage frame;
+                    {
+                        std::lock_guard lock(raw->frameMutex);
+                        frame = std::move(raw->latestFrame);
+                        raw->latestFrame = QImage();
+                        raw->framePosted = false;
+                    }
+                    if (!frame.isNull()) {
+                        raw->preview->showPreview(frame);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    if (!s->client.start(peer)) {
+        note(ip.trimmed() + QStringLiteral(" 连接失败: ") + s->client.lastError());
+        s->client.stop();
+        return 0;
+    }
+    std::lock_guard lock(m_mutex);
+    const Handle handle = ++m_nextHandle;
+    m_sessions[handle] = std::move(s);
+    return handle;
+}
+
+void CameraLink::close(Handle handle) {
+    std::shared_ptr<Session> s;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_sessions.find(handle);
+        if (it == m_sessions.end()) {
+            return;
+        }
+        s = std::move(it->second);
+        m_sessions.erase(it);
+    }
+    s->client.stop();
+    s->context.reset(); // previews still queued for it are dropped
+}
+
+std::shared_ptr<CameraLink::Session> CameraLink::session(Handle handle) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_sessions.find(handle);
+    return it == m_sessions.end() ? nullptr : it->second;
+}
+
+int CameraLink::resultOf(Handle handle, const QString& command, const QJsonObject& args) {
+    auto s = session(handle);
+    if (!s) {
+        return 0;
+    }
+    const Link::Reply reply = s->client.request(command, args);
+    if (!reply.ok()) {
+        note(s->address + QLatin1Char(' ') + command + QStringLiteral(": ") + Link::toString(reply.status) +
+             (reply.error.isEmpty() ? QString() : QStringLiteral(" ") + reply.error));
+        return 0;
+    }
+    return reply.body.value(QStringLiteral("result")).toInt(0);
+}
+
+int CameraLink::getStatus(Handle handle) {
+    auto s = session(handle);
+    if (!s || !s->client.isConnected()) {
+        return 0;
+    }
+    const Link::Reply reply = s->client.request(QStringLiteral("status"));
+    return reply.ok() && reply.body.value(QStringLiteral("online")).toBool(false) ? 1 : 0;
+}
+
+int CameraLink::openGate(Handle handle) {
+    return resultOf(handle, QStringLiteral("openGate"), {});
+}
+
+int CameraLink::transSerialPort(Handle handle, const QByteArray& bytes) {
+    return resultOf(handle, QStringLiteral("serial"), {{QStringLiteral("data"), Link::toBase64(bytes)}});
+}
+
+int CameraLink::broadcastGroup(Handle handle, const QByteArray& indexList) {
+    return resultOf(handle, QStringLiteral("broadcast"), {{QStringLiteral("list"), QString::fromLatin1(indexList)}});
+}
+
+int CameraLink::trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
+                        int& pictureLength, std::span<char> result) {
+    pictureLength = 0;
+    auto s = session(handle);
+    if (!s) {
+        return 0;
+    }
+    const Link::Reply reply = s->client.request(QStringLiteral("trigger"));
+    if (!reply.ok()) {
+        note(s->address + QStringLiteral(" trigger: ") + Link::toString(reply.status));
+        return 0;
+    }
+    const int rc = reply.body.value(QStringLiteral("result")).toInt(0);
+    copyText(plate, gbkText(reply.body, QStringLiteral("plate")));
+    copyText(colour, gbkText(reply.body, QStringLiteral("colour")));
+    copyText(result, gbkText(reply.body, QStringLiteral("text")));
+    const QByteArray bytes = Link::fromBase64(reply.body.value(QStringLiteral("picture"))).value_or(QByteArray());
+    const qsizetype n = std::min<qsizetype>(bytes.size(), static_cast<qsizetype>(picture.size()));
+    std::copy_n(bytes.constData(), n, picture.data());
+    pictureLength = static_cast<int>(n);
+    return rc;
+}
+
+} // namespace PlateCamera

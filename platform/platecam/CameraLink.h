@@ -1,0 +1,49 @@
+#pragma once
+// The plate cameras over the camera link (docs/camera-link.md): one link
+// client per open camera.
+
+#include "platform/link/LinkClient.h"
+#include "platform/platecam/PlateCameraSdk.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace PlateCamera {
+
+class CameraLink final : public PlateCameraSdk {
+public:
+    static constexpr quint16 DefaultPort = 9301;
+
+    // `diagnostics` receives a line for every connection change and every
+    // message of a camera that could not be used; it may run on any thread.
+    explicit CameraLink(Link::ClientOptions options = {}, std::function<void(const QString&)> diagnostics = {});
+    ~CameraLink() override;
+
+    void init() override;
+    void fini() override;
+    Handle openPreview(const QString& ip, PreviewTarget* preview, PlateCallback callback, void* user) override;
+    void close(Handle handle) override;
+    int getStatus(Handle handle) override;
+    int openGate(Handle handle) override;
+    int transSerialPort(Handle handle, const QByteArray& bytes) override;
+    int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
+                int& pictureLength, std::span<char> result) override;
+    int broadcastGroup(Handle handle, const QByteArray& indexList) override;
+
+private:
+    struct Session;
+
+    std::shared_ptr<Session> session(Handle handle) const;
+    int resultOf(Handle handle, const QString& command, const QJsonObject& args);
+    void note(const QString& line) const;
+
+    Link::ClientOptions m_options;
+    std::function<void(const QString&)> m_diagnostics;
+    mutable std::mutex m_mutex;
+    std::map<Handle, std::shared_ptr<Session>> m_sessions;
+    Handle m_nextHandle = 0;
+};
+
+} // namespace PlateCamera

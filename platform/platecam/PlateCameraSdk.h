@@ -1,0 +1,72 @@
+#pragma once
+// The plate cameras as the station sees them: open with a preview target,
+// close, status, barrier relay, serial port (LED screen), triggered capture,
+// stored voice clips, and a callback for every recognised plate.
+// Texts are in the system code page (GBK).
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace PlateCamera {
+
+// An open camera; 0 = none.
+using Handle = std::intptr_t;
+
+// One plate event as the camera reports it.
+struct PlateEvent {
+    QByteArray ip;      // the camera's own address
+    QByteArray plate;   // GBK
+    QByteArray colour;  // GBK
+    QByteArray picture; // full picture, JPEG, may be empty
+    QByteArray closeUp; // the plate, JPEG, may be empty
+};
+
+// Called on a thread of the SDK, one event at a time per camera; `user` is
+// the value given to openPreview. close() returns only once no call runs.
+using PlateCallback = void (*)(void* user, const PlateEvent& event);
+
+// Where a camera's live view is shown.
+class PreviewTarget {
+public:
+    virtual ~PreviewTarget() = default;
+    // Called on the thread that opened the camera, never after close().
+    virtual void showPreview(const QImage& picture) = 0;
+};
+
+class PlateCameraSdk {
+public:
+    virtual ~PlateCameraSdk() = default;
+
+    virtual void init() = 0;
+    virtual void fini() = 0;
+
+    // 0 when the camera cannot be reached. `preview` may be null and must
+    // outlive the open camera.
+    virtual Handle openPreview(const QString& ip, PreviewTarget* preview, PlateCallback callback, void* user) = 0;
+    virtual void close(Handle handle) = 0;
+    // Non-zero = on line.
+    virtual int getStatus(Handle handle) = 0;
+    // The camera's own result: 1 = the relay switched.
+    virtual int openGate(Handle handle) = 0;
+    // 1 = sent.
+    virtual int transSerialPort(Handle handle, const QByteArray& bytes) = 0;
+    // 1 = captured: plate and colour (zero-terminated, cut to fit), the
+    // picture (cut to fit, its length in pictureLength) and a result text.
+    virtual int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
+                        int& pictureLength, std::span<char> result) = 0;
+    // Plays the clips of the comma-separated list; 1 = played.
+    virtual int broadcastGroup(Handle handle, const QByteArray& indexList) = 0;
+};
+
+// `text` up to its first zero byte, cut at a GBK character boundary so that
+// it fits a buffer of bufferSize bytes with its terminating zero.
+QByteArray fitText(const QByteArray& text, int bufferSize);
+
+// Copies fitText(text) with its zero into the buffer (the rest zero-filled).
+void copyText(std::span<char> buffer, const QByteArray& text);
+
+} // namespace PlateCamera

@@ -1,0 +1,177 @@
+#include "backend/UnitKestrom.h"
+#include "tests/backend/OrvaneFixture.h"
+
+namespace {
+
+class KestromCallsTest : public OrvaneFixture {
+protected:
+    void SetUp() override {
+        OrvaneFixture::SetUp();
+        // Log in once so that the requests below are the only ones to the calls' paths.
+        UnitOrvane::Token = QString::fromStdString(IssuedToken);
+        UnitOrvane::TokenExpire = now.addSecs(3600);
+    }
+    Json body(const std::string& path) { return parse(server.last(path).body); }
+};
+
+constexpr const char* IsWeigh = "/api/sys/pur/isWeigh";
+
+TEST_F(KestromCallsTest, OpenEntryLookupSendsThePlateAndReadsTheEntry) {
+    server.on(IsWeigh, R"({"code":"0","msg":"ok","data":{"carNo":"鄂A1","tableCode":"sal_order_entry",
+                           "basePrice":"12.500000","carFlag":"2"}})");
+    TVCarWeightInfo rec;
+    rec.carNo = " 鄂A1 ";
+    rec.printerName = "P1";
+    ASSERT_TRUE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 11));
+    EXPECT_EQ(rec.code, 0);
+    EXPECT_EQ(rec.tableCode, "sal_order_entry");
+    EXPECT_EQ(rec.basePrice, "12.5");
+    EXPECT_EQ(rec.printerName, "P1");
+    const auto request = server.last(IsWeigh);
+    EXPECT_EQ(request.header("token"), IssuedToken);
+    EXPECT_EQ(parse(request.body), parse(std::string(R"({"pageNum":1,"pageSize":50,"code":"鄂A1","type":11})")));
+
+    // An empty plate still sends "code".
+    TVCarWeightInfo empty;
+    UnitKestrom::VCarWeightInfo_isWeigh(empty, 1);
+    EXPECT_EQ(body(IsWeigh)["code"], "");
+}
+
+TEST_F(KestromCallsTest, OpenEntryLookupWithoutAnEntryObjectFails) {
+    // A success code without an entry must not open the barrier.
+    for (const char* answer : {R"({"code":0,"msg":"ok","data":null})", R"({"code":0,"msg":"ok"})",
+                               R"({"code":0,"data":"鄂A1"})", R"({"code":0,"data":[{"carNo":"鄂A1"}]})"}) {
+        server.on(IsWeigh, answer);
+        TVCarWeightInfo rec;
+        rec.carNo = "鄂A1";
+        rec.code = 0;
+        EXPECT_FALSE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 1)) << answer;
+        EXPECT_EQ(rec.code, -1) << answer;
+    }
+}
+
+TEST_F(KestromCallsTest, OpenEntryLookupFailures) {
+    struct Case {
+        Reply reply;
+        int code;
+        QString msg; // empty: any non-empty text
+    };
+    const Case cases[] = {
+        {Reply::json(R"({"code":500,"msg":"没有该车的单据"})"), 500, QStringLiteral("没有该车的单据")},
+        {Reply::json(R"({"code":"7","msg":"停用"})"), 7, QStringLiteral("停用")},
+        {Reply::json(R"({"code":"x","msg":"?"})"), -1, QStringLiteral("?")}, // never 0 on failure
+        {Reply::withStatus(500), 500, QStringLiteral("服务错误！请稍等后，再测试！")},
+        {Reply::withStatus(404), 404, QStringLiteral("未能连接主服务器,查看网络连接！")},
+        {Reply::withStatus(200, "<html>busy</html>"), -1, {}},
+    };
+    for (const auto& c : cases) {
+        server.on(IsWeigh, c.reply);
+        TVCarWeightInfo rec;
+        EXPECT_FALSE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 1));
+        EXPECT_EQ(rec.code, c.code) << c.reply.body;
+        if (c.msg.isEmpty()) {
+            EXPECT_FALSE(rec.msg.isEmpty());
+        } else {
+            EXPECT_EQ(rec.msg, c.msg);
+        }
+    }
+    EXPECT_TRUE(dayLog("VCarWeightInfo_isWeigh").contains("没有该车的单据"));
+}
+
+TEST_F(KestromCallsTest, WarehouseLookupTakesTheFirstRowOfStockGroupTwo) {
+    const std::string path = "/api/sys/getBaseStockPage";
+    TBaseStock rec;
+    server.on(path, R"({"code":0,"data":{"list":[]}})");
+    EXPECT_FALSE(UnitKestrom::BaseStock_materialGroup(rec));
+    EXPECT_EQ(rec.code, -1);
+    EXPECT_EQ(body(path), parse(std::string(R"({"pageNum":1,"pageSize":50,"stockGroup":"2"})")));
+
+    server.on(path, R"({"code":"0","data":{"total":2,"list":[{"stockId":"S1","stockName":"一号库"},
+                                                          {"stockId":"S2","stockName":"二号库"}]}})");
+    ASSERT_TRUE(UnitKestrom::BaseStock_materialGroup(rec));
+    EXPECT_EQ(rec.code, 0);
+    EXPECT_EQ(rec.stockId, "S1");
+    EXPECT_EQ(rec.stockName, "一号库");
+
+    server.on(path, R"({"code":500,"msg":"数据库忙"})");
+    EXPECT_FALSE(UnitKestrom::BaseStock_materialGroup(rec));
+    EXPECT_EQ(rec.code, 500);
+    EXPECT_EQ(rec.msg, "数据库忙");
+
+    server.on(path, R"({"code":0,"msg":"ok"})"); // no "data": an empty list
+    EXPECT_FALSE(UnitKestrom::BaseStock_materialGroup(rec));
+    EXPECT_EQ(rec.code, -1);
+    EXPECT_TRUE(dayLog("BaseStock_materialGroup").contains("数据库忙"));
+}
+
+TEST_F(KestromCallsTest, PageCallsHandBackTheAnswerUnread) {
+    server.on("/api/sys/pur/listWeigh", R"({"code":1,"msg":"x"})");
+    TVCarWeightInfo filter;
+    filter.sortDate = "2022-09-14";
+    QString response = "old";
+    UnitKestrom::listWeigh(filter, 0, 0, response);
+    EXPECT_EQ(response, R"({"code":1,"msg":"x"})");
+    EXPECT_EQ(body("/api/sys/pur/listWeigh")["sortDate"], "2022-09-14 23:59:59.999");
+}
+
+TEST_F(KestromCallsTest, WeighingCallsGoToTheirPaths) {
+    using Call = bool (*)(TVCarWeightInfo&);
+    const std::pair<Call, std::string> calls[] = {
+        {UnitKestrom::VCarWeightInfo_baseCarLog, "/api/sys/saveBaseCarLog"},
+        {UnitKestrom::VCarWeightInfo_purOnceWeigh, "/api/sys/pur/onceWeigh"},
+        {UnitKestrom::VCarWeightInfo_purTwiceWeigh, "/api/sys/pur/twiceWeigh"},
+        {UnitKestrom::VCarWeightInfo_salFirstWeigh, "/api/sys/sal/firstWeigh"},
+        {UnitKestrom::VCarWeightInfo_salTwiceWeigh, "/api/sys/sal/secondWeigh"},
+    };
+    for (const auto& [call, path] : calls) {
+        server.on(path, R"({"code":"0","msg":"ok"})");
+        TVCarWeightInfo rec;
+        rec.carNo = "鄂A1";
+        rec.msg = "before";
+        EXPECT_TRUE(call(rec)) << path;
+        EXPECT_EQ(rec.code, 0) << path;
+        EXPECT_EQ(rec.msg, "before") << path;
+        EXPECT_EQ(body(path)["carNo"], "鄂A1") << path;
+
+        // A refusal: the server's message, the code as it was.
+        server.on(path, R"({"code":1,"msg":"重复过磅"})");
+        rec.code = 0;
+        EXPECT_FALSE(call(rec)) << path;
+        EXPECT_EQ(rec.code, 0) << path;
+        EXPECT_EQ(rec.msg, "重复过磅") << path;
+    }
+}
+
+TEST_F(KestromCallsTest, SecondWeighingsCopyBackWhatTheBackEndComputed) {
+    const std::string data = R"({"code":0,"data":{"grossWeight":"40","tareWeight":"15","netWeight":"25",
+        "sourceVoucherId":"SV9","sourceVoucherEntryId":"SE9","billRemark":"备注"}})";
+    server.on("/api/sys/pur/twiceWeigh", data);
+    server.on("/api/sys/sal/secondWeigh", data);
+
+    TVCarWeightInfo pur;
+    ASSERT_TRUE(UnitKestrom::VCarWeightInfo_purTwiceWeigh(pur));
+    EXPECT_EQ(pur.grossWeight + "/" + pur.tareWeight + "/" + pur.netWeight, "40/15/25");
+    EXPECT_EQ(pur.sourceVoucherId + pur.sourceVoucherEntryId + pur.billRemark, "SV9SE9备注");
+
+    TVCarWeightInfo sal;
+    ASSERT_TRUE(UnitKestrom::VCarWeightInfo_salTwiceWeigh(sal));
+    EXPECT_EQ(sal.grossWeight + "/" + sal.tareWeight + "/" + sal.netWeight, "40/15/25");
+    EXPECT_EQ(sal.billRemark, "备注");
+    EXPECT_EQ(sal.sourceVoucherId + sal.sourceVoucherEntryId, ""); // a sale reads no source fields
+
+    // Without "data" the fields stay as they were.
+    server.on("/api/sys/pur/twiceWeigh", R"({"code":0})");
+    ASSERT_TRUE(UnitKestrom::VCarWeightInfo_purTwiceWeigh(pur));
+    EXPECT_EQ(pur.netWeight, "25");
+    EXPECT_EQ(pur.sourceVoucherId, "SV9");
+}
+
+TEST_F(KestromCallsTest, UnreachableBackEndLeavesTheTransportsMessage) {
+    server.on("/api/sys/pur/onceWeigh", Reply::withStatus(404));
+    TVCarWeightInfo rec;
+    EXPECT_FALSE(UnitKestrom::VCarWeightInfo_purOnceWeigh(rec));
+    EXPECT_EQ(rec.msg, "未能连接主服务器,查看网络连接！");
+    EXPECT_EQ(rec.code, -1);
+}
+
+} // namespace
