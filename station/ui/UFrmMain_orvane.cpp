@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/speech/SpeechEngine.h"
 #include "station/core/MainScreenLayout.h"
+#include "station/ui/MonitorVideoView.h"
 #include "station/ui/PlatePreview.h"
 #include "station/ui/StabilityLight.h"
 
@@ -107,6 +108,7 @@ void TFrmMain_orvane::buildWidgets() {
         carPanels[i] = panel(videoPanels[i], QStringLiteral("carPanel%1").arg(i + 1));
         carPreviews[i] = new PlatePreview(carPanels[i]);
         monitorPanels[i] = panel(videoPanels[i], QStringLiteral("monitorPanel%1").arg(i + 1));
+        monitorViews[i] = new MonitorVideoView(monitorPanels[i]);
         for (QFrame* view : {carPanels[i], monitorPanels[i]}) {
             view->setAutoFillBackground(true);
             QPalette p = view->palette();
@@ -619,7 +621,9 @@ void TFrmMain_orvane::placeCameraViews(int i) {
 // Steps that the device and back-end layers fill in. Each does nothing until
 // its layer is wired here.
 
-void TFrmMain_orvane::CreatePlc() {}
+void TFrmMain_orvane::CreatePlc() {
+    m_plc = std::make_unique<TPLC_XinJe>();
+}
 void TFrmMain_orvane::StartPlateCameras() {
     UnitCarnoCamera::InitCarnoCameras();
     for (UnitCarnoCamera::TCarnoCamera* camera :
@@ -629,8 +633,27 @@ void TFrmMain_orvane::StartPlateCameras() {
     }
 }
 void TFrmMain_orvane::StoreDeviceCode() {}
-void TFrmMain_orvane::CreateMonitorCameras() {}
+void TFrmMain_orvane::CreateMonitorCameras() {
+    // Errors are ignored: the station starts without the monitor cameras.
+    try {
+        HDFileOperate::CreateHDCamerasData();
+        HDCameraControl::HDCameraCtl = std::make_unique<HDCameraControl::THDCameraControl>(m_deps.monitorCameraSdk());
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("FormCreate: monitor cameras not created: ") +
+                                   QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("FormCreate: monitor cameras not created"));
+    }
+}
 void TFrmMain_orvane::ReloadConfiguration() {}
-void TFrmMain_orvane::StopMonitorCameras() {}
-void TFrmMain_orvane::ReleaseDevices() { UnitCarnoCamera::FreeCarnoCameras(); }
+void TFrmMain_orvane::StopMonitorCameras() {
+    if (HDCameraControl::HDCameraCtl) {
+        HDCameraControl::HDCameraCtl->StopHDCameras(0);
+    }
+}
+void TFrmMain_orvane::ReleaseDevices() {
+    m_plc.reset();
+    HDCameraControl::HDCameraCtl.reset();
+    UnitCarnoCamera::FreeCarnoCameras();
+}
 void TFrmMain_orvane::OnPlateRecognised(int) {}

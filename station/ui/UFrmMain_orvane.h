@@ -4,13 +4,18 @@
 // GUI-free core (station/core); the form binds widgets to it, and the names
 // the station's documentation uses stay as thin members that forward to it.
 
+#include "devices/HDCameraControl.h"
 #include "devices/UnitCarnoCamera.h"
+#include "devices/UnitPLC_XinJe.h"
+#include "platform/monitorcam/MonitorCameraSdk.h"
+#include "platform/net/TcpClient.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
 
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -18,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class MonitorVideoView;
 class PlatePreview;
 class SpeechEngine;
 class StabilityLight;
@@ -25,6 +31,8 @@ class StabilityLight;
 // What the main screen takes from outside; tests replace the registry and GUID.
 struct MainFormDependencies {
     Station::IdentitySources identity = Station::SystemIdentitySources();
+    // The monitor-camera layer the control is made with (tests pass a fake).
+    std::function<std::unique_ptr<MonitorCam::MonitorCameraSdk>()> monitorCameraSdk = MonitorCam::createLinkSdk;
 };
 
 class TFrmMain_orvane final : public QWidget, public UnitCarnoCamera::PlateMessageTarget {
@@ -37,6 +45,9 @@ public:
     const Station::MainScreenState& core() const { return m_core; }
     Station::Lane& laneA() { return m_core.input; }
     Station::Lane& laneB() { return m_core.output; }
+    // The light-curtain PLC (nullptr after FormDestroy) and the TCP client it borrows.
+    TPLC_XinJe* plc() { return m_plc.get(); }
+    TcpClient* plcClient() { return &IdTCPClient1; }
 
     // Fields other screens read through the global instance.
     bool kioskMode() const { return m_core.kioskMode; }
@@ -79,8 +90,9 @@ public:
     QFrame* RzPanel_Top = nullptr;
     std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
     std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
-    std::array<PlatePreview*, 4> carPreviews{}; // the plate cameras' live views, filling carPanel1 … carPanel4
-    std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
+    std::array<PlatePreview*, 4> carPreviews{};      // the plate cameras' live views, filling carPanel1 … carPanel4
+    std::array<QFrame*, 4> monitorPanels{};          // monitorPanel1 … monitorPanel4
+    std::array<MonitorVideoView*, 4> monitorViews{}; // the monitor cameras' live video, filling monitorPanel1 … 4
     QFrame* RzPanel_Mid = nullptr;
     QFrame* RzPanel_MidLeft = nullptr;
     QFrame* RzPanel_MidRight = nullptr;
@@ -177,17 +189,19 @@ private:
     void ApplyKioskMode();
 
     // Device and back-end steps of the start that the device layers fill in.
-    void CreatePlc();            // the light-curtain PLC object
-    void StartPlateCameras();    // camera SDK and the six plate cameras; previews go to carPanelN
-    void StoreDeviceCode();      // machineCode into the current device record
-    void CreateMonitorCameras(); // monitor-camera settings and control
-    void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
-    void StopMonitorCameras();   // all monitor-camera channels, on close
-    void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
+    void CreatePlc();                     // the light-curtain PLC object
+    void StartPlateCameras();             // camera SDK and the six plate cameras; previews go to carPanelN
+    void StoreDeviceCode();               // machineCode into the current device record
+    void CreateMonitorCameras();          // monitor-camera settings and control
+    void ReloadConfiguration();           // lanes cleared, devices connected, back-end loaded, timers started
+    void StopMonitorCameras();            // all monitor-camera channels, on close
+    void ReleaseDevices();                // PLC, monitor cameras, plate cameras and their SDK
     void OnPlateRecognised(int cameraId); // a plate event of the camera with that id
 
     Station::MainScreenState m_core;
     MainFormDependencies m_deps;
+    TcpClient IdTCPClient1;            // the TCP client the PLC object borrows
+    std::unique_ptr<TPLC_XinJe> m_plc; // the light-curtain PLC
     std::unique_ptr<SpeechEngine> m_voice;
     std::array<LaneWidgets, 2> m_laneWidgets{};
     std::array<int, 4> m_plateHeights{}; // plate view height per video panel; -1 until the rule sets it
