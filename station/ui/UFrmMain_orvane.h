@@ -90,9 +90,10 @@ public:
     QFrame* RzPanel_Top = nullptr;
     std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
     std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
-    std::array<PlatePreview*, 4> carPreviews{};      // the plate cameras' live views, filling carPanel1 … carPanel4
-    std::array<QFrame*, 4> monitorPanels{};          // monitorPanel1 … monitorPanel4
-    std::array<MonitorVideoView*, 4> monitorViews{}; // the monitor cameras' live video, filling monitorPanel1 … 4
+    std::array<PlatePreview*, 4> carPreviews{}; // the plate cameras' live views, filling carPanel1 … carPanel4
+    std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
+    // The monitor cameras' live video, filling monitorPanel1 … monitorPanel4.
+    std::array<MonitorVideoView*, 4> monitorViews{};
     QFrame* RzPanel_Mid = nullptr;
     QFrame* RzPanel_MidLeft = nullptr;
     QFrame* RzPanel_MidRight = nullptr;
@@ -189,19 +190,19 @@ private:
     void ApplyKioskMode();
 
     // Device and back-end steps of the start that the device layers fill in.
-    void CreatePlc();                     // the light-curtain PLC object
-    void StartPlateCameras();             // camera SDK and the six plate cameras; previews go to carPanelN
-    void StoreDeviceCode();               // machineCode into the current device record
-    void CreateMonitorCameras();          // monitor-camera settings and control
-    void ReloadConfiguration();           // lanes cleared, devices connected, back-end loaded, timers started
-    void StopMonitorCameras();            // all monitor-camera channels, on close
-    void ReleaseDevices();                // PLC, monitor cameras, plate cameras and their SDK
+    void CreatePlc();            // the light-curtain PLC object
+    void StartPlateCameras();    // camera SDK and the six plate cameras; previews go to carPanelN
+    void StoreDeviceCode();      // machineCode into the current device record
+    void CreateMonitorCameras(); // monitor-camera settings and control
+    void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
+    void StopMonitorCameras();   // all monitor-camera channels, on close
+    void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
     void OnPlateRecognised(int cameraId); // a plate event of the camera with that id
 
     Station::MainScreenState m_core;
     MainFormDependencies m_deps;
-    TcpClient IdTCPClient1;            // the TCP client the PLC object borrows
-    std::unique_ptr<TPLC_XinJe> m_plc; // the light-curtain PLC
+    TcpClient IdTCPClient1; // the TCP client the PLC object borrows
+    std::unique_ptr<TPLC_XinJe> m_plc;
     std::unique_ptr<SpeechEngine> m_voice;
     std::array<LaneWidgets, 2> m_laneWidgets{};
     std::array<int, 4> m_plateHeights{}; // plate view height per video panel; -1 until the rule sets it
