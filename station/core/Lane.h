@@ -3,6 +3,8 @@
 // ("input" fields, plate cameras 1 and 11) and lane B ("output" fields,
 // cameras 2 and 12) differ only in their LaneDescription.
 
+#include "backend/UnitKestrom.h"
+
 #include <QChar>
 #include <QString>
 
@@ -77,6 +79,9 @@ struct Lane {
     QString imageRight;    // Edt_aImageRight / Edt_bImageRight
     QString imageLeftUrl;  // Edt_aImageLeftUrl / Edt_bImageLeftUrl
     QString imageRightUrl; // Edt_aImageRightUrl / Edt_bImageRightUrl
+
+    // The last successful bill weighing, kept for reprints; a fresh record (code -1) when none.
+    TVCarWeightInfo weighInfo; // inputWeighInfo / outputWeighInfo
 
     int ticks = 0;                           // inputTicks / outputTicks: light-curtain timer ticks
     QString likeCount = QStringLiteral("0"); // inputLikeCount / outputLikeCount: look-up retries done

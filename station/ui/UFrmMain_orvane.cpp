@@ -1,5 +1,6 @@
 #include "station/ui/UFrmMain_orvane.h"
 
+#include "backend/UnitKestrom_tickets.h"
 #include "backend/UnitOrvane.h"
 #include "foundation/UMyUtils.h"
 #include "foundation/velkLogUnit.h"
@@ -476,7 +477,11 @@ void TFrmMain_orvane::BringToFront() {
 
 bool TFrmMain_orvane::LoadSaveSettings(int mode) {
     try {
-        return Station::LoadSaveSettings(m_core.settings, mode, &UMyUtils::FormIniValue);
+        const bool ok = Station::LoadSaveSettings(m_core.settings, mode, &UMyUtils::FormIniValue);
+        // The loading ticket reads the bulk-loading notice settings from the ticket unit.
+        UnitKestrom::PostServerEnabled = m_core.settings.postServerEnabled;
+        UnitKestrom::PostServerUrl = m_core.settings.postServerUrl;
+        return ok;
     } catch (const std::exception& e) {
         // The error names the file, never a value.
         const QString what = QString::fromStdString(e.what());
@@ -632,7 +637,7 @@ void TFrmMain_orvane::StartPlateCameras() {
         camera->targetWindow = this;
     }
 }
-void TFrmMain_orvane::StoreDeviceCode() {}
+void TFrmMain_orvane::StoreDeviceCode() { UnitOrvane::Loadometer.code = m_core.machineCode(); }
 void TFrmMain_orvane::CreateMonitorCameras() {
     // Errors are ignored: the station starts without the monitor cameras.
     try {

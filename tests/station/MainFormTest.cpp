@@ -1,3 +1,4 @@
+#include "backend/UnitKestrom_tickets.h"
 #include "backend/UnitOrvane.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
@@ -93,6 +94,15 @@ TEST_F(MainFormTest, FailedRegistryWriteKeepsTheGuidInTheSettings) {
     const QString code = form.machineCode();
     EXPECT_TRUE(GuidNoBraces.match(code).hasMatch());
     EXPECT_TRUE(layoutText().contains(QStringLiteral("MACHINECODE=") + code));
+}
+
+TEST_F(MainFormTest, CreationHandsIdentityAndNoticeSettingsToTheBackEndUnits) {
+    writeSection(QStringLiteral("MACHINECODE=DEV-9\r\nPOSTSERVERENABLED= 1 \r\nPOSTSERVERURL=http://127.0.0.1:9/card\r\n"));
+    create();
+    EXPECT_EQ(UnitOrvane::Loadometer.code, "DEV-9");
+    EXPECT_FALSE(UnitOrvane::TokenExpire.isValid());
+    EXPECT_EQ(UnitKestrom::PostServerEnabled, "1");
+    EXPECT_EQ(UnitKestrom::PostServerUrl, "http://127.0.0.1:9/card");
 }
 
 TEST_F(MainFormTest, IdentityFromTheSettingsLeavesFileAndRegistryAlone) {
