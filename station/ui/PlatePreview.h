@@ -1,24 +1,14 @@
 #pragma once
-// A plate camera's live view inside its video panel: shows the newest picture
-// of the camera, scaled to the panel with its proportions kept.
+// A plate camera's live view inside its video panel: the camera's newest picture.
 
 #include "platform/platecam/PlateCameraSdk.h"
+#include "station/ui/PictureView.h"
 
-#include <QImage>
-#include <QWidget>
-
-class PlatePreview final : public QWidget, public PlateCamera::PreviewTarget {
+class PlatePreview final : public PictureView, public PlateCamera::PreviewTarget {
     Q_OBJECT
 public:
-    // Fills `panel` (its child, laid out to its whole size).
-    explicit PlatePreview(QWidget* panel);
+    explicit PlatePreview(QWidget* panel) : PictureView(panel, QStringLiteral("Preview")) {}
 
-    void showPreview(const QImage& picture) override;
-    const QImage& picture() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage m_picture;
+    // Called on the thread that opened the camera (the user-interface thread).
+    void showPreview(const QImage& picture) override { setPicture(picture); }
 };

@@ -1,22 +1,22 @@
-#include "station/ui/PlatePreview.h"
+#include "station/ui/PictureView.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
-PlatePreview::PlatePreview(QWidget* panel) : QWidget(panel) {
-    setObjectName(panel->objectName() + QStringLiteral("Preview"));
+PictureView::PictureView(QWidget* panel, const QString& nameSuffix) : QWidget(panel) {
+    setObjectName(panel->objectName() + nameSuffix);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(this);
 }
 
-void PlatePreview::showPreview(const QImage& picture) {
+void PictureView::setPicture(const QImage& picture) {
     m_picture = picture;
     update();
 }
 
-void PlatePreview::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent*) {
     if (m_picture.isNull()) {
         return;
     }
