@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class IniFile;
 
@@ -99,6 +101,7 @@ public:
     void onPlate(const PlateCamera::PlateEvent& event);
 
 private:
+    bool writeMailbox(int lane, std::initializer_list<std::pair<QString, QString>> values);
     void receive(const PlateCamera::PlateEvent& event);
 
     std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;

@@ -44,33 +44,29 @@ void TCarnoCamera::FreeCameraIni() {
 }
 
 bool TCarnoCamera::WritePlateMailbox(int lane) {
-    const QString section = sectionOf(lane);
-    if (!isOpen() || section.isEmpty() || !OpenCameraIni()) {
-        return false;
-    }
-    bool ok = true;
-    try {
-        m_ini->writeString(section, QStringLiteral("MsgHint"), QString::number(id));
-        m_ini->writeString(section, QStringLiteral("CarNumber"), Gbk::decode(eventPlate).trimmed());
-        m_ini->writeString(section, QStringLiteral("CarColor"), Gbk::decode(eventColour).trimmed());
-        m_ini->writeString(section, QStringLiteral("CarStatus"), QStringLiteral("0"));
-        m_ini->writeString(section, QStringLiteral("UpdateTime"), nowText());
-    } catch (...) {
-        ok = false;
-    }
-    FreeCameraIni();
-    return ok;
+    return writeMailbox(lane, {{QStringLiteral("MsgHint"), QString::number(id)},
+                               {QStringLiteral("CarNumber"), Gbk::decode(eventPlate).trimmed()},
+                               {QStringLiteral("CarColor"), Gbk::decode(eventColour).trimmed()},
+                               {QStringLiteral("CarStatus"), QStringLiteral("0")},
+                               {QStringLiteral("UpdateTime"), nowText()}});
 }
 
 bool TCarnoCamera::ResetPlateMailbox(int lane) {
+    return writeMailbox(lane, {{QStringLiteral("CarStatus"), QStringLiteral("0")},
+                               {QStringLiteral("UpdateTime"), nowText()}});
+}
+
+// Writes the keys into the lane's section; only an open camera writes.
+bool TCarnoCamera::writeMailbox(int lane, std::initializer_list<std::pair<QString, QString>> values) {
     const QString section = sectionOf(lane);
     if (!isOpen() || section.isEmpty() || !OpenCameraIni()) {
         return false;
     }
     bool ok = true;
     try {
-        m_ini->writeString(section, QStringLiteral("CarStatus"), QStringLiteral("0"));
-        m_ini->writeString(section, QStringLiteral("UpdateTime"), nowText());
+        for (const auto& [key, value] : values) {
+            m_ini->writeString(section, key, value);
+        }
     } catch (...) {
         ok = false;
     }
