@@ -97,6 +97,11 @@ struct Lane {
     bool likeBusy = false;   // inputLikeBusy / outputLikeBusy
     bool buttonBusy = false; // inputButtonBusy / outputButtonBusy
 
+    // Each admission and each reset starts a new visit; code that continues
+    // after a wait (a back-end call, a box, a delay) checks that the visit it
+    // began in is still the lane's visit.
+    quint64 visit = 0;
+
     bool isFree() const { return admittedPlate.trimmed().isEmpty(); }
 };
 
