@@ -38,7 +38,6 @@ protected:
     // The one-line field or the memo.
     QLineEdit* messageLine() const { return m_line; }
     QPlainTextEdit* messageMemo() const { return m_memo; }
-    QLabel* messageLabel() const { return m_label; }
 
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
