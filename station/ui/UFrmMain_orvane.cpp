@@ -9,9 +9,15 @@
 #include "platform/clock/Clock.h"
 #include "platform/speech/SpeechEngine.h"
 #include "station/core/MainScreenLayout.h"
+#include "station/core/Prompts.h"
 #include "station/ui/MonitorVideoView.h"
 #include "station/ui/PlatePreview.h"
 #include "station/ui/StabilityLight.h"
+#include "station/ui/StationFont.h"
+#include "station/ui/UFrmChoiseMessage.h"
+#include "station/ui/UFrmChoiseMessage3.h"
+#include "station/ui/UFrmOKMessage.h"
+#include "station/ui/UFrmPasswordUpdate.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -30,18 +36,6 @@
 #include <exception>
 
 namespace {
-
-// The form's font is 宋体; the fallbacks carry the same characters on Linux.
-const QStringList FontFamilies{QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
-                               QStringLiteral("WenQuanYi Micro Hei")};
-
-QFont stationFont(int pixelSize, bool bold = false) {
-    QFont f;
-    f.setFamilies(FontFamilies);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
 
 QFrame* panel(QWidget* parent, const QString& name) {
     auto* p = new QFrame(parent);
@@ -509,6 +503,67 @@ void TFrmMain_orvane::MemoLog(const QString& text) {
         tail.removeSelectedText();
     }
     velkLogUnit::WriteLogFile(text, m_core.appKey + QStringLiteral("_memo"), true);
+}
+
+bool TFrmMain_orvane::VoiceSpeak(const QString& text) {
+    if (m_core.voiceReady && m_core.speechOn && m_voice) {
+        try {
+            if (m_voice->isSpeaking()) {
+                m_voice->purge();
+            }
+            const SpeechResult r = m_voice->speakAsync(text);
+            if (!r.ok) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("VoiceSpeak: ") + r.error);
+            }
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("VoiceSpeak: ") + QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("VoiceSpeak: unknown error"));
+        }
+    }
+    return true;
+}
+
+bool TFrmMain_orvane::AnnounceLane(const QString& text, int lane) {
+    MemoLog(text);
+    const bool spoken = VoiceSpeak(text);
+    for (int id : Station::AnnounceCameraIds(lane)) {
+        UnitCarnoCamera::TCarnoCamera* camera = UnitCarnoCamera::CameraById(id);
+        if (camera && camera->isOpen() && !camera->ShowLedText(text)) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("AnnounceLane: LED text not sent to camera %1").arg(id));
+        }
+    }
+    return spoken;
+}
+
+bool TFrmMain_orvane::AskYesNo(const QString& text) {
+    TFrmChoiseMessage box(this);
+    box.model().messageText = text;
+    box.exec();
+    return box.model().confirmed;
+}
+
+bool TFrmMain_orvane::AskYesNo3(const QString& text) {
+    TFrmChoiseMessage3 box(this);
+    box.model().messageText = text;
+    box.exec();
+    return box.model().confirmed;
+}
+
+void TFrmMain_orvane::ShowOkMessage(const QString& text) {
+    TFrmOKMessage box(this);
+    box.model().messageText = text;
+    box.exec();
+}
+
+bool TFrmMain_orvane::AskOperatorPassword(const QString& expected) {
+    if (Station::OperatorPasswordPromptOff(UnitOrvane::OVConfig_operatePWD.configName)) {
+        return true;
+    }
+    TFrmPasswordUpdate keypad(this);
+    keypad.model().checkValue = expected;
+    keypad.exec();
+    return keypad.model().confirmed;
 }
 
 void TFrmMain_orvane::ShowLaneState(int number) {

@@ -63,6 +63,24 @@ public:
     // line also goes to the day file appKey + "_memo", whatever the debug switch.
     void MemoLog(const QString& text);
 
+    // Speaks the text on the form's own engine without waiting; a text still
+    // being spoken is cut off first. Without an engine nothing is spoken.
+    // Always True.
+    bool VoiceSpeak(const QString& text);
+    // An announcement: on-screen log, speech, and line 1 of the LED screens of
+    // the lane's open plate cameras (lane 0 both lanes, 1 lane A's cameras 1
+    // and 11, 2 lane B's cameras 2 and 12; other lanes no LED screen).
+    // Returns VoiceSpeak's answer.
+    bool AnnounceLane(const QString& text, int lane);
+    // The touch boxes, modal: yes/no on one line, yes/no on several lines, OK.
+    bool AskYesNo(const QString& text);
+    bool AskYesNo3(const QString& text);
+    void ShowOkMessage(const QString& text);
+    // True without asking when the configuration item operatePWD is "0";
+    // otherwise the password keypad, which confirms only a password whose
+    // stored form is `expected` (UnitOrvane::ReprintPwd).
+    bool AskOperatorPassword(const QString& expected);
+
     // Reads (0), writes (1) or deletes (2) all settings; 3 to 5 count as 0 to
     // 2. A file error is logged and reported as False; it never ends the program.
     bool LoadSaveSettings(int mode);

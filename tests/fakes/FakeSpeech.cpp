@@ -37,7 +37,7 @@ private:
         if (!m_state->speakError.isEmpty()) {
             return SpeechResult::failure(m_state->speakError);
         }
-        m_state->utterances.push_back({text, async});
+        m_state->utterances.push_back({text, async, m_state->purges});
         return SpeechResult::success();
     }
 

@@ -16,6 +16,7 @@ public:
     struct Utterance {
         QString text;
         bool async = false;
+        int purgesBefore = 0; // purges asked for before this utterance
     };
 
     FakeSpeech();  // installs the factory
