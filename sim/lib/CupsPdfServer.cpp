@@ -39,7 +39,9 @@ QString CupsPdfServer::outputFolder() {
     return QString::fromLocal8Bit(pw != nullptr ? pw->pw_dir : "/root") + QStringLiteral("/PDF");
 }
 
-QString CupsPdfServer::serverSocket() const { return m_dir.path() + QStringLiteral("/cups.sock"); }
+QString CupsPdfServer::serverSocket() const {
+    return m_dir.path() + QStringLiteral("/cups.sock");
+}
 
 CupsPdfServer::CupsPdfServer() : m_dir(QDir::tempPath() + QStringLiteral("/ws-cups-XXXXXX")) {}
 

@@ -18,7 +18,9 @@ namespace Sim {
 
 PlcSim::PlcSim() = default;
 
-PlcSim::~PlcSim() { stop(); }
+PlcSim::~PlcSim() {
+    stop();
+}
 
 bool PlcSim::start(quint16 port, const QString& address) {
     stop();
@@ -88,7 +90,9 @@ int PlcSim::inputIndex(const QString& name) {
     return ok && index < InputCount ? index : -1;
 }
 
-QString PlcSim::inputName(int index) { return QStringLiteral("X") + QString::number(index, 8); }
+QString PlcSim::inputName(int index) {
+    return QStringLiteral("X") + QString::number(index, 8);
+}
 
 void PlcSim::setChangePrinter(std::function<void(const QString&)> printer) {
     std::lock_guard lock(m_mutex);
@@ -154,7 +158,9 @@ QString PlcSim::inputsText() const {
     return parts.join(QLatin1Char(' '));
 }
 
-QString PlcSim::commandHelp() { return QStringLiteral("on <X..> | off <X..> | pulse <X..> <ms> | state"); }
+QString PlcSim::commandHelp() {
+    return QStringLiteral("on <X..> | off <X..> | pulse <X..> <ms> | state");
+}
 
 void PlcSim::command(const QString& line, QString* reply) {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -12,7 +12,9 @@ namespace Sim {
 
 ScaleServiceSim::ScaleServiceSim() = default;
 
-ScaleServiceSim::~ScaleServiceSim() { stop(); }
+ScaleServiceSim::~ScaleServiceSim() {
+    stop();
+}
 
 bool ScaleServiceSim::start(quint16 port, const QString& address) {
     stop();
@@ -121,8 +123,8 @@ QByteArray ScaleServiceSim::answer() {
     } else {
         for (auto it = m_readings.begin(); it != m_readings.end(); ++it) {
             o.insert(it.key(), QJsonObject{{QStringLiteral("value"), it->kilograms},
-                                           {QStringLiteral("stable"), it->stable ? QStringLiteral("true")
-                                                                                 : QStringLiteral("false")}});
+                                           {QStringLiteral("stable"),
+                                            it->stable ? QStringLiteral("true") : QStringLiteral("false")}});
         }
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);

@@ -71,7 +71,9 @@ Site::Site(Options options, QObject* parent) : QObject(parent), m_options(std::m
     connect(&m_station, &QProcess::finished, this, &Site::onStationFinished);
 }
 
-Site::~Site() { stop(); }
+Site::~Site() {
+    stop();
+}
 
 void Site::say(const QString& source, const QString& line) const {
     if (m_options.print) {
@@ -79,9 +81,13 @@ void Site::say(const QString& source, const QString& line) const {
     }
 }
 
-bool Site::curtains() const { return m_plc != nullptr; }
+bool Site::curtains() const {
+    return m_plc != nullptr;
+}
 
-bool Site::printingOn() const { return m_printer != nullptr; }
+bool Site::printingOn() const {
+    return m_printer != nullptr;
+}
 
 PlateCameraSim* Site::camera(int cameraId) {
     const int i = cameraIndex(cameraId);
@@ -92,7 +98,9 @@ MonitorCameraSim* Site::monitor(int channel) {
     return channel < 1 || channel > 4 ? nullptr : m_monitors[static_cast<size_t>(channel - 1)].get();
 }
 
-PlcSim* Site::plc() { return m_plc.get(); }
+PlcSim* Site::plc() {
+    return m_plc.get();
+}
 
 // The scale service and the PLC answer on fixed ports of their host; the
 // block of addresses is chosen so that both can listen.
@@ -283,6 +291,7 @@ bool Site::startStation(QString* error) {
     m_station.setWorkingDirectory(m_folder);
     m_stopRequested = false;
     m_station.start(m_folder + QStringLiteral("/weighstation"), {});
+    m_stationClock.start();
     if (!m_station.waitForStarted(10000)) {
         *error = QStringLiteral("the station did not start: ") + m_station.errorString();
         return false;
@@ -294,7 +303,9 @@ bool Site::startStation(QString* error) {
     return true;
 }
 
-bool Site::stationRunning() const { return m_station.state() != QProcess::NotRunning; }
+bool Site::stationRunning() const {
+    return m_station.state() != QProcess::NotRunning;
+}
 
 bool Site::stopStation(int timeoutMs) {
     bool onRequest = true;
@@ -367,10 +378,15 @@ void Site::onStationFinished() {
     onStationOutput();
     if (m_station.exitStatus() == QProcess::NormalExit) {
         say(QStringLiteral("site"), QStringLiteral("the station ended (exit code %1)").arg(m_station.exitCode()));
+        if (m_station.exitCode() == 0 && m_stationClock.isValid() && m_stationClock.elapsed() < 10000 &&
+            !m_stopRequested) {
+            say(QStringLiteral("site"), QStringLiteral("(a station of this user that runs already takes over a "
+                                                       "second start: end it first)"));
+        }
     } else {
-        say(QStringLiteral("site"), m_stopRequested ? QStringLiteral("the station ended on request")
-                                                    : QStringLiteral("the station ended abnormally: ") +
-                                                          m_station.errorString());
+        say(QStringLiteral("site"), m_stopRequested
+                                        ? QStringLiteral("the station ended on request")
+                                        : QStringLiteral("the station ended abnormally: ") + m_station.errorString());
     }
     Q_EMIT stationFinished();
 }
@@ -391,7 +407,9 @@ void Site::setWeight(const QString& scalePort, double kilograms, bool stable) {
     m_scale->setReading(scalePort, kilograms, stable);
 }
 
-bool Site::setCurtain(const QString& input, bool broken) { return m_plc && m_plc->setInput(input, broken); }
+bool Site::setCurtain(const QString& input, bool broken) {
+    return m_plc && m_plc->setInput(input, broken);
+}
 
 QStringList Site::newPrintJobs() {
     if (!m_printer) {
@@ -457,7 +475,8 @@ QString Site::command(const QString& line) {
         QStringList out;
         for (const auto& e : m_backend->entries()) {
             out << QStringLiteral("%1  %2  bill %3  carFlag %4")
-                       .arg(QString::fromStdString(e.value("carNo", "")), QString::fromStdString(e.value("tableCode", "")),
+                       .arg(QString::fromStdString(e.value("carNo", "")),
+                            QString::fromStdString(e.value("tableCode", "")),
                             QString::fromStdString(e.value("billNo", "")),
                             QString::fromStdString(e.value("carFlag", "")));
         }

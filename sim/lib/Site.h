@@ -24,6 +24,7 @@
 
 #include "sim/lib/StationFolder.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QSet>
@@ -137,6 +138,7 @@ private:
     QStringList m_jobsSeen;
 
     QProcess m_station;
+    QElapsedTimer m_stationClock;
     // This process's children when the station had started: what appears later is the station's leftovers.
     QSet<qint64> m_childrenBefore;
     QByteArray m_stationOutput;

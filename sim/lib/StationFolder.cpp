@@ -115,8 +115,8 @@ bool writeStationSettings(const QString& folder, const StationSetup& setup, QStr
         cameras.writeString(CameraSection, QStringLiteral("bIsTcp"), QStringLiteral("0"));
         for (int i = 0; i < 4; ++i) {
             const StationSetup::MonitorCamera& c = setup.monitorCameras[static_cast<size_t>(i)];
-            cameras.writeString(CameraSection, slotKey("IP", i), c.address.isEmpty() ? QStringLiteral("0.0.0.0")
-                                                                                     : c.address);
+            cameras.writeString(CameraSection, slotKey("IP", i),
+                                c.address.isEmpty() ? QStringLiteral("0.0.0.0") : c.address);
             cameras.writeString(CameraSection, slotKey("CameraPort", i), QStringLiteral("554"));
             cameras.writeString(CameraSection, slotKey("TheadPort", i), QString::number(c.loginPort));
         }

@@ -21,7 +21,7 @@ struct StationSetup {
     QString machineCode;
     QString platformUrl; // "http://127.0.0.1:26000/"
     QString loginUser;
-    QString loginPwd;    // as the station sends it: the lower-case hexadecimal MD5 of the password
+    QString loginPwd; // as the station sends it: the lower-case hexadecimal MD5 of the password
     QString loginTissueId;
     QString loginTissueName;
     QString printCompany = QStringLiteral("模拟水泥厂");

@@ -18,8 +18,12 @@ namespace {
 
 using Json = WeighingBackendSim::Json;
 
-std::string s(const QString& text) { return text.toStdString(); }
-QString q(const std::string& text) { return QString::fromStdString(text); }
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A member of an object as text ("" when missing), trimmed.
 QString field(const Json& object, const char* key) {
@@ -29,11 +33,17 @@ QString field(const Json& object, const char* key) {
     return JsonUtil::asText(object.at(key)).trimmed();
 }
 
-bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString now() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
-QString tonnes(double value) { return NumberFormat::format(value, QStringLiteral("0.####")); }
+QString tonnes(double value) {
+    return NumberFormat::format(value, QStringLiteral("0.####"));
+}
 
 Json ok(Json data = nullptr, const char* msg = "操作成功") {
     Json a = {{"code", 0}, {"msg", msg}};
@@ -43,7 +53,9 @@ Json ok(Json data = nullptr, const char* msg = "操作成功") {
     return a;
 }
 
-Json refusal(int code, const QString& msg) { return Json{{"code", code}, {"msg", s(msg)}}; }
+Json refusal(int code, const QString& msg) {
+    return Json{{"code", code}, {"msg", s(msg)}};
+}
 
 // Every value of an object as a JSON string, as the back-end sends its records.
 Json asTexts(const Json& object) {
@@ -94,7 +106,9 @@ QString carFlagName(int flag) {
     return flag <= 2 ? QStringLiteral("在场") : QStringLiteral("离场");
 }
 
-int carFlag(const Json& bill) { return static_cast<int>(JsonUtil::integer(bill, "carFlag")); }
+int carFlag(const Json& bill) {
+    return static_cast<int>(JsonUtil::integer(bill, "carFlag"));
+}
 
 void setFlag(Json& bill, int flag) {
     bill["carFlag"] = std::to_string(flag);
@@ -144,7 +158,9 @@ const std::vector<WeighingBackendSim::Route>& WeighingBackendSim::routes() {
 
 WeighingBackendSim::WeighingBackendSim() = default;
 
-WeighingBackendSim::~WeighingBackendSim() { stop(); }
+WeighingBackendSim::~WeighingBackendSim() {
+    stop();
+}
 
 std::optional<Json> WeighingBackendSim::readScenarioFile(const QString& path, QString* error) {
     QFile f(path);
@@ -295,8 +311,8 @@ bool WeighingBackendSim::start(quint16 port, const QString& address) {
         res.status = answer.status;
         res.set_content(answer.json.is_null() ? std::string() : answer.json.dump(), "application/json;charset=UTF-8");
     });
-    const int bound = port == 0 ? m_server->bind_to_any_port(s(address))
-                                : (m_server->bind_to_port(s(address), port) ? port : -1);
+    const int bound =
+        port == 0 ? m_server->bind_to_any_port(s(address)) : (m_server->bind_to_port(s(address), port) ? port : -1);
     if (bound <= 0) {
         std::lock_guard lock(m_mutex);
         m_lastError = QStringLiteral("cannot listen on %1:%2").arg(address).arg(port);
@@ -322,7 +338,9 @@ void WeighingBackendSim::stop() {
     m_server.reset();
 }
 
-QString WeighingBackendSim::url() const { return QStringLiteral("http://%1:%2/").arg(m_address).arg(m_port); }
+QString WeighingBackendSim::url() const {
+    return QStringLiteral("http://%1:%2/").arg(m_address).arg(m_port);
+}
 
 QString WeighingBackendSim::lastError() const {
     std::lock_guard lock(m_mutex);
@@ -427,7 +445,8 @@ WeighingBackendSim::Answer WeighingBackendSim::serve(const Route& route, const s
             answer.json = refusal(400, QStringLiteral("请求参数不是JSON对象"));
         } else if (route.needsToken && std::find(m_tokens.begin(), m_tokens.end(), token) == m_tokens.end()) {
             // Code 403: the station logs in again before its next call.
-            answer.json = refusal(403, token.empty() ? QStringLiteral("未登录") : QStringLiteral("登录已失效,请重新登录"));
+            answer.json =
+                refusal(403, token.empty() ? QStringLiteral("未登录") : QStringLiteral("登录已失效,请重新登录"));
         } else {
             answer = (this->*route.handler)(body);
         }
@@ -502,8 +521,7 @@ WeighingBackendSim::Answer WeighingBackendSim::doUpload(const Json& body) {
     const QString path = QStringLiteral("/upload/%1/%2.jpg")
                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
                              .arg(m_uploads, 6, 10, QLatin1Char('0'));
-    return {200, ok(Json{{"data", s(path)}}),
-            QStringLiteral("%1 bytes -> %2").arg(picture.decoded.size()).arg(path)};
+    return {200, ok(Json{{"data", s(path)}}), QStringLiteral("%1 bytes -> %2").arg(picture.decoded.size()).arg(path)};
 }
 
 // ---------------------------------------------------------------------------
@@ -520,8 +538,8 @@ WeighingBackendSim::Answer WeighingBackendSim::doSaveDevice(const Json& body) {
     if (!sameText(field(body, "deviceId"), field(m_device, "code"))) {
         return {200, refusal(1, QStringLiteral("设备未注册: ") + field(body, "deviceId")), {}};
     }
-    for (const char* key : {"loadometerNo", "loadometerName", "loadometerPhone", "reprintPassword", "tMark",
-                            "commPort", "commParity", "commStopBits"}) {
+    for (const char* key : {"loadometerNo", "loadometerName", "loadometerPhone", "reprintPassword", "tMark", "commPort",
+                            "commParity", "commStopBits"}) {
         if (body.contains(key)) {
             m_device[key] = s(field(body, key));
         }
@@ -568,8 +586,8 @@ WeighingBackendSim::Answer WeighingBackendSim::doIsWeigh(const Json& body) {
                 {}};
     }
     return {200, ok(*open),
-            QStringLiteral("%1 %2 carFlag %3").arg(field(*open, "tableCode"), field(*open, "billNo"),
-                                                   field(*open, "carFlag"))};
+            QStringLiteral("%1 %2 carFlag %3")
+                .arg(field(*open, "tableCode"), field(*open, "billNo"), field(*open, "carFlag"))};
 }
 
 WeighingBackendSim::Answer WeighingBackendSim::doListWeigh(const Json& body) {
@@ -666,7 +684,8 @@ WeighingBackendSim::Answer WeighingBackendSim::secondWeighing(const Json& body, 
     for (const char* key : {"carLeaveWeightAmount", "carLeaveNo", "carLeaveMachine", "carLeaveImage"}) {
         b[key] = s(field(body, key));
     }
-    for (const char* key : {"stockId", "stockName", "stockGroupId", "stockGroupName", "transportType", "transportFee"}) {
+    for (const char* key :
+         {"stockId", "stockName", "stockGroupId", "stockGroupName", "transportType", "transportFee"}) {
         if (!field(body, key).isEmpty()) {
             b[key] = s(field(body, key));
         }
@@ -717,8 +736,8 @@ WeighingBackendSim::Answer WeighingBackendSim::doCarLog(const Json& body) {
         const bool in = field(body, "entryExitFlag") == QLatin1String("1");
         setFlag(bill, in ? 1 : 0);
         return {200, ok(Json{{"id", passage["id"]}}),
-                QStringLiteral("passage %1 (%2)").arg(q(passage["id"].get<std::string>()),
-                                                     in ? QStringLiteral("in") : QStringLiteral("out"))};
+                QStringLiteral("passage %1 (%2)")
+                    .arg(q(passage["id"].get<std::string>()), in ? QStringLiteral("in") : QStringLiteral("out"))};
     }
     return {200, refusal(1, QStringLiteral("车号%1没有进出登记").arg(plate)), {}};
 }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     Sim::blockStopSignals();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated light-curtain PLC (Modbus TCP) on the loopback address"));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated light-curtain PLC (Modbus TCP) on the loopback address"));
     parser.addHelpOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));

@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
         const QString value = s.section(QLatin1Char('='), 1);
         QString reply;
         service.command(name + QLatin1Char(' ') + value.section(QLatin1Char(':'), 0, 0) + QLatin1Char(' ') +
-                            (value.section(QLatin1Char(':'), 1) == QLatin1String("unstable") ? QStringLiteral("unstable")
-                                                                                             : QStringLiteral("stable")),
+                            (value.section(QLatin1Char(':'), 1) == QLatin1String("unstable")
+                                 ? QStringLiteral("unstable")
+                                 : QStringLiteral("stable")),
                         &reply);
         if (reply.startsWith(QLatin1String("not"))) {
             std::fprintf(stderr, "scalesim: bad --scale %s\n", qPrintable(s));

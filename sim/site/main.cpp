@@ -52,12 +52,13 @@ int main(int argc, char** argv) {
                                      Sim::Site::commandHelp());
     parser.addHelpOption();
     const QCommandLineOption folderOption(
-        QStringLiteral("folder"), QStringLiteral("Program folder of the station (default: a fresh one, kept)."),
+        QStringLiteral("folder"),
+        QStringLiteral("Program folder of the station (default: a fresh one, kept); its settings "
+                       "are written anew at every start."),
         QStringLiteral("folder"));
-    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
-                                            QStringLiteral("The back-end's scenario of plates and bills."),
-                                            QStringLiteral("file"),
-                                            QStringLiteral(WS_SOURCE_DIR "/sim/backend/site-scenario.json"));
+    const QCommandLineOption scenarioOption(
+        QStringLiteral("scenario"), QStringLiteral("The back-end's scenario of plates and bills."),
+        QStringLiteral("file"), QStringLiteral(WS_SOURCE_DIR "/sim/backend/site-scenario.json"));
     const QCommandLineOption stationOption(QStringLiteral("station"), QStringLiteral("The built station program."),
                                            QStringLiteral("program"),
                                            QCoreApplication::applicationDirPath() + QStringLiteral("/weighstation"));

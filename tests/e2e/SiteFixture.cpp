@@ -81,11 +81,17 @@ void SiteFixture::setWeight(const Lane& lane, double kilograms, bool stable) {
     m_site->setWeight(lane.scalePort, kilograms, stable);
 }
 
-int SiteFixture::plcReads() { return m_site->plc() != nullptr ? m_site->plc()->requestCount() : 0; }
+int SiteFixture::plcReads() {
+    return m_site->plc() != nullptr ? m_site->plc()->requestCount() : 0;
+}
 
-void SiteFixture::breakCurtain(const QString& input) { m_site->setCurtain(input, true); }
+void SiteFixture::breakCurtain(const QString& input) {
+    m_site->setCurtain(input, true);
+}
 
-void SiteFixture::clearCurtain(const QString& input) { m_site->setCurtain(input, false); }
+void SiteFixture::clearCurtain(const QString& input) {
+    m_site->setCurtain(input, false);
+}
 
 void SiteFixture::passCurtain(const QString& input) {
     if (!m_site->curtains()) {
@@ -109,7 +115,9 @@ bool SiteFixture::waitForRequests(const QString& path, int count, const QString&
     return waitFor([&] { return requests(path, text) >= count; }, timeoutMs);
 }
 
-int SiteFixture::gates(int camera) { return m_site->camera(camera)->gateRequests(); }
+int SiteFixture::gates(int camera) {
+    return m_site->camera(camera)->gateRequests();
+}
 
 bool SiteFixture::waitForGates(int camera, int count, int timeoutMs) {
     return waitFor([&] { return gates(camera) >= count; }, timeoutMs);

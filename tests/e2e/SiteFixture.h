@@ -25,12 +25,12 @@ protected:
 
     // One weighbridge lane as the site wires it.
     struct Lane {
-        QString name;          // "A", "B"
-        int entryCamera;       // 1 / 2
-        int exitCamera;        // 11 / 12
-        QString scalePort;     // "COM1" / "COM2"
-        QString entryCurtain;  // "X0" / "X2"
-        QString exitCurtain;   // "X1" / "X3"
+        QString name;         // "A", "B"
+        int entryCamera;      // 1 / 2
+        int exitCamera;       // 11 / 12
+        QString scalePort;    // "COM1" / "COM2"
+        QString entryCurtain; // "X0" / "X2"
+        QString exitCurtain;  // "X1" / "X3"
     };
     static const Lane LaneA;
     static const Lane LaneB;

@@ -12,7 +12,9 @@ namespace {
 
 using Json = Sim::WeighingBackendSim::Json;
 
-QString text(const Json& object, const char* key) { return QString::fromStdString(object.value(key, "")); }
+QString text(const Json& object, const char* key) {
+    return QString::fromStdString(object.value(key, ""));
+}
 
 class StationRun : public SiteFixture {
 protected:
@@ -38,8 +40,8 @@ protected:
         const int gatesBefore = gates(lane.entryCamera);
         sendPlate(lane.entryCamera, plate);
         ASSERT_TRUE(waitForRequests(IsWeigh, lookUps + 1, plate)) << "no look-up of " << plate.toStdString();
-        ASSERT_TRUE(waitForGates(lane.entryCamera, gatesBefore + 1)) << "lane " << lane.name.toStdString()
-                                                                     << ": no entry barrier for " << plate.toStdString();
+        ASSERT_TRUE(waitForGates(lane.entryCamera, gatesBefore + 1))
+            << "lane " << lane.name.toStdString() << ": no entry barrier for " << plate.toStdString();
     }
 
     // Once the lane is free again the same plate is looked up afresh (while the

@@ -103,8 +103,9 @@ TEST(PlcProgram, ServesTheCurtainInputsTheStationReads) {
 }
 
 TEST(BackendProgram, ServesTheExampleScenarioAndLogsEveryCallWithoutSecrets) {
-    Program sim(QStringLiteral("backend"), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"),
-                                            TestSupport::sourceDir() + QStringLiteral("/sim/backend/site-scenario.json")});
+    Program sim(QStringLiteral("backend"),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"),
+                 TestSupport::sourceDir() + QStringLiteral("/sim/backend/site-scenario.json")});
     const int port = sim.port();
     ASSERT_GT(port, 0) << sim.output().toStdString();
     UnitOrvane::PlatformUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);

@@ -1,10 +1,10 @@
 // The program folder the site writes is read by the station's own settings
 // and monitor-camera code as the site meant it.
 
+#include "sim/lib/StationFolder.h"
 #include "backend/UnitOrvane.h"
 #include "devices/HDFileOperate.h"
 #include "foundation/UMyUtils.h"
-#include "sim/lib/StationFolder.h"
 #include "station/core/StationSettings.h"
 #include "tests/common/TestSupport.h"
 
@@ -55,8 +55,7 @@ TEST(StationFolder, TheStationReadsTheSettingsAndCamerasTheSiteWrote) {
     EXPECT_EQ(st.a.leftEnabled, QStringLiteral("1"));
     EXPECT_EQ(st.rasterIP, QStringLiteral("127.9.8.1"));
     EXPECT_TRUE(st.a.rasterEnabled && st.b.rasterEnabled);
-    EXPECT_EQ(st.a.leftCurtainCaption + st.a.rightCurtainCaption + st.b.leftCurtainCaption +
-                  st.b.rightCurtainCaption,
+    EXPECT_EQ(st.a.leftCurtainCaption + st.a.rightCurtainCaption + st.b.leftCurtainCaption + st.b.rightCurtainCaption,
               QStringLiteral("X0X1X2X3"));
 
     HDFileOperate::THDCamerasData cameras;

@@ -2,10 +2,10 @@
 // it answers must be what the client reads, and its bills must move on with
 // the weighings.
 
+#include "sim/lib/WeighingBackendSim.h"
 #include "backend/UnitKestrom.h"
 #include "backend/UnitKestrom_stk.h"
 #include "backend/UnitOrvane.h"
-#include "sim/lib/WeighingBackendSim.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
