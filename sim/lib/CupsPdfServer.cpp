@@ -1,4 +1,4 @@
-#include "tests/fakes/CupsPdfServer.h"
+#include "sim/lib/CupsPdfServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace Fakes {
+namespace Sim {
 
 namespace {
 
@@ -32,13 +32,16 @@ bool run(const QString& program, const QStringList& args, QString* error) {
     return true;
 }
 
-// Where cups-pdf puts the files of this user's jobs.
-QString pdfFolder() {
+} // namespace
+
+QString CupsPdfServer::outputFolder() {
     const passwd* pw = getpwuid(getuid());
     return QString::fromLocal8Bit(pw != nullptr ? pw->pw_dir : "/root") + QStringLiteral("/PDF");
 }
 
-} // namespace
+QString CupsPdfServer::serverSocket() const {
+    return m_dir.path() + QStringLiteral("/cups.sock");
+}
 
 CupsPdfServer::CupsPdfServer() : m_dir(QDir::tempPath() + QStringLiteral("/ws-cups-XXXXXX")) {}
 
@@ -67,7 +70,7 @@ bool CupsPdfServer::start(QString* error) {
     // The scheduler refuses folders others may write to, and drops to "lp" for its filters.
     QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    const QString socket = root + QStringLiteral("/cups.sock");
+    const QString socket = serverSocket();
     writeText(root + QStringLiteral("/etc/cupsd.conf"),
               QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                              "MaxJobs 0\nPreserveJobHistory Yes\n"
@@ -169,7 +172,7 @@ bool CupsPdfServer::waitForCompletedJobs(int count, int timeoutMs) const {
 
 QStringList CupsPdfServer::pdfFiles() const {
     QStringList out;
-    const QFileInfoList files = QDir(pdfFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    const QFileInfoList files = QDir(outputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
     for (const QFileInfo& f : files) {
         if (f.lastModified() >= m_started) {
             out << f.absoluteFilePath();
@@ -178,4 +181,4 @@ QStringList CupsPdfServer::pdfFiles() const {
     return out;
 }
 
-} // namespace Fakes
+} // namespace Sim
