@@ -3,14 +3,14 @@
 namespace Station {
 
 const LaneDescription& LaneDescription::A() {
-    static const LaneDescription a{1, QLatin1Char('A'), QStringLiteral("input"), QStringLiteral("a"), 1, 11, 1, 2, 1,
-                                   2};
+    static const LaneDescription a{
+        1, QLatin1Char('A'), QStringLiteral("input"), QStringLiteral("a"), 1, 11, 1, 2, 1, 2, false};
     return a;
 }
 
 const LaneDescription& LaneDescription::B() {
-    static const LaneDescription b{2, QLatin1Char('B'), QStringLiteral("output"), QStringLiteral("b"), 2, 12, 3, 4, 3,
-                                   4};
+    static const LaneDescription b{
+        2, QLatin1Char('B'), QStringLiteral("output"), QStringLiteral("b"), 2, 12, 3, 4, 3, 4, true};
     return b;
 }
 

@@ -24,6 +24,9 @@ struct LaneDescription {
     int rightCurtain;        // 2 or 4
     int leftMonitorChannel;  // 1 or 3
     int rightMonitorChannel; // 2 or 4
+    // Clearing a weighed lane admits a different waiting plate at once (lane
+    // B); otherwise the plate keeps waiting (lane A).
+    bool clearAdmitsWaitingAfterWeighing = false;
 
     static const LaneDescription& A();
     static const LaneDescription& B();
@@ -66,11 +69,14 @@ struct Lane {
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
 
     // Scale readings in tonnes, newest first.
-    QString weightValue;                         // Edt_weightValue / Edt_weightValue11
-    QString weightValue2;                        // Edt_weightValue2 / Edt_weightValue12
-    QString weightValue3;                        // Edt_weightValue3 / Edt_weightValue13
-    QString weightDisplay;                       // StaticText_AutoGetWeight / StaticText_AutoGetWeight2
-    bool stableLight = false;                    // Shape1 / Shape2: lime when True, yellow otherwise
+    QString weightValue;      // Edt_weightValue / Edt_weightValue11
+    QString weightValue2;     // Edt_weightValue2 / Edt_weightValue12
+    QString weightValue3;     // Edt_weightValue3 / Edt_weightValue13
+    QString weightDisplay;    // StaticText_AutoGetWeight / StaticText_AutoGetWeight2
+    bool stableLight = false; // Shape1 / Shape2: lime when True, yellow otherwise
+    // False while the newest reading stands for a failed reading (shown as
+    // 0.001): the scale then never counts as empty.
+    bool weightValid = true;
     QString weightTaken;                         // Edt_arriveWeigh / Edt_leaveWeigh
     QString testWeight = QStringLiteral("0.00"); // inputTestWeight / outputTestWeight, kg; "0.00" none
 
@@ -96,6 +102,9 @@ struct Lane {
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy
     bool likeBusy = false;   // inputLikeBusy / outputLikeBusy
     bool buttonBusy = false; // inputButtonBusy / outputButtonBusy
+
+    // BtnDownA / BtnDownB: red once the driver was sent off, blue again after the reset.
+    bool downButtonRed = false;
 
     // Each admission and each reset starts a new visit; code that continues
     // after a wait (a back-end call, a box, a delay) checks that the visit it

@@ -1,13 +1,327 @@
+// Admission of a truck to its lane, the look-up retries, the plate typed into
+// the waiting-plate field and the operator's plate change.
+
 #include "station/core/LaneControl.h"
 
-namespace Station {
+#include "backend/UnitKestrom.h"
+#include "backend/UnitOrvane.h"
+#include "devices/UnitCarnoCamera.h"
+#include "platform/clock/Clock.h"
 
-// Placeholder until the admission is written: records the plate as admitted.
-void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool, int camera) {
-    m_lane.admittedPlate = plate.trimmed();
+namespace Station {
+namespace {
+
+// Clears a lane's running look-up when the admission ends, however it ends.
+class LookupGuard final {
+public:
+    LookupGuard(std::optional<QString>& slot, const QString& plate) : m_slot(slot) { m_slot = plate; }
+    ~LookupGuard() { m_slot.reset(); }
+    LookupGuard(const LookupGuard&) = delete;
+    LookupGuard& operator=(const LookupGuard&) = delete;
+
+private:
+    std::optional<QString>& m_slot;
+};
+
+bool sameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int toInt(const QString& s) {
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+int LaneControl::admissionCode(int camera) const {
+    const int left = recognitionMode(description().leftCamera);
+    const int right = recognitionMode(description().rightCamera);
+    int code = 11;
+    if (camera == description().leftCamera && left > 1) {
+        code = 10 + left;
+    } else if (camera == description().rightCamera && right > 1) {
+        code = 10 + right;
+    }
+    if (camera == NoCamera) {
+        if (left > 1 && right == 0) {
+            code = 10 + left;
+        }
+        if (right > 1 && left == 0) {
+            code = 10 + right;
+        }
+    }
+    return code;
+}
+
+int LaneControl::plateChangeCode() const {
+    const int entry = m_lane.entryCamera;
+    int code = 1;
+    if (entry != NoCamera && description().ownsCamera(entry) && recognitionMode(entry) > 1) {
+        code = recognitionMode(entry);
+    }
+    return code == 4 ? 3 : code;
+}
+
+TVCarWeightInfo LaneControl::lookupRecord(const QString& plate) const {
+    TVCarWeightInfo rec;
+    UnitKestrom::VCarWeightInfo_init(rec);
+    rec.carNo = plate.trimmed();
+    const QString group = UnitOrvane::Loadometer.stockGroupId.trimmed();
+    if (!group.isEmpty()) {
+        rec.stockGroupId = group;
+    }
+    return rec;
+}
+
+void LaneControl::takeEntry(const TVCarWeightInfo& rec) {
+    m_lane.carFlag = rec.carFlag;
+    m_lane.entryId = rec.entryId;
+    m_lane.billId = rec.billId;
+    m_lane.tableCode = rec.tableCode;
+    m_lane.phase.clear();
+    const int flag = toInt(rec.carFlag);
+    if (flag == 2) {
+        m_lane.phase = m_core.captionLeave;
+    } else if (flag < 2) {
+        m_lane.phase = m_core.captionArrive;
+    }
+}
+
+void LaneControl::clearEntry() {
+    m_lane.carFlag.clear();
+    m_lane.entryId.clear();
+    m_lane.billId.clear();
+    m_lane.tableCode.clear();
+    m_lane.phase.clear();
+}
+
+void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool force, int camera) {
+    const int lane = description().number;
+    const QString given = plate.trimmed();
+    const QString deviceNo = UnitOrvane::Loadometer.loadometerNo;
+    const auto refuse = [&](const QString& message) {
+        if (camera != NoCamera) {
+            m_ports.cameras->showLedText(camera, message);
+        }
+        m_ports.talk->VoiceSpeak(message);
+        m_ports.talk->MemoLog(message);
+    };
+
+    // Another admission of this lane waits for the back-end: the plate queues.
+    if (m_lookupPlate) {
+        if (!sameText(*m_lookupPlate, given)) {
+            refuse(deviceNo + text("地磅%1上有车,请稍等排队中"));
+        }
+        return;
+    }
+
+    int code = admissionCode(camera);
+    if (!force) {
+        const QString admitted = m_lane.admittedPlate.trimmed();
+        const bool occupied = !admitted.isEmpty();
+        const bool loaded = code != 14 && !scaleEmpty();
+        if (loaded || occupied) {
+            if (occupied && sameText(admitted, given)) {
+                return;
+            }
+            refuse(deviceNo + (occupied ? text("地磅%1上有车,请稍等排队中") : text("地磅%1重量不为0,无法抬杆")));
+            return;
+        }
+    }
+    if (code == 14) {
+        code = 13;
+    }
+
+    TVCarWeightInfo rec = lookupRecord(given);
+    const quint64 visit = m_lane.visit;
+    bool found = false;
+    {
+        LookupGuard guard(m_lookupPlate, given);
+        found = m_ports.backend->isWeigh(rec, code);
+    }
+    if (m_lane.visit != visit) {
+        logVisitEnded(QStringLiteral("车号:") + given + QStringLiteral(" 查询单据"));
+        return;
+    }
+
+    if (!found) {
+        const QString message = rec.msg;
+        if (rec.code > 0 && !m_ports.timers->isActive(lane, LaneTimer::Like)) {
+            m_lane.likeCount = QStringLiteral("0");
+            m_ports.timers->start(lane, LaneTimer::Like);
+        }
+        if (camera != NoCamera) {
+            m_ports.cameras->showLedText(camera, message);
+        }
+        m_ports.talk->VoiceSpeak(message);
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + given + message + QStringLiteral("(") + m_lane.likeCount +
+                              QStringLiteral(")"));
+        return;
+    }
+
+    if (m_ports.timers->isActive(lane, LaneTimer::Like)) {
+        m_ports.timers->stop(lane, LaneTimer::Like);
+        m_lane.likeCount = QStringLiteral("0");
+    }
+    // An entry without its own plate is the given plate's.
+    QString p = rec.carNo.trimmed();
+    if (p.isEmpty()) {
+        p = given;
+    }
+    m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
     m_lane.entryCamera = camera;
     ++m_lane.visit;
+
+    if (camera != NoCamera) {
+        if (!force) {
+            m_ports.cameras->openGate(camera);
+        }
+        using UnitCarnoCamera::LedParamCommand;
+        m_ports.cameras->sendLedFrame(camera, Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
+        m_ports.cameras->sendLedFrame(camera, p, LedParamCommand, 1);
+        m_ports.cameras->sendLedFrame(camera, QString(), LedParamCommand, 2);
+        m_ports.cameras->showLedText(camera, p + QStringLiteral("请上磅"));
+        m_ports.cameras->writePlateMailbox(camera, lane);
+    }
+
+    m_lane.ticks = 0;
+    if (sameText(m_lane.waitingPlate.trimmed(), given) && given != p) {
+        m_lane.waitingPlate = p;
+    }
+    takeEntry(rec);
+    m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
+}
+
+void LaneControl::PlateKeyEnter() {
+    const QString typed = m_lane.waitingPlate;
+    if (typed.trimmed().isEmpty()) {
+        return;
+    }
+    if (!m_ports.talk->IsValidPlate(typed.trimmed())) {
+        m_ports.talk->ShowOkMessage(QStringLiteral("非法车牌号"));
+        return;
+    }
+    if (UnitOrvane::Loadometer.commPort != QLatin1String("0")) {
+        const quint64 visit = m_lane.visit;
+        if (!m_ports.talk->AskOperatorPassword(UnitOrvane::ReprintPwd)) {
+            return;
+        }
+        if (m_lane.visit != visit) {
+            logVisitEnded(QStringLiteral("输入车牌 ") + typed.trimmed());
+            return;
+        }
+    }
+    AdmitPlate(typed, m_lane.waitingPicture, false, m_lane.lastCamera);
+}
+
+void LaneControl::LikeTimerTick() {
+    const int lane = description().number;
+    if (m_lane.admittedPlate.trimmed().isEmpty() && !m_lane.waitingPlate.trimmed().isEmpty() &&
+        toInt(m_lane.likeCount) < toInt(settings().maxLike)) {
+        if (m_lane.likeBusy) {
+            return;
+        }
+        m_lane.likeBusy = true;
+        m_lane.likeCount = QString::number(toInt(m_lane.likeCount) + 1);
+        try {
+            if (!m_lane.waitingPlate.trimmed().isEmpty()) {
+                AdmitPlate(m_lane.waitingPlate, m_lane.waitingPicture, false, m_lane.lastCamera);
+            }
+        } catch (...) {
+            // A failed retry counts as a retry.
+        }
+        m_lane.likeBusy = false;
+        return;
+    }
+    m_ports.timers->stop(lane, LaneTimer::Like);
+    m_lane.likeCount = QStringLiteral("0");
+    m_lane.likeBusy = false;
+}
+
+void LaneControl::ChangePlate() {
+    const int lane = description().number;
+    if (m_lane.done || sameText(m_lane.phase, QStringLiteral("已完成"))) {
+        m_ports.talk->AnnounceLane(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), lane);
+        return;
+    }
+    const quint64 visit = m_lane.visit;
+    if (UnitOrvane::Loadometer.commPort != QLatin1String("0") &&
+        !m_ports.talk->AskOperatorPassword(UnitOrvane::ReprintPwd)) {
+        return;
+    }
+    QString old = m_lane.admittedPlate.trimmed();
+    if (old.isEmpty()) {
+        old = m_lane.waitingPlate.trimmed();
+    }
+    const std::optional<QString> typed = m_ports.talk->AskPlate(old);
+    const QString plate = typed ? typed->trimmed() : QString();
+    if (plate.isEmpty()) {
+        return;
+    }
+    if (m_lane.visit != visit) {
+        logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate);
+        return;
+    }
+
+    // The camera's pictures of a plate it read wrong go to the error tree.
+    const int entry = m_lane.entryCamera;
+    if (entry != NoCamera && m_ports.plateEvents != nullptr) {
+        if (const auto event = m_ports.plateEvents->lastEvent(entry);
+            event && !sameText(event->plate.trimmed(), plate)) {
+            const QString name = event->plate.trimmed() + QLatin1Char('_') + plate;
+            m_ports.plateEvents->savePictureToError(entry, event->closeUp, true, name);
+            m_ports.plateEvents->savePictureToError(entry, event->picture, false, name);
+        }
+    }
+
+    if (!m_lane.admittedPlate.trimmed().isEmpty()) {
+        m_lane.admittedPlate = plate;
+        if (!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) {
+            m_lane.waitingPlate = plate;
+        }
+        m_lane.ticks = 0;
+        TVCarWeightInfo rec = lookupRecord(plate);
+        const bool found = m_ports.backend->isWeigh(rec, plateChangeCode());
+        if (m_lane.visit != visit) {
+            logVisitEnded(QStringLiteral("改车牌查询 ") + plate);
+            return;
+        }
+        if (!found) {
+            clearEntry();
+            if (rec.code > 0) {
+                m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + rec.msg, 0);
+            } else if (rec.code == -1) {
+                m_ports.talk->AnnounceLane(QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）"), 0);
+            }
+            return;
+        }
+        takeEntry(rec);
+        return;
+    }
+
+    int camera = m_lane.lastCamera;
+    if (camera == NoCamera && m_ports.plateEvents != nullptr) {
+        for (const int own : {description().leftCamera, description().rightCamera}) {
+            if (!m_ports.cameras->isOpen(own)) {
+                continue;
+            }
+            const int named = m_ports.plateEvents->readPlateMailbox(own, lane);
+            if (named == 0) {
+                continue;
+            }
+            if (description().ownsCamera(named)) {
+                camera = named;
+            }
+            break;
+        }
+    }
+    if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
+        m_lane.waitingPlate = plate;
+    }
+    AdmitPlate(plate, m_lane.waitingPicture, true, camera);
 }
 
 } // namespace Station

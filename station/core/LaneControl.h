@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Station {
 
 // What a lane reaches outside itself.
@@ -19,6 +21,7 @@ struct LanePorts {
     LaneBackendPort* backend = nullptr;
     PlateCameraPort* cameras = nullptr;
     TimerPort* timers = nullptr;
+    PlateEventPort* plateEvents = nullptr;
 };
 
 class LaneControl final {
@@ -35,20 +38,79 @@ public:
     // The recognition mode (0 to 4) of one of this lane's cameras; 0 for any other camera.
     int recognitionMode(int camera) const;
 
+    // The "type" of the open-entry look-up at admission (11 both ways, 12
+    // entry, 13 exit, 14 exit driving in) and at a plate change (1, 2 or 3).
+    int admissionCode(int camera) const;
+    int plateChangeCode() const;
+
+    // The empty-scale threshold (emptyWeight, 0.2 when no number), the newest
+    // reading as a number, and whether the scale counts as empty: a valid
+    // reading at most the threshold.
+    double emptyThreshold() const;
+    double weight() const;
+    bool scaleEmpty() const;
+
+    // A plate event of one of this lane's cameras (OnPlateRecognised from the lane decision on).
+    void OnPlate(int camera, const PlateEventData& event);
+
     // Admission of a plate (force: no occupancy or weight check, no barrier).
+    // One admission per lane at a time: while a look-up runs, another plate
+    // is told to queue and stays the waiting plate.
     void AdmitPlate(const QString& plate, const QString& picture, bool force, int camera);
+    // Enter in the waiting-plate field (edt_inputPlateKeyPress).
+    void PlateKeyEnter();
+    // One tick of the look-up retry timer (inputLikeTimerTimer).
+    void LikeTimerTick();
+    // 改车牌 (BtnCarInputClick).
+    void ChangePlate();
+    // The test weight button (BtnTestAClick).
+    void TestWeightClick();
 
     // All lane state cleared but the waiting plate; starts a new visit.
     void ResetLane();
     // Reset, then admit the waiting plate when another one waits.
     void FinishLane(bool force);
-    // Opens the barrier at the other end from the entry camera.
-    void OpenExitGate();
+    // Opens the barrier at the other end from the entry camera; True also
+    // when there is no entry camera (nothing to open), False when the barrier
+    // could not be opened.
+    bool OpenExitGate();
+    // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
+    bool LeaveScale();
+    // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went through.
+    bool DownClick();
+    // 清 (BtnClearAClick).
+    void ClearLane();
+
+    // A curtain test button (BtnG1Click …) for curtain 1 to 4 of this lane.
+    void CurtainTest(int curtain);
+    // The light-curtain timer's steps for this lane: after a weighing (True
+    // when the lane was finished) and while an admitted truck waits.
+    bool CurtainsAfterWeighing();
+    void CurtainsWhileWaiting(bool finishedThisTick);
 
 private:
+    // The lane's texts: "%1" stands for its letter.
+    QString text(const char* pattern) const;
+    // Writes a line to the lane's tagged log of what a routine did when its visit ended during a wait.
+    void logVisitEnded(const QString& what) const;
+    // The finishing rules after a weighing or a leave; True when the lane was finished.
+    bool finishWhenPassed();
+    // The waiting plate, trimmed, when it is not empty and differs from the admitted plate.
+    bool anotherPlateWaits() const;
+    void forgetWaitingPlate();
+    void takeEntry(const TVCarWeightInfo& rec);
+    void clearEntry();
+    TVCarWeightInfo lookupRecord(const QString& plate) const;
+
     MainScreenState& m_core;
     Lane& m_lane;
     LanePorts m_ports;
+    // The plate whose admission look-up is running.
+    std::optional<QString> m_lookupPlate;
 };
+
+// The plate as the station keeps it: plates of "闽PT" have every "D" read as
+// "0", and a yellow one of nine bytes ending in "1" loses that byte.
+QString NormalisePlate(const QString& plate, const QString& colour);
 
 } // namespace Station

@@ -31,6 +31,10 @@ public:
     virtual std::optional<QString> AskNumber(const QString& title) = 0;
     // The progress panel (msgPanel): an empty text hides it.
     virtual void ShowProgress(const QString& text) = 0;
+    // The OK box with a text.
+    virtual void ShowOkMessage(const QString& text) { MemoLog(text); }
+    // The plate test of the plate keyboard; a plate typed elsewhere meets it too.
+    virtual bool IsValidPlate(const QString& plate) { return !plate.trimmed().isEmpty(); }
 };
 
 // The weighing back-end's bill calls that the lanes make.
@@ -75,11 +79,122 @@ public:
     virtual ~PlateCameraPort() = default;
     virtual bool isOpen(int camera) const = 0;
     virtual bool isOnline(int camera) const = 0;
-    virtual bool openGate(int camera) = 0;                                                // OpenCameraGate
-    virtual bool showLedText(int camera, const QString& text) = 0;                         // ShowLedText
+    virtual bool openGate(int camera) = 0;                                                  // OpenCameraGate
+    virtual bool showLedText(int camera, const QString& text) = 0;                          // ShowLedText
     virtual bool sendLedFrame(int camera, const QString& text, int command, int param) = 0; // SendLedFrame
-    virtual bool writePlateMailbox(int camera, int lane) = 0;                              // WritePlateMailbox
-    virtual bool resetPlateMailbox(int camera, int lane) = 0;                              // ResetPlateMailbox
+    virtual bool writePlateMailbox(int camera, int lane) = 0;                               // WritePlateMailbox
+    virtual bool resetPlateMailbox(int camera, int lane) = 0;                               // ResetPlateMailbox
+};
+
+} // namespace Station
+
+namespace Station {
+
+// One plate event as a camera object keeps it: texts read up to their zero.
+struct PlateEventData {
+    QString ip;
+    QString plate;
+    QString colour;
+    QByteArray picture; // full picture, JPEG; may be empty
+    QByteArray closeUp; // the plate, JPEG; may be empty
+};
+
+// What the plate events and the plate change read from the cameras beyond
+// PlateCameraPort: the last event, a triggered capture, the picture trees and
+// the plate mailbox. Picture routines return the path relative to the program
+// folder, empty when nothing was written.
+class PlateEventPort {
+public:
+    virtual ~PlateEventPort() = default;
+    // The camera's last event; nothing when no camera has that id.
+    virtual std::optional<PlateEventData> lastEvent(int camera) const = 0;
+    // The plate a fresh capture reads; nothing when the capture failed.
+    virtual std::optional<QString> triggerCapture(int camera) = 0;
+    virtual QString savePictureToLog(int camera, const QByteArray& data, bool isPlate, const QString& plate) = 0;
+    virtual QString savePictureToImage(int camera, const QByteArray& data, const QString& plate) = 0;
+    virtual QString savePictureToError(int camera, const QByteArray& data, bool isPlate, const QString& text) = 0;
+    // The camera id that the camera's plate mailbox of the lane names; 0 when it cannot be read.
+    virtual int readPlateMailbox(int camera, int lane) = 0;
+};
+
+// The scale-reading service's program in the program's folder (no file extension on Linux).
+inline const QString ScaleServiceProgram = QStringLiteral("velkComm");
+
+// The local scale-reading service: the reading request and its program.
+class ScaleServicePort {
+public:
+    virtual ~ScaleServicePort() = default;
+    // The answer of the service at the host, or the client-made error object, as JSON text.
+    virtual QString read(const QString& host) = 0;
+    // The program file in the program's folder.
+    virtual bool programExists() = 0;
+    virtual bool programRunning() = 0;
+    // Starts the program detached, without a console; False when it could not be started.
+    virtual bool startProgram() = 0;
+};
+
+// The PLC of the light curtains.
+class CurtainPort {
+public:
+    virtual ~CurtainPort() = default;
+    virtual bool connected() const = 0;
+    virtual bool connect(const QString& host) = 0;
+    // Reads the twelve inputs of area "X"; False when the PLC could not be read.
+    virtual bool readInputs() = 0;
+    // One input of the last read ("X0" … "X13"): "1" or "0".
+    virtual QString input(const QString& name) const = 0;
+};
+
+// The video side of the device connection: plate cameras opened into their
+// video panels, monitor channels started into theirs, the panel layout.
+class DeviceLinkPort {
+public:
+    virtual ~DeviceLinkPort() = default;
+    virtual void closePlateCamera(int camera) = 0;
+    // Opens the camera on the address with the plate view of video panel 1 to 4 as its video window.
+    virtual bool openPlateCamera(int camera, const QString& address, int panel) = 0;
+    // The status hint of a plate view ("在线" or "离线").
+    virtual void setPlateViewHint(int panel, const QString& hint) = 0;
+    virtual void stopMonitorChannel(int channel) = 0;
+    // Logged in and playing.
+    virtual bool monitorChannelOnline(int channel) const = 0;
+    // Stops the channel, makes the monitor view of the panel its display and starts it.
+    virtual void restartMonitorChannel(int channel, int panel) = 0;
+    virtual void layoutVideoPanels() = 0;
+};
+
+// Address and login handed to one of the two further back-ends.
+enum class FurtherBackend { InternalTransfer, Pelta2 };
+struct FurtherServer {
+    QString url;
+    QString user;
+    QString password;
+    QString tokenMinutes; // the configuration item's note
+    bool loginNow = false;
+};
+
+// The back-end load of the reload: device record, configuration items,
+// warehouse and the further back-ends' servers.
+class StationBackendPort {
+public:
+    virtual ~StationBackendPort() = default;
+    // Clears the current device record (UnitOrvane::Loadometer) and loads it.
+    virtual bool loadDevice() = 0;
+    // Loads the configuration items (UnitOrvane::OVConfig_…).
+    virtual bool loadConfig() = 0;
+    // The first warehouse of stock group "2".
+    virtual bool firstWarehouse(TBaseStock& rec) = 0;
+    virtual void setFurtherServer(FurtherBackend backend, const FurtherServer& server) = 0;
+};
+
+// The station's own timers, armed by the reload.
+enum class StationTimer { Weight, Raster, Camera, Input, Output };
+
+class StationTimerPort {
+public:
+    virtual ~StationTimerPort() = default;
+    // Sets the interval and starts the timer.
+    virtual void startTimer(StationTimer timer, int intervalMs) = 0;
 };
 
 } // namespace Station

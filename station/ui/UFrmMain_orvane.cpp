@@ -72,6 +72,7 @@ TFrmMain_orvane::TFrmMain_orvane(MainFormDependencies deps, QWidget* parent)
     setFont(stationFont(20));
     m_plateHeights.fill(-1);
     buildWidgets();
+    CreateLanes();
     FrmMain_orvane = this;
     FormCreate();
     m_created = true;
@@ -589,6 +590,7 @@ void TFrmMain_orvane::ShowLaneState(int number) {
     };
     setTextColor(w.curtainLeft, colour(lane.leftCurtainState, lane.leftCurtainLatch));
     setTextColor(w.curtainRight, colour(lane.rightCurtainState, lane.rightCurtainLatch));
+    setTextColor(number == 2 ? BtnDownB : BtnDownA, lane.downButtonRed ? QColor(Qt::red) : QColor(Qt::blue));
 }
 
 // ---------------------------------------------------------------------------
@@ -705,7 +707,6 @@ void TFrmMain_orvane::CreateMonitorCameras() {
         velkLogUnit::WriteErrorLog(QStringLiteral("FormCreate: monitor cameras not created"));
     }
 }
-void TFrmMain_orvane::ReloadConfiguration() {}
 void TFrmMain_orvane::StopMonitorCameras() {
     if (HDCameraControl::HDCameraCtl) {
         HDCameraControl::HDCameraCtl->StopHDCameras(0);
@@ -716,4 +717,3 @@ void TFrmMain_orvane::ReleaseDevices() {
     HDCameraControl::HDCameraCtl.reset();
     UnitCarnoCamera::FreeCarnoCameras();
 }
-void TFrmMain_orvane::OnPlateRecognised(int) {}

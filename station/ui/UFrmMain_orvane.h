@@ -11,6 +11,8 @@
 #include "platform/net/TcpClient.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
+#include "station/core/StationControl.h"
+#include "station/ui/MainFormPorts.h"
 
 #include <QWidget>
 
@@ -27,12 +29,15 @@ class MonitorVideoView;
 class PlatePreview;
 class SpeechEngine;
 class StabilityLight;
+class QTimer;
 
 // What the main screen takes from outside; tests replace the registry and GUID.
 struct MainFormDependencies {
     Station::IdentitySources identity = Station::SystemIdentitySources();
     // The monitor-camera layer the control is made with (tests pass a fake).
     std::function<std::unique_ptr<MonitorCam::MonitorCameraSdk>()> monitorCameraSdk = MonitorCam::createLinkSdk;
+    // The port of the scale-reading service (tests serve it elsewhere).
+    int scaleServicePort = 44444;
 };
 
 class TFrmMain_orvane final : public QWidget, public UnitCarnoCamera::PlateMessageTarget {
@@ -225,6 +230,72 @@ private:
     std::array<LaneWidgets, 2> m_laneWidgets{};
     std::array<int, 4> m_plateHeights{}; // plate view height per video panel; -1 until the rule sets it
     bool m_created = false;
+
+    // ---- Lanes: reload, device connection, scale reading, plate events,
+    // admission and retries, light curtains, reset, leave and clear
+    // (UFrmMain_orvane_lanes.cpp). The routines live in the core's
+    // StationControl and LaneControl; these members keep the station's names.
+public:
+    Station::StationControl& station() { return *m_station; }
+    Station::LaneControl& laneControl(int lane) { return m_station->lane(lane); }
+    SpeechEngine* voice() { return m_voice.get(); }
+    int scaleServicePort() const { return m_deps.scaleServicePort; }
+    // Both lanes, the status line and the lane buttons as the core holds them.
+    void ShowStationState();
+
+    // The station's timers (off until the reload) and the lanes' look-up retry timers (10 s).
+    QTimer* weightTimer = nullptr;
+    QTimer* rasterTimer = nullptr;
+    QTimer* cameraTimer = nullptr;
+    QTimer* inputTimer = nullptr;
+    QTimer* outputTimer = nullptr;
+    QTimer* inputLikeTimer = nullptr;
+    QTimer* outputLikeTimer = nullptr;
+
+    void weightTimerTimer();
+    void rasterTimerTimer();
+    void cameraTimerTimer();
+    void inputLikeTimerTimer();
+    void outputLikeTimerTimer();
+
+    void AdmitPlateA(const QString& plate, const QString& picture, bool force, int camera);
+    void AdmitPlateB(const QString& plate, const QString& picture, bool force, int camera);
+    void edt_inputPlateKeyPress(int key);
+    void edt_outputPlateKeyPress(int key);
+    void BtnCarInputClick();
+    void BtnCarOutputClick();
+
+    void ResetLaneA();
+    void ResetLaneB();
+    void FinishLaneA(bool force);
+    void FinishLaneB(bool force);
+    bool OpenExitGate(int lane);
+    bool LeaveScaleA();
+    bool LeaveScaleB();
+    void BtnDownAClick();
+    void BtnDownBClick();
+    void BtnClearAClick();
+    void BtnClearBClick();
+
+    void BtnTestAClick();
+    void BtnTestBClick();
+    void BtnG1Click();
+    void BtnG2Click();
+    void BtnG3Click();
+    void BtnG4Click();
+    void BtnGClick();
+
+    void BtnRefreshClick();
+    void ConnectDevices(int reason);
+    void LoadBackendDevice();
+
+private:
+    void CreateLanes();
+    void WireLaneButtons();
+    void curtainClick(int curtain);
+
+    std::unique_ptr<MainFormPorts::Set> m_lanePorts;
+    std::unique_ptr<Station::StationControl> m_station;
 };
 
 // The single main screen of the program.

@@ -1,0 +1,87 @@
+// The lane's share of the light-curtain timer: finishing a lane once the truck
+// has left the scale, the reminder and the drop of a truck that never drives
+// on, and the curtain test buttons.
+
+#include "station/core/LaneControl.h"
+
+namespace Station {
+namespace {
+
+const QString On = QStringLiteral("1");
+const QString Off = QStringLiteral("0");
+
+} // namespace
+
+void LaneControl::CurtainTest(int curtain) {
+    if (curtain == description().leftCurtain) {
+        m_lane.leftCurtainState = On;
+        m_lane.leftCurtainLatch = On;
+    } else if (curtain == description().rightCurtain) {
+        m_lane.rightCurtainState = On;
+        m_lane.rightCurtainLatch = On;
+    }
+}
+
+bool LaneControl::finishWhenPassed() {
+    Lane& l = m_lane;
+    const int entry = l.entryCamera;
+    const bool noCamera = entry != description().leftCamera && entry != description().rightCamera;
+    if (!noCamera) {
+        // The exit curtain is the one at the other end from the entry camera.
+        const bool leftIsExit = entry == description().rightCamera;
+        const QString& state = leftIsExit ? l.leftCurtainState : l.rightCurtainState;
+        const QString& latch = leftIsExit ? l.leftCurtainLatch : l.rightCurtainLatch;
+        if (state == Off && latch == On) {
+            FinishLane(false);
+            return true;
+        }
+    } else if (l.leftCurtainLatch == On && l.rightCurtainLatch == On) {
+        l.ticks += 4;
+    }
+    l.ticks += 1;
+    if (l.ticks >= 10) {
+        FinishLane(false);
+        return true;
+    }
+    return false;
+}
+
+bool LaneControl::CurtainsAfterWeighing() {
+    try {
+        if (m_lane.done && !m_lane.admittedPlate.isEmpty() && m_lane.weightValid && weight() >= 0 && scaleEmpty()) {
+            return finishWhenPassed();
+        }
+    } catch (...) {
+        // The other lane still runs.
+    }
+    return false;
+}
+
+void LaneControl::CurtainsWhileWaiting(bool finishedThisTick) {
+    try {
+        Lane& l = m_lane;
+        if (l.done || l.admittedPlate.isEmpty() || l.leftCurtainState != Off || l.rightCurtainState != Off ||
+            finishedThisTick || !scaleEmpty()) {
+            return;
+        }
+        const int lane = description().number;
+        const QString plate = l.admittedPlate;
+        l.ticks += 1;
+        if (l.ticks == 90) {
+            m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + QStringLiteral(", 请快上磅称重"), lane);
+        }
+        if (l.ticks >= 180) {
+            m_ports.talk->AnnounceLane(
+                QStringLiteral("车号:") + plate + QStringLiteral("超过3分钟未上磅,请后退重新识别车牌"), lane);
+            FinishLane(false);
+            return;
+        }
+        if (l.leave && !l.admittedPlate.isEmpty() && scaleEmpty()) {
+            finishWhenPassed();
+        }
+    } catch (...) {
+        // The other lane still runs.
+    }
+}
+
+} // namespace Station

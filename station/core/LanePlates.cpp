@@ -1,0 +1,61 @@
+// A plate event of one of the lane's cameras: pictures filed, the plate
+// normalised, the optional trigger check, the waiting plate recorded and the
+// plate handed to the admission.
+
+#include "station/core/LaneControl.h"
+
+#include "backend/UnitOrvane.h"
+#include "devices/UnitCarnoCamera.h"
+#include "foundation/velkLogUnit.h"
+#include "platform/text/Gbk.h"
+
+namespace Station {
+
+QString NormalisePlate(const QString& plate, const QString& colour) {
+    const QString upper = plate.trimmed().toUpper();
+    if (!upper.contains(QStringLiteral("闽PT"))) {
+        return plate;
+    }
+    QString result = upper;
+    result.replace(QLatin1Char('D'), QLatin1Char('0'));
+    const QByteArray bytes = Gbk::encode(result);
+    if (colour.compare(QStringLiteral("黄色"), Qt::CaseInsensitive) == 0 && bytes.size() == 9 && bytes[8] == '1') {
+        result = Gbk::decode(bytes.left(8));
+    }
+    return result;
+}
+
+void LaneControl::OnPlate(int camera, const PlateEventData& event) {
+    velkLogUnit::WriteLogTo(event.plate + QLatin1Char('-') + event.colour,
+                            description().settingsPrefix + QStringLiteral("velkCamera"));
+    QString plate = event.plate.trimmed();
+    const QString colour = event.colour.trimmed();
+
+    QString picture;
+    if (!event.picture.isEmpty() && m_ports.plateEvents != nullptr) {
+        picture = m_ports.plateEvents->savePictureToLog(camera, event.picture, false, plate);
+        m_ports.plateEvents->savePictureToImage(camera, event.picture, plate);
+    }
+    if (plate.isEmpty() || plate == QStringLiteral("无牌车")) {
+        return;
+    }
+    plate = NormalisePlate(plate, colour);
+
+    // A plate that a second look of the camera does not confirm waits for the lane's next event.
+    if (UnitOrvane::Loadometer.tFlag == QLatin1String("1") && m_ports.plateEvents != nullptr) {
+        const std::optional<QString> captured = m_ports.plateEvents->triggerCapture(camera);
+        if (captured && captured->trimmed().compare(plate, Qt::CaseInsensitive) != 0 && m_lane.parkedPlate.isEmpty()) {
+            m_lane.parkedPlate = plate;
+            return;
+        }
+    }
+    m_lane.parkedPlate.clear();
+
+    m_lane.waitingPlate = plate;
+    m_lane.waitingPicture = picture;
+    m_lane.lastCamera = camera;
+    m_ports.cameras->sendLedFrame(camera, plate, UnitCarnoCamera::LedParamCommand, 1);
+    AdmitPlate(plate, picture, false, camera);
+}
+
+} // namespace Station

@@ -1,0 +1,111 @@
+#pragma once
+// The station's ports over the device and back-end layers: the weighing
+// back-end's calls, the six plate-camera objects, the light-curtain PLC and
+// the scale-reading service. The main screen makes one of each; tests point
+// them at peers on loopback.
+
+#include "station/core/StationPorts.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TPLC_XinJe;
+class TcpClient;
+
+namespace Station {
+
+// The weighing back-end (UnitKestrom, UnitOrvane). The further back-ends'
+// clients are not part of the station yet: their servers are kept and logged
+// (without the password) until those clients take them.
+class KestromBackend final : public LaneBackendPort, public StationBackendPort {
+public:
+    // Runs before every call (the screen shows what it holds while the call waits).
+    void setBeforeCall(std::function<void()> fn) { m_beforeCall = std::move(fn); }
+
+    bool isWeigh(TVCarWeightInfo& rec, int type) override;
+    bool purOnceWeigh(TVCarWeightInfo& rec) override;
+    bool purTwiceWeigh(TVCarWeightInfo& rec) override;
+    bool salFirstWeigh(TVCarWeightInfo& rec) override;
+    bool salTwiceWeigh(TVCarWeightInfo& rec) override;
+    bool baseCarLog(TVCarWeightInfo& rec) override;
+    bool saveStkInPurchase(TVCarWeightInfo& rec) override;
+    bool saveStkOutSale(TVCarWeightInfo& rec) override;
+    QString printTime() override;
+    QString uploadImage64(const QString& base64) override;
+
+    bool loadDevice() override;
+    bool loadConfig() override;
+    bool firstWarehouse(TBaseStock& rec) override;
+    void setFurtherServer(FurtherBackend backend, const FurtherServer& server) override;
+
+    struct HandedServer {
+        FurtherBackend backend;
+        FurtherServer server;
+    };
+    // Every server handed over, in order.
+    const std::vector<HandedServer>& furtherServers() const { return m_further; }
+
+private:
+    void beforeCall() const;
+
+    std::function<void()> m_beforeCall;
+    std::vector<HandedServer> m_further;
+};
+
+// The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects).
+class CarnoCameras final : public PlateCameraPort, public PlateEventPort {
+public:
+    bool isOpen(int camera) const override;
+    bool isOnline(int camera) const override;
+    bool openGate(int camera) override;
+    bool showLedText(int camera, const QString& text) override;
+    bool sendLedFrame(int camera, const QString& text, int command, int param) override;
+    bool writePlateMailbox(int camera, int lane) override;
+    bool resetPlateMailbox(int camera, int lane) override;
+
+    std::optional<PlateEventData> lastEvent(int camera) const override;
+    std::optional<QString> triggerCapture(int camera) override;
+    QString savePictureToLog(int camera, const QByteArray& data, bool isPlate, const QString& plate) override;
+    QString savePictureToImage(int camera, const QByteArray& data, const QString& plate) override;
+    QString savePictureToError(int camera, const QByteArray& data, bool isPlate, const QString& text) override;
+    int readPlateMailbox(int camera, int lane) override;
+};
+
+// The PLC object over the TCP client it borrows, unit id 0. The object is
+// asked for each time: the main screen frees it when it is destroyed.
+class PlcCurtains final : public CurtainPort {
+public:
+    PlcCurtains(std::function<TPLC_XinJe*()> plc, TcpClient& client) : m_plc(std::move(plc)), m_client(client) {}
+
+    bool connected() const override;
+    bool connect(const QString& host) override;
+    bool readInputs() override;
+    QString input(const QString& name) const override;
+
+private:
+    std::function<TPLC_XinJe*()> m_plc;
+    TcpClient& m_client;
+};
+
+// The scale-reading service on its port (44444) and its program velkComm in
+// the program's folder.
+class CommScale final : public ScaleServicePort {
+public:
+    static constexpr int ServicePort = 44444;
+
+    explicit CommScale(int port = ServicePort) : m_port(port) {}
+
+    // "http://" + host + ":44444/getdata"
+    QString url(const QString& host) const;
+    QString read(const QString& host) override;
+    bool programExists() override;
+    bool programRunning() override;
+    bool startProgram() override;
+
+private:
+    int m_port;
+};
+
+} // namespace Station

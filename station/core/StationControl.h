@@ -1,0 +1,100 @@
+#pragma once
+// The station's routines that span both lanes: the reload with the back-end
+// load, the device connection and its check, the scale reading, the light
+// curtains and the plate events. It holds the two lanes' LaneControls; the
+// main screen keeps the station's names (ReloadConfiguration, weightTimerTimer,
+// rasterTimerTimer, OnPlateRecognised, …) as thin members that forward here.
+
+#include "station/core/LaneControl.h"
+#include "station/core/MainScreenState.h"
+#include "station/core/StationPorts.h"
+
+#include <QString>
+
+namespace Station {
+
+// Everything the station reaches outside itself.
+struct StationLinks {
+    TalkPort* talk = nullptr;
+    LaneBackendPort* backend = nullptr;
+    PlateCameraPort* cameras = nullptr;
+    TimerPort* timers = nullptr;
+    PlateEventPort* plateEvents = nullptr;
+    ScaleServicePort* scale = nullptr;
+    CurtainPort* curtains = nullptr;
+    DeviceLinkPort* devices = nullptr;
+    StationBackendPort* stationBackend = nullptr;
+    StationTimerPort* stationTimers = nullptr;
+};
+
+// What the status line and the lane buttons show beyond the lanes' own state.
+struct StationScreen {
+    QString clockText;                                     // edt_time
+    QString machineCodeText = QStringLiteral("设备编号:"); // edt_MachineCode
+    bool testButtonAVisible = false;                       // BtnTestA, by the item "updateWeight"
+    bool testButtonBVisible = false;                       // BtnTestB, likewise
+    bool curtainReportVisible = false;                     // BtnG, likewise
+    bool weightPasswordVisible = true;                     // BtnWeightPasswordA, by the device record's tMark
+};
+
+// Intervals the reload gives the station's timers when a setting is no number.
+inline constexpr int DefaultWeightIntervalMs = 700;
+inline constexpr int DefaultRasterIntervalMs = 800;
+inline constexpr int CameraCheckIntervalMs = 300000;
+inline constexpr int DefaultWeighIntervalMs = 10000;
+
+class StationControl final {
+public:
+    StationControl(MainScreenState& core, StationLinks links);
+    StationControl(const StationControl&) = delete;
+    StationControl& operator=(const StationControl&) = delete;
+
+    MainScreenState& core() { return m_core; }
+    StationLinks& links() { return m_links; }
+    LaneControl& lane(int number) { return number == 2 ? m_b : m_a; }
+    StationScreen& screen() { return m_screen; }
+    const StationScreen& screen() const { return m_screen; }
+
+    // Both lanes cleared, devices connected, back-end loaded, timers started.
+    void ReloadConfiguration();
+    // Device record, configuration items, further back-ends, warehouse and logo.
+    void LoadBackendDevice();
+    // 刷新 (BtnRefreshClick) without the button's own hiding and showing.
+    void RefreshClick();
+
+    // Reason 0 start or settings, 1 refresh button, 2 device check.
+    void ConnectDevices(int reason);
+    void cameraTimerTimer();
+
+    void weightTimerTimer();
+
+    void rasterTimerTimer();
+    // The curtain report (BtnGClick).
+    void CurtainReport();
+
+    // A plate camera's message (WM_USER+5 in the station's description).
+    void OnPlateRecognised(int cameraId);
+
+private:
+    void connectPlateCameras(int reason);
+    void connectMonitorChannels(int reason);
+    void checkScaleProgram(const QString& logRunning, const QString& logStarted);
+    void loadFurtherBackends();
+    void downloadLogo();
+    // One lane's new reading: the history shifts once, then the newest is set.
+    void setReading(Lane& lane, const QString& tonnes, bool stable, bool valid);
+    void readScaleService(bool testA, bool testB);
+    // A failed request: every lane in use without a test weight reads the failure value.
+    void readingFailed(bool testA, bool testB, const QString& message, const QString& commonCode);
+    // One failed reading counted, logged and, from the tenth on, the local service checked.
+    void countFailure(const QString& message, const QString& commonCode);
+    void readCurtains();
+
+    MainScreenState& m_core;
+    StationLinks m_links;
+    LaneControl m_a;
+    LaneControl m_b;
+    StationScreen m_screen;
+};
+
+} // namespace Station

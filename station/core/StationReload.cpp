@@ -1,0 +1,208 @@
+// The reload: both lanes emptied, devices connected, the device record and
+// configuration items loaded, the further back-ends given their servers, the
+// warehouse and the logo, and the station's timers armed.
+
+#include "station/core/StationControl.h"
+
+#include "backend/UnitOrvane.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
+#include "foundation/velkToolUnit.h"
+#include "foundation/velkToolUnit_image.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace Station {
+namespace {
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void StationControl::ReloadConfiguration() {
+    for (LaneControl* control : {&m_a, &m_b}) {
+        Lane& lane = control->lane();
+        lane.waitingPlate.clear();
+        lane.waitingPicture.clear();
+        lane.parkedPlate.clear();
+        lane.lastCamera = NoCamera;
+        control->ResetLane();
+    }
+    m_links.talk->MemoLog(QStringLiteral("重新加载配置"));
+    velkLogUnit::WriteDebugLog(QStringLiteral("重新加载配置 --- 动态数据"));
+
+    ConnectDevices(0);
+
+    try {
+        LoadBackendDevice();
+        const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+        if (device.loadometerNo.trimmed().isEmpty()) {
+            m_links.talk->MemoLog(QStringLiteral("未配置注册或加载失败(服务断开)"));
+        } else {
+            m_links.talk->MemoLog(QStringLiteral("加载配置完成 设备编号:") + device.loadometerNo.trimmed() +
+                                  device.loadometerName.trimmed());
+        }
+    } catch (const std::exception& e) {
+        m_links.talk->MemoLog(QStringLiteral("加载配置失败!") + errorText(e));
+    } catch (...) {
+        m_links.talk->MemoLog(QStringLiteral("加载配置失败!"));
+    }
+
+    m_core.weightBusy = false;
+    m_core.rasterBusy = false;
+    m_core.cameraBusy = false;
+    for (Lane* lane : {&m_core.input, &m_core.output}) {
+        lane->weighBusy = false;
+        lane->likeBusy = false;
+        lane->testWeight = QStringLiteral("0.00");
+        lane->weightValue.clear();
+        lane->weightValue2.clear();
+        lane->weightValue3.clear();
+    }
+
+    const StationSettings& s = m_core.settings;
+    StationTimerPort* timers = m_links.stationTimers;
+    timers->startTimer(StationTimer::Weight, TimerInterval(s.weightIPRate, DefaultWeightIntervalMs));
+    timers->startTimer(StationTimer::Raster, TimerInterval(s.rasterIPRate, DefaultRasterIntervalMs));
+    timers->startTimer(StationTimer::Camera, CameraCheckIntervalMs);
+    timers->startTimer(StationTimer::Input, TimerInterval(s.a.interval, DefaultWeighIntervalMs));
+    timers->startTimer(StationTimer::Output, TimerInterval(s.b.interval, DefaultWeighIntervalMs));
+}
+
+void StationControl::LoadBackendDevice() {
+    // Without a stored login the back-end is never asked.
+    if (UnitOrvane::LoginPwd.trimmed().isEmpty()) {
+        return;
+    }
+    TalkPort* talk = m_links.talk;
+    TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+    try {
+        talk->ShowProgress(QStringLiteral("获取用户授权,请稍等..."));
+        m_links.stationBackend->loadDevice();
+
+        m_screen.machineCodeText = QStringLiteral("设备编号: ") + device.loadometerNo;
+        if (!device.loadometerPhone.trimmed().isEmpty()) {
+            m_screen.machineCodeText += QStringLiteral(" (") + device.loadometerPhone + QStringLiteral(")");
+        }
+        double empty = 0;
+        if (!NumberFormat::tryParse(device.commParity, empty)) {
+            empty = 0.002;
+        }
+        m_core.emptyWeight = NumberFormat::format(empty, QStringLiteral("0.####"));
+
+        if (!device.loadometerNo.trimmed().isEmpty()) {
+            talk->ShowProgress(QStringLiteral("用户授权成功,加载通用配置,请稍等..."));
+            const bool loaded = m_links.stationBackend->loadConfig();
+            talk->ShowProgress(loaded ? QStringLiteral("加载通用配置完成")
+                                      : QStringLiteral("加载通用配置失败，请重新刷新..."));
+            loadFurtherBackends();
+        } else {
+            talk->ShowProgress(QStringLiteral("未配置 或 服务中断（网络是否正常）"));
+        }
+
+        const bool testing = UnitOrvane::OVConfig_updateWeight.configName == QLatin1String("1");
+        m_screen.testButtonAVisible = testing;
+        m_screen.testButtonBVisible = testing;
+        m_screen.curtainReportVisible = testing;
+        const QString mark = device.tMark;
+        m_screen.weightPasswordVisible = mark == QLatin1String("1") || mark == QLatin1String("2") ||
+                                         mark == QLatin1String("3") || mark == QLatin1String("4");
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteLogTo(errorText(e), QStringLiteral("velkOrvane_refreshUserInfo"));
+    } catch (...) {
+        velkLogUnit::WriteLogTo(QStringLiteral("设备档案加载出错"), QStringLiteral("velkOrvane_refreshUserInfo"));
+    }
+
+    m_core.stockId.clear();
+    m_core.stockName.clear();
+    TBaseStock stock;
+    if (m_links.stationBackend->firstWarehouse(stock)) {
+        m_core.stockId = stock.stockId;
+        m_core.stockName = stock.stockName;
+    }
+
+    downloadLogo();
+    talk->ShowProgress(QString());
+}
+
+void StationControl::loadFurtherBackends() {
+    if (UnitOrvane::OVConfig_internalTransfer.configName.isEmpty() &&
+        UnitOrvane::OVConfig_Pelta2.configName.isEmpty()) {
+        return;
+    }
+    TOVBaseConfig internalTransfer = UnitOrvane::OVConfig_internalTransfer;
+    TOVBaseConfig pelta2 = UnitOrvane::OVConfig_Pelta2;
+    if (!velkToolUnit::IsPrivateNetworkUrl(UnitOrvane::PlatformUrl)) {
+        if (!UnitOrvane::OVConfig_internalTransferExternal.configName.isEmpty()) {
+            internalTransfer = UnitOrvane::OVConfig_internalTransferExternal;
+        }
+        if (!UnitOrvane::OVConfig_Pelta2External.configName.isEmpty()) {
+            pelta2 = UnitOrvane::OVConfig_Pelta2External;
+        }
+    }
+    const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+    const bool deviceLogin = !device.loginUser.isEmpty() && !device.loginPassword.isEmpty();
+    const auto hand = [&](FurtherBackend backend, const TOVBaseConfig& item) {
+        if (item.configName.isEmpty()) {
+            return;
+        }
+        FurtherServer server;
+        server.url = item.configName;
+        server.user = deviceLogin ? device.loginUser : item.configValue2;
+        server.password = deviceLogin ? device.loginPassword : item.configValue3;
+        server.tokenMinutes = item.note;
+        server.loginNow = false;
+        m_links.stationBackend->setFurtherServer(backend, server);
+    };
+    hand(FurtherBackend::InternalTransfer, internalTransfer);
+    hand(FurtherBackend::Pelta2, pelta2);
+}
+
+void StationControl::downloadLogo() {
+    const TOVBaseConfig& download = UnitOrvane::OVConfig_Download;
+    m_core.logoUrl = download.configName + m_core.logoName;
+    if (!velkToolUnit::IsPrivateNetworkUrl(UnitOrvane::PlatformUrl) && !download.configValue2.isEmpty()) {
+        m_core.logoUrl = download.configValue2 + m_core.logoName;
+    }
+    const QString file = m_core.logoFile;
+    if (file.isEmpty() || QFileInfo::exists(file)) {
+        return;
+    }
+    // The picture is written only once it came whole and decodes, so a
+    // failed download leaves no file and the next load tries again.
+    QByteArray picture;
+    if (!velkToolUnit_image::DownloadUrlToStream(m_core.logoUrl.trimmed(), picture) ||
+        !velkToolUnit_image::SaveImageStreamToFile(file, picture)) {
+        velkLogUnit::WriteLogTo(QStringLiteral("下载logo失败: ") + m_core.logoUrl.trimmed(),
+                                QStringLiteral("orvane_version"));
+    }
+}
+
+void StationControl::RefreshClick() {
+    const auto finished = [](const Lane& l) { return l.phase == QStringLiteral("已完成"); };
+    if (UnitOrvane::Loadometer.loadometerNo.trimmed().isEmpty() && !finished(m_core.input) &&
+        !finished(m_core.output)) {
+        m_links.talk->ShowOkMessage(QStringLiteral("地磅后台未能连接！点击确定后重新连接"));
+        ReloadConfiguration();
+        return;
+    }
+    try {
+        ConnectDevices(1);
+    } catch (...) {
+        // The refresh goes on with the back-end.
+    }
+    if (m_core.input.isFree() && m_core.output.isFree()) {
+        try {
+            LoadBackendDevice();
+        } catch (...) {
+            // Logged where it failed.
+        }
+    }
+}
+
+} // namespace Station

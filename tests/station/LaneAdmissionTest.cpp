@@ -1,0 +1,331 @@
+// Admission of a plate, the look-up retries, the plate typed with Enter and
+// the plate change, on the core with fakes.
+
+#include "devices/UnitCarnoCamera.h"
+#include "tests/station/StationCoreFixture.h"
+
+using LaneFakes::Backend;
+using Station::NoCamera;
+
+namespace {
+
+class LaneAdmission : public StationCoreFixture {};
+
+TEST_F(LaneAdmission, DirectionCodesFollowTheCameraModes) {
+    struct Case {
+        const char* left;
+        const char* right;
+        int camera; // the camera of the admission, and the entry camera of the plate change
+        int admission;
+        int change;
+    };
+    const Case cases[] = {
+        {"1", "1", 1, 11, 1},        {"1", "1", NoCamera, 11, 1}, {"2", "3", 1, 12, 2},
+        {"2", "3", 11, 13, 3},       {"4", "1", 1, 14, 3},        {"2", "0", NoCamera, 12, 1},
+        {"0", "3", NoCamera, 13, 1}, {"2", "3", NoCamera, 11, 1}, {"abc", "x", 11, 11, 1},
+    };
+    for (const Case& c : cases) {
+        core.settings.a.leftEnabled = c.left;
+        core.settings.a.rightEnabled = c.right;
+        a().entryCamera = c.camera;
+        EXPECT_EQ(laneA().admissionCode(c.camera), c.admission) << c.left << c.right << " camera " << c.camera;
+        EXPECT_EQ(laneA().plateChangeCode(), c.change) << c.left << c.right << " camera " << c.camera;
+    }
+    // Exit driving in ignores the weight and asks as an exit.
+    a().entryCamera = NoCamera;
+    core.settings.a.leftEnabled = "4";
+    a().weightValue = "0.5";
+    backend.answer = Backend::found();
+    laneA().AdmitPlate("闽A12345", {}, false, 1);
+    ASSERT_EQ(backend.lookups.size(), 1u);
+    EXPECT_EQ(backend.lookups[0].type, 13);
+    EXPECT_EQ(a().admittedPlate, "闽A12345");
+}
+
+TEST_F(LaneAdmission, RefusalsCarryTheWeighbridgeNumberAndTheLane) {
+    struct Case {
+        int lane;
+        QString admitted;
+        QString weight;
+        bool valid;
+        QString plate;
+        QString text; // empty: nothing said
+    };
+    const Case cases[] = {
+        {1, "闽A11111", "0", true, "闽B22222", "DB01地磅A上有车,请稍等排队中"},
+        {2, "闽A11111", "0", true, "闽B22222", "DB01地磅B上有车,请稍等排队中"},
+        {1, "", "0.5", true, "闽B22222", "DB01地磅A重量不为0,无法抬杆"},
+        {2, "", "0.5", true, "闽B22222", "DB01地磅B重量不为0,无法抬杆"},
+        {1, "", "0.001", false, "闽B22222", "DB01地磅A重量不为0,无法抬杆"}, // a failed reading is no empty scale
+        {1, "闽a11111", "0", true, " 闽A11111 ", ""},                       // the truck already on the lane
+    };
+    for (const Case& c : cases) {
+        talk.memo.clear();
+        talk.spoken.clear();
+        cameras.frames.clear();
+        backend.lookups.clear();
+        Station::Lane& lane = core.lane(c.lane);
+        lane.admittedPlate = c.admitted;
+        lane.weightValue = c.weight;
+        lane.weightValid = c.valid;
+        const int camera = c.lane == 1 ? 1 : 2;
+        station.lane(c.lane).AdmitPlate(c.plate, {}, false, camera);
+        EXPECT_TRUE(backend.lookups.empty());
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(talk.memo.isEmpty());
+            EXPECT_TRUE(cameras.frames.empty());
+        } else {
+            EXPECT_EQ(talk.memo, QStringList{c.text});
+            EXPECT_EQ(talk.spoken, QStringList{c.text});
+            EXPECT_EQ(cameras.ledTexts(camera), QStringList{c.text});
+        }
+        lane.admittedPlate.clear();
+        lane.weightValue = "0";
+        lane.weightValid = true;
+    }
+}
+
+TEST_F(LaneAdmission, AdmittedTruckGetsItsBarrierGreetingAndEntry) {
+    struct Case {
+        QString carFlag;
+        QString phase;
+    };
+    const Case cases[] = {{"1", "进场过磅"}, {"", "进场过磅"}, {"2", "出场过磅"}, {"3", ""}};
+    for (const Case& c : cases) {
+        laneA().ResetLane();
+        cameras.frames.clear();
+        cameras.gates.clear();
+        cameras.mailboxWrites.clear();
+        talk.memo.clear();
+        core.settings.a.leftEnabled = "2";
+        UnitOrvane::Loadometer.stockGroupId = " 7 ";
+        backend.answer = Backend::found(c.carFlag, QString());
+        a().ticks = 33;
+        laneA().AdmitPlate(" 闽A12345 ", " Log/p.jpg ", false, 1);
+        EXPECT_EQ(a().admittedPlate, "闽A12345"); // an entry without its own plate is the given plate's
+        EXPECT_EQ(a().admittedPicture, "Log/p.jpg");
+        EXPECT_EQ(a().entryCamera, 1);
+        EXPECT_EQ(a().phase, c.phase) << c.carFlag.toStdString();
+        EXPECT_EQ(a().carFlag, c.carFlag);
+        EXPECT_EQ(a().entryId, "E1");
+        EXPECT_EQ(a().billId, "B1");
+        EXPECT_EQ(a().tableCode, "pur_arrival_entry");
+        EXPECT_EQ(a().ticks, 0);
+        EXPECT_EQ(backend.lookups.back().carNo, "闽A12345");
+        EXPECT_EQ(backend.lookups.back().stockGroupId, "7");
+        EXPECT_EQ(backend.lookups.back().type, 12);
+        EXPECT_EQ(cameras.gates, std::vector<int>{1});
+        ASSERT_EQ(cameras.frames.size(), 4u);
+        EXPECT_EQ(cameras.frames[0].text, "2026-12-15");
+        EXPECT_EQ(cameras.frames[0].param, 0);
+        EXPECT_EQ(cameras.frames[1].text, "闽A12345");
+        EXPECT_EQ(cameras.frames[1].param, 1);
+        EXPECT_EQ(cameras.frames[2].text, "");
+        EXPECT_EQ(cameras.frames[2].param, 2);
+        EXPECT_EQ(cameras.ledTexts(1), QStringList{"闽A12345请上磅"});
+        EXPECT_EQ(cameras.mailboxWrites, (std::vector<std::pair<int, int>>{{1, 1}}));
+        EXPECT_EQ(talk.memo.last(), "车号:闽A12345请上A地磅 【触发成功】");
+    }
+}
+
+TEST_F(LaneAdmission, EntryPlateReplacesTheWaitingPlateItWasFoundFor) {
+    a().waitingPlate = "闽PT0123";
+    backend.answer = Backend::found("1", " 闽PT0123A ");
+    laneA().AdmitPlate("闽PT0123", {}, false, 11);
+    EXPECT_EQ(a().admittedPlate, "闽PT0123A");
+    EXPECT_EQ(a().waitingPlate, "闽PT0123A");
+    EXPECT_EQ(talk.memo.last(), "车号:闽PT0123A请上A地磅 【触发成功】");
+}
+
+TEST_F(LaneAdmission, RefusedLookupsAreRetriedUpToTheLimitAndStopOnSuccess) {
+    core.settings.a.maxLike = "3";
+    a().waitingPlate = "闽A12345";
+    a().lastCamera = 1;
+    backend.answer = Backend::refused(1, "没有该车的单据");
+    laneA().AdmitPlate("闽A12345", {}, false, 1);
+    EXPECT_EQ(timers.likeActive, std::set<int>{1});
+    EXPECT_EQ(talk.memo.last(), "车号:闽A12345没有该车的单据(0)");
+    EXPECT_EQ(cameras.ledTexts(1), QStringList{"没有该车的单据"});
+    EXPECT_TRUE(cameras.gates.empty());
+
+    for (int i = 1; i <= 3; ++i) {
+        laneA().LikeTimerTick();
+        EXPECT_EQ(talk.memo.last(), QStringLiteral("车号:闽A12345没有该车的单据(%1)").arg(i));
+    }
+    EXPECT_EQ(backend.lookups.size(), 4u);
+    laneA().LikeTimerTick(); // the limit: the timer stops
+    EXPECT_EQ(backend.lookups.size(), 4u);
+    EXPECT_TRUE(timers.likeActive.empty());
+    EXPECT_EQ(a().likeCount, "0");
+    EXPECT_EQ(timers.likeStarts, 1);
+
+    // A retry that finds the entry stops the timer.
+    laneA().AdmitPlate("闽A12345", {}, false, 1);
+    EXPECT_EQ(timers.likeActive, std::set<int>{1});
+    laneA().LikeTimerTick();
+    backend.answer = Backend::found();
+    laneA().LikeTimerTick();
+    EXPECT_EQ(a().admittedPlate, "闽A12345");
+    EXPECT_TRUE(timers.likeActive.empty());
+    EXPECT_EQ(a().likeCount, "0");
+    EXPECT_EQ(cameras.gates, std::vector<int>{1});
+
+    // No answer at all starts no retries.
+    backend.answer = nullptr;
+    laneB().AdmitPlate("闽B1", {}, false, 2);
+    EXPECT_EQ(timers.likeActive.count(2), 0u);
+    EXPECT_EQ(talk.memo.last(), "车号:闽B1网络连接失败(0)");
+}
+
+TEST_F(LaneAdmission, SecondPlateDuringALookupQueuesAndNeverOpensASecondBarrier) {
+    cameras.events[1] = {"10.0.0.1", "闽A11111", "蓝色", {}, {}};
+    cameras.events[11] = {"10.0.0.2", "闽B22222", "蓝色", {}, {}};
+    backend.answer = Backend::found();
+    // While the first plate's look-up waits, the other camera reads the next
+    // truck and the first camera reads the first truck again.
+    backend.during = [&] {
+        station.OnPlateRecognised(11);
+        station.OnPlateRecognised(1);
+    };
+    station.OnPlateRecognised(1);
+    EXPECT_EQ(backend.lookups.size(), 1u);
+    EXPECT_EQ(a().admittedPlate, "闽A11111");
+    EXPECT_EQ(a().entryCamera, 1);
+    EXPECT_EQ(cameras.gates, std::vector<int>{1});
+    EXPECT_TRUE(talk.memo.contains("DB01地磅A上有车,请稍等排队中"));
+    EXPECT_EQ(cameras.ledTexts(11), QStringList{"DB01地磅A上有车,请稍等排队中"});
+
+    // The last event was the first truck again; the second truck's event of
+    // camera 11 waits for its next reading, as a queued truck does.
+    EXPECT_EQ(a().waitingPlate, "闽A11111");
+}
+
+TEST_F(LaneAdmission, QueuedPlateIsAdmittedWhenTheLaneIsFinished) {
+    cameras.events[1] = {"10.0.0.1", "闽A11111", "蓝色", {}, {}};
+    cameras.events[11] = {"10.0.0.2", "闽B22222", "蓝色", {}, {}};
+    backend.answer = Backend::found();
+    backend.during = [&] { station.OnPlateRecognised(11); };
+    station.OnPlateRecognised(1);
+    EXPECT_EQ(a().admittedPlate, "闽A11111");
+    EXPECT_EQ(a().waitingPlate, "闽B22222");
+    EXPECT_EQ(a().lastCamera, 11);
+
+    a().done = true;
+    laneA().FinishLane(false);
+    EXPECT_EQ(a().admittedPlate, "闽B22222");
+    EXPECT_EQ(a().entryCamera, 11);
+    EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11}));
+}
+
+TEST_F(LaneAdmission, LookupThatOutlivesItsVisitAdmitsNothing) {
+    backend.answer = Backend::found();
+    backend.during = [&] { laneA().ResetLane(); }; // a reload while the back-end answers
+    laneA().AdmitPlate("闽A12345", {}, false, 1);
+    EXPECT_TRUE(a().admittedPlate.isEmpty());
+    EXPECT_TRUE(cameras.gates.empty());
+    EXPECT_TRUE(cameras.frames.empty());
+}
+
+TEST_F(LaneAdmission, PlateTypedWithEnterMeetsThePlateTestAndThePassword) {
+    talk.validPlate = [](const QString& p) { return p.size() >= 7; };
+    a().waitingPlate = "闽A1";
+    laneA().PlateKeyEnter();
+    EXPECT_EQ(talk.okMessages, QStringList{"非法车牌号"});
+    EXPECT_TRUE(backend.lookups.empty());
+
+    UnitOrvane::Loadometer.commPort = "1";
+    a().waitingPlate = "闽A12345";
+    talk.password = false;
+    laneA().PlateKeyEnter();
+    EXPECT_EQ(talk.passwordsAsked, QStringList{UnitOrvane::ReprintPwd});
+    EXPECT_TRUE(backend.lookups.empty());
+
+    talk.password = true;
+    backend.answer = Backend::found();
+    laneA().PlateKeyEnter();
+    ASSERT_EQ(backend.lookups.size(), 1u);
+    EXPECT_EQ(backend.lookups[0].type, 11); // no camera
+    EXPECT_EQ(a().admittedPlate, "闽A12345");
+    EXPECT_EQ(a().entryCamera, NoCamera);
+
+    // Without a password setting nobody is asked.
+    laneA().ResetLane();
+    UnitOrvane::Loadometer.commPort = "0";
+    talk.passwordsAsked.clear();
+    laneA().PlateKeyEnter();
+    EXPECT_TRUE(talk.passwordsAsked.isEmpty());
+}
+
+TEST_F(LaneAdmission, PlateChangeOfAnAdmittedTruck) {
+    admitA("闽A11111", 1);
+    core.settings.a.leftEnabled = "2";
+    a().waitingPlate = "闽A11111";
+    a().ticks = 40;
+    cameras.events[1] = {"10.0.0.1", "闽A11111", "蓝色", "full", "close"};
+    talk.plate = " 闽A22222 ";
+
+    backend.answer = Backend::refused(1, "没有该车的单据");
+    laneA().ChangePlate();
+    EXPECT_EQ(talk.platesAsked, QStringList{"闽A11111"});
+    EXPECT_EQ(a().admittedPlate, "闽A22222"); // the truck stays admitted under the new plate
+    EXPECT_EQ(a().waitingPlate, "闽A22222");
+    EXPECT_EQ(a().ticks, 0);
+    EXPECT_TRUE(a().phase.isEmpty());
+    EXPECT_TRUE(a().entryId.isEmpty());
+    ASSERT_FALSE(talk.announced.empty());
+    EXPECT_EQ(talk.announced.back().text, "车号:闽A22222没有该车的单据");
+    EXPECT_EQ(talk.announced.back().lane, 0);
+    EXPECT_EQ(backend.lookups.back().type, 2);
+    // The wrong reading's pictures go to the error tree under both plates.
+    ASSERT_EQ(cameras.pictures.size(), 2u);
+    EXPECT_EQ(cameras.pictures[0].tree, "error");
+    EXPECT_EQ(cameras.pictures[0].name, "闽A11111_闽A22222");
+    EXPECT_EQ(cameras.gates, std::vector<int>{1}); // no second barrier
+
+    backend.answer = Backend::refused(-1, "x");
+    talk.plate = "闽A33333";
+    laneA().ChangePlate();
+    EXPECT_EQ(talk.announced.back().text, "网络连接失败！请等1分钟再试下（联系现场管理人员）");
+
+    backend.answer = Backend::found("2");
+    laneA().ChangePlate();
+    EXPECT_EQ(a().phase, "出场过磅");
+    EXPECT_EQ(a().entryId, "E1");
+
+    // A weighed lane keeps its plate.
+    a().done = true;
+    laneA().ChangePlate();
+    EXPECT_EQ(talk.announced.back().text, "过磅已完成,不能修改车牌.建议称重前改");
+    EXPECT_EQ(talk.announced.back().lane, 1);
+}
+
+TEST_F(LaneAdmission, PlateChangeOnAFreeLaneAdmitsWithoutBarrierOrWeightCheck) {
+    a().weightValue = "12";
+    a().waitingPlate = "闽A11111";
+    cameras.mailbox[1] = 11; // the mailbox names the camera that admitted the last truck
+    talk.plate = "闽A22222";
+    backend.answer = Backend::found();
+    UnitOrvane::Loadometer.commPort = "1";
+    laneA().ChangePlate();
+    EXPECT_EQ(talk.passwordsAsked.size(), 1);
+    EXPECT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_EQ(a().waitingPlate, "闽A22222");
+    EXPECT_EQ(a().entryCamera, 11);
+    EXPECT_TRUE(cameras.gates.empty());
+    EXPECT_EQ(cameras.ledTexts(11), QStringList{"闽A22222请上磅"});
+}
+
+TEST_F(LaneAdmission, PlateKeyboardAnsweredAfterTheLaneMovedOnChangesNothing) {
+    admitA("闽A11111");
+    talk.plate = "闽A99999";
+    talk.during = [&] {
+        a().done = true;
+        laneA().FinishLane(false);
+        admitA("闽A22222", 11);
+    };
+    laneA().ChangePlate();
+    EXPECT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_EQ(backend.lookups.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The light-curtain timer, tick by tick, with a fake PLC and one test against
+// the Modbus coil server.
+
+#include "devices/UnitPLC_XinJe.h"
+#include "platform/net/TcpClient.h"
+#include "tests/fakes/ModbusCoilServer.h"
+#include "tests/station/StationCoreFixture.h"
+
+using Station::NoCamera;
+
+namespace {
+
+class LaneCurtains : public StationCoreFixture {
+protected:
+    // Curtains of lane A on X0 (left) and X1 (right), read from the PLC.
+    void useCurtains() {
+        core.settings.rasterIP = "192.168.1.50";
+        core.settings.a.rasterEnabled = true;
+        core.settings.a.leftCurtainCaption = "X0";
+        core.settings.a.rightCurtainCaption = "X1";
+    }
+    // Lane A weighed after an admission through the camera, the scale empty again.
+    void weighedA(int camera) {
+        admitA("闽A12345", camera);
+        a().done = true;
+        a().phase = "已完成";
+        a().weightValue = "0";
+    }
+    int ticksUntilFree(int limit = 400) {
+        for (int i = 1; i <= limit; ++i) {
+            station.rasterTimerTimer();
+            if (a().isFree()) {
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(LaneCurtains, WeighedTruckFreesTheLaneOnceItHasPassedTheExitCurtain) {
+    useCurtains();
+    weighedA(1); // exit curtain: the right one
+    curtains.inputs["X1"] = "1";
+    station.rasterTimerTimer();
+    EXPECT_EQ(a().rightCurtainState, "1");
+    EXPECT_EQ(a().rightCurtainLatch, "1");
+    EXPECT_FALSE(a().isFree());
+    curtains.inputs["X1"] = "0";
+    station.rasterTimerTimer();
+    EXPECT_TRUE(a().isFree());
+
+    // Entered on the right: the left curtain is the exit.
+    weighedA(11);
+    curtains.inputs["X1"] = "1";
+    station.rasterTimerTimer();
+    curtains.inputs["X1"] = "0";
+    station.rasterTimerTimer();
+    EXPECT_FALSE(a().isFree());
+    curtains.inputs["X0"] = "1";
+    station.rasterTimerTimer();
+    curtains.inputs["X0"] = "0";
+    station.rasterTimerTimer();
+    EXPECT_TRUE(a().isFree());
+}
+
+TEST_F(LaneCurtains, WithoutAnExitSignalTheLaneIsFreedByTheTickCount) {
+    struct Case {
+        const char* what;
+        bool curtains;
+        bool readable;
+        int camera;
+        QString weight;
+        int ticks; // -1: never within the limit
+    };
+    const Case cases[] = {
+        {"unreadable PLC", true, false, 1, "0", 10},
+        {"readable PLC, no passage", true, true, 1, "0", 10},
+        {"no PLC: the empty scale latches the curtains", false, true, 1, "0", 1},
+        {"no PLC, plate typed in", false, true, NoCamera, "0", 2},
+        {"scale below zero", false, true, 1, "-0.05", -1},
+        {"failed reading", false, true, 1, "0.001", -1},
+    };
+    for (const Case& c : cases) {
+        laneA().ResetLane();
+        core.settings.rasterIP = c.curtains ? "192.168.1.50" : "";
+        core.settings.a.rasterEnabled = c.curtains;
+        curtains.readable = c.readable;
+        weighedA(c.camera);
+        a().weightValue = c.weight;
+        a().weightValid = c.weight != "0.001";
+        EXPECT_EQ(ticksUntilFree(30), c.ticks) << c.what;
+        a().weightValid = true;
+    }
+}
+
+TEST_F(LaneCurtains, CurtainTestButtonStandsInForAPassage) {
+    useCurtains();
+    weighedA(1);
+    laneA().CurtainTest(2);
+    EXPECT_EQ(a().rightCurtainState, "1");
+    EXPECT_EQ(a().rightCurtainLatch, "1");
+    station.rasterTimerTimer(); // the state is gone, the latch stays
+    EXPECT_TRUE(a().isFree());
+}
+
+TEST_F(LaneCurtains, TruckThatNeverDrivesOnIsRemindedThenDropped) {
+    useCurtains();
+    admitA("闽A12345", 1);
+    for (int i = 1; i <= 89; ++i) {
+        station.rasterTimerTimer();
+    }
+    EXPECT_TRUE(talk.announced.empty());
+    station.rasterTimerTimer();
+    ASSERT_EQ(talk.announced.size(), 1u);
+    EXPECT_EQ(talk.announced[0].text, "车号:闽A12345, 请快上磅称重");
+    EXPECT_EQ(talk.announced[0].lane, 1);
+
+    // A blocked curtain or a loaded scale pauses the count without resetting it.
+    curtains.inputs["X0"] = "1";
+    station.rasterTimerTimer();
+    curtains.inputs["X0"] = "0";
+    a().weightValue = "15";
+    station.rasterTimerTimer();
+    a().weightValue = "0";
+    EXPECT_EQ(a().ticks, 90);
+
+    for (int i = 91; i < 180; ++i) {
+        station.rasterTimerTimer();
+    }
+    EXPECT_FALSE(a().isFree());
+    station.rasterTimerTimer();
+    EXPECT_TRUE(a().isFree());
+    EXPECT_EQ(talk.announced.back().text, "车号:闽A12345超过3分钟未上磅,请后退重新识别车牌");
+}
+
+TEST_F(LaneCurtains, TruckSentOffWithoutWeighingFreesTheLaneAfterAboutFiveTicks) {
+    useCurtains();
+    admitA("闽A12345", 1);
+    ASSERT_TRUE(laneA().LeaveScale());
+    EXPECT_EQ(ticksUntilFree(), 5);
+
+    // Without a PLC the empty scale latches the exit at once.
+    core.settings.rasterIP.clear();
+    admitA("闽A12345", 1);
+    ASSERT_TRUE(laneA().LeaveScale());
+    EXPECT_EQ(ticksUntilFree(), 1);
+}
+
+TEST_F(LaneCurtains, ButtonsShowSignalSeenOrNothing) {
+    EXPECT_EQ(Station::CurtainColour("1", "1"), Station::CurtainLight::Signal);
+    EXPECT_EQ(Station::CurtainColour("0", "1"), Station::CurtainLight::Seen);
+    EXPECT_EQ(Station::CurtainColour("0", "0"), Station::CurtainLight::None);
+
+    // Free lanes are not read.
+    station.rasterTimerTimer();
+    EXPECT_EQ(curtains.reads, 0);
+
+    station.CurtainReport();
+    EXPECT_EQ(talk.okMessages, QStringList{"光栅1 没有信号\n光栅2 没有信号"});
+    a().leftCurtainLatch = "1";
+    a().rightCurtainState = "1";
+    station.CurtainReport();
+    EXPECT_EQ(talk.okMessages.last(), "光栅1 没有信号(响过)\n光栅2 出现信号");
+}
+
+TEST_F(LaneCurtains, CurtainsAreReadFromTheModbusServer) {
+    ModbusCoilServer server(TPLC_XinJe::AreaX, 16);
+    ASSERT_TRUE(server.listening());
+    TPLC_XinJe plc;
+    plc.setPort(server.port());
+    TcpClient client;
+    Station::PlcCurtains real([&plc] { return &plc; }, client);
+    ASSERT_TRUE(real.connect("127.0.0.1"));
+    Station::StationLinks l = links();
+    l.curtains = &real;
+    Station::StationControl withPlc(core, l);
+
+    core.settings.rasterIP = "127.0.0.1";
+    core.settings.a.rasterEnabled = true;
+    core.settings.a.leftCurtainCaption = "X0";
+    core.settings.a.rightCurtainCaption = "X10"; // the ninth coil
+    weighedA(1);
+    server.setCoil(TPLC_XinJe::AreaX + 8, true);
+    withPlc.rasterTimerTimer();
+    EXPECT_EQ(a().rightCurtainState, "1");
+    EXPECT_EQ(a().leftCurtainState, "0");
+    server.setCoil(TPLC_XinJe::AreaX + 8, false);
+    withPlc.rasterTimerTimer();
+    EXPECT_TRUE(a().isFree());
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// Reset, finish, leave and clear of a lane on the core.
+
+#include "tests/station/StationCoreFixture.h"
+
+using Station::NoCamera;
+
+namespace {
+
+class LaneLeave : public StationCoreFixture {};
+
+TEST_F(LaneLeave, ResetClearsTheTruckButKeepsTheWaitingPlate) {
+    admitA("闽A11111", 1);
+    a().waitingPlate = "闽A22222";
+    a().waitingPicture = "Log/w.jpg";
+    a().parkedPlate = "闽A33333";
+    a().lastCamera = 11;
+    a().done = true;
+    a().testWeight = "1500";
+    a().leftCurtainLatch = "1";
+    a().downButtonRed = true;
+    a().buttonBusy = true;
+    const quint64 visit = a().visit;
+    laneA().ResetLane();
+    EXPECT_TRUE(a().isFree());
+    EXPECT_FALSE(a().done);
+    EXPECT_EQ(a().entryCamera, NoCamera);
+    EXPECT_TRUE(a().phase.isEmpty());
+    EXPECT_EQ(a().testWeight, "0.00");
+    EXPECT_EQ(a().leftCurtainLatch, "0");
+    EXPECT_FALSE(a().downButtonRed);
+    EXPECT_FALSE(a().buttonBusy);
+    EXPECT_EQ(a().weighInfo.code, -1);
+    EXPECT_GT(a().visit, visit);
+    EXPECT_EQ(a().waitingPlate, "闽A22222");
+    EXPECT_EQ(a().waitingPicture, "Log/w.jpg");
+    EXPECT_EQ(a().parkedPlate, "闽A33333");
+    EXPECT_EQ(a().lastCamera, 11);
+}
+
+TEST_F(LaneLeave, FinishAdmitsOnlyAnotherWaitingPlate) {
+    struct Case {
+        QString waiting;
+        bool admitsNext;
+    };
+    const Case cases[] = {
+        {"闽A11111", false}, {" 闽a11111 ", false}, {"   ", false}, {"", false}, {"闽A22222", true},
+    };
+    for (const Case& c : cases) {
+        laneA().ResetLane();
+        admitA("闽A11111", 1);
+        a().waitingPlate = c.waiting;
+        a().lastCamera = 11;
+        backend.lookups.clear();
+        laneA().FinishLane(false);
+        EXPECT_EQ(backend.lookups.size(), c.admitsNext ? 1u : 0u) << c.waiting.toStdString();
+        if (c.admitsNext) {
+            EXPECT_EQ(a().admittedPlate, "闽A22222");
+            EXPECT_EQ(a().entryCamera, 11);
+        } else {
+            EXPECT_TRUE(a().isFree());
+            EXPECT_TRUE(a().waitingPlate.isEmpty());
+            EXPECT_EQ(a().lastCamera, NoCamera);
+        }
+    }
+    // On a loaded scale the next plate is refused and keeps waiting.
+    laneA().ResetLane();
+    admitA("闽A11111", 1);
+    a().waitingPlate = "闽A22222";
+    a().weightValue = "20";
+    laneA().FinishLane(false);
+    EXPECT_TRUE(a().isFree());
+    EXPECT_EQ(a().waitingPlate, "闽A22222");
+    EXPECT_EQ(talk.memo.last(), "DB01地磅A重量不为0,无法抬杆");
+    // Forced (after a weighing cleared at once): no weight check, no barrier.
+    a().weightValue = "0";
+    admitA("闽A11111", 1);
+    a().waitingPlate = "闽A22222";
+    a().lastCamera = 1;
+    a().weightValue = "20";
+    cameras.gates.clear();
+    laneA().FinishLane(true);
+    EXPECT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_TRUE(cameras.gates.empty());
+}
+
+TEST_F(LaneLeave, LeaveBeforeTheWeighingOpensTheExitBarrier) {
+    admitA("闽A11111", 1);
+    a().ticks = 7;
+    EXPECT_TRUE(laneA().DownClick());
+    EXPECT_TRUE(talk.questions.isEmpty()); // commStopBits "0"
+    EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11}));
+    EXPECT_EQ(cameras.mailboxResets, (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_TRUE(a().leave);
+    EXPECT_EQ(a().ticks, 0);
+    EXPECT_TRUE(a().downButtonRed);
+    EXPECT_EQ(talk.announced.back().text, "无法称重,可先下磅,请联系管理员处理");
+    EXPECT_EQ(talk.announced.back().lane, 1);
+    EXPECT_FALSE(a().isFree()); // the curtain timer frees it
+
+    // Pressed again: the count is not reset again.
+    a().ticks = 3;
+    EXPECT_TRUE(laneA().LeaveScale());
+    EXPECT_EQ(a().ticks, 3);
+}
+
+TEST_F(LaneLeave, LeaveAsksOnceWhenTheDeviceWantsAReminder) {
+    UnitOrvane::Loadometer.commStopBits = "1";
+    admitA("闽A11111", 11);
+    talk.yesNo = false;
+    EXPECT_FALSE(laneA().DownClick());
+    EXPECT_EQ(talk.questions, QStringList{"未过磅,确定下地磅吗？"});
+    EXPECT_FALSE(a().leave);
+    EXPECT_FALSE(a().downButtonRed);
+    EXPECT_EQ(cameras.gates, std::vector<int>{11});
+
+    talk.yesNo = true;
+    EXPECT_TRUE(laneA().LeaveScale());
+    EXPECT_EQ(cameras.gates, (std::vector<int>{11, 1}));
+    EXPECT_TRUE(laneA().LeaveScale());
+    EXPECT_EQ(talk.questions.size(), 2); // not asked once the driver was sent off
+
+    // A box answered after the lane moved on does nothing to the next truck.
+    laneB().ResetLane();
+    backend.answer = LaneFakes::Backend::found();
+    laneB().AdmitPlate("闽B11111", {}, false, 2);
+    talk.during = [&] {
+        laneB().ResetLane();
+        laneB().AdmitPlate("闽B22222", {}, false, 12);
+    };
+    cameras.gates.clear();
+    EXPECT_FALSE(laneB().LeaveScale());
+    EXPECT_FALSE(b().leave);
+    EXPECT_EQ(b().admittedPlate, "闽B22222");
+    EXPECT_EQ(cameras.gates, std::vector<int>{12});
+}
+
+TEST_F(LaneLeave, LeaveAfterTheWeighingOrWithATypedPlate) {
+    admitA("闽A11111", 1);
+    a().done = true;
+    EXPECT_TRUE(laneA().LeaveScale());
+    EXPECT_EQ(talk.announced.back().text, "请拿小票下磅,没有则联系管理员补打");
+    EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11}));
+    EXPECT_FALSE(a().leave);
+
+    // A plate typed in has no barrier to open; the driver is still told.
+    laneA().ResetLane();
+    laneA().AdmitPlate("闽A22222", {}, false, NoCamera);
+    cameras.gates.clear();
+    EXPECT_TRUE(laneA().LeaveScale());
+    EXPECT_TRUE(cameras.gates.empty());
+    EXPECT_EQ(talk.announced.back().text, "无法称重,可先下磅,请联系管理员处理");
+
+    // Nothing admitted: nothing to do.
+    laneA().ResetLane();
+    EXPECT_FALSE(laneA().DownClick());
+}
+
+TEST_F(LaneLeave, LeaveFailsWhenTheExitBarrierDoesNotOpen) {
+    admitA("闽A11111", 1);
+    cameras.gatesWork = false;
+    const std::size_t announced = talk.announced.size();
+    EXPECT_FALSE(laneA().DownClick());
+    EXPECT_FALSE(a().leave);
+    EXPECT_FALSE(a().downButtonRed);
+    EXPECT_EQ(talk.announced.size(), announced);
+    a().done = true;
+    EXPECT_FALSE(laneA().LeaveScale());
+    EXPECT_FALSE(laneA().OpenExitGate());
+}
+
+TEST_F(LaneLeave, ClearAsksBeforeTheWeighingAndKeepsOrAdmitsTheWaitingPlate) {
+    admitA("闽A11111", 1);
+    a().waitingPlate = "闽A22222";
+    talk.yesNo = false;
+    laneA().ClearLane();
+    EXPECT_EQ(talk.questions, QStringList{"未过磅,确定清空车牌吗？"});
+    EXPECT_EQ(a().admittedPlate, "闽A11111");
+
+    talk.yesNo = true;
+    laneA().ClearLane();
+    EXPECT_TRUE(a().isFree());
+    EXPECT_EQ(a().waitingPlate, "闽A22222"); // another plate keeps waiting
+
+    // After a weighing: lane A leaves the waiting plate waiting, lane B admits it at once.
+    struct Case {
+        int lane;
+        QString question;
+        bool admits;
+    };
+    const Case cases[] = {{1, "未过磅,确定清空车牌吗？", false}, {2, "未过磅B,确定清空车牌吗？", true}};
+    for (const Case& c : cases) {
+        Station::LaneControl& control = station.lane(c.lane);
+        Station::Lane& lane = control.lane();
+        control.ResetLane();
+        backend.answer = LaneFakes::Backend::found();
+        control.AdmitPlate("闽C11111", {}, false, control.description().leftCamera);
+        lane.waitingPlate = "闽C22222";
+        lane.lastCamera = control.description().rightCamera;
+        lane.done = true;
+        talk.questions.clear();
+        control.ClearLane();
+        EXPECT_TRUE(talk.questions.isEmpty());
+        EXPECT_EQ(lane.admittedPlate, c.admits ? "闽C22222" : "") << c.lane;
+        EXPECT_EQ(lane.waitingPlate, "闽C22222");
+
+        // Unweighed lane B asks its own question.
+        control.ResetLane();
+        control.AdmitPlate("闽C33333", {}, false, control.description().leftCamera);
+        talk.yesNo = false;
+        control.ClearLane();
+        EXPECT_EQ(talk.questions.last(), c.question);
+        talk.yesNo = true;
+    }
+
+    // The question answered after the truck left and the next came changes nothing.
+    laneA().ResetLane();
+    a().waitingPlate.clear();
+    admitA("闽A11111", 1);
+    talk.during = [&] {
+        a().done = true;
+        laneA().FinishLane(false);
+        admitA("闽A44444", 11);
+    };
+    laneA().ClearLane();
+    EXPECT_EQ(a().admittedPlate, "闽A44444");
+    EXPECT_EQ(a().entryCamera, 11);
+}
+
+} // namespace

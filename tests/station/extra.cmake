@@ -1,0 +1,2 @@
+# The scale-service simulator these tests start is built with them.
+add_dependencies(${WS_TEST_TARGET} scalesim)
