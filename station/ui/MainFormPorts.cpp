@@ -1,22 +1,21 @@
 #include "station/ui/MainFormPorts.h"
 
-#include "backend/UnitOrvane.h"
 #include "devices/HDCameraControl.h"
 #include "devices/UnitCarnoCamera.h"
-#include "foundation/velkLogUnit.h"
-#include "foundation/velkToolUnit.h"
-#include "platform/speech/SpeechEngine.h"
 #include "station/ui/MonitorVideoView.h"
 #include "station/ui/PlatePreview.h"
+#include "station/core/PlateKeyboard.h"
+#include "station/ui/UFrmCarKeyboard.h"
+#include "station/ui/UFrmCarKeyboardPC.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "station/ui/UFrmTareWeighUpdate.h"
 
-#include <QApplication>
 #include <QFrame>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTimer>
+
+#include <memory>
 
 namespace MainFormPorts {
 
@@ -28,81 +27,53 @@ void Talk::MemoLog(const QString& text) {
 }
 
 bool Talk::VoiceSpeak(const QString& text) {
-    SpeechEngine* voice = m_form.voice();
-    if (m_form.voiceReady() && m_form.core().speechOn && voice != nullptr) {
-        try {
-            // A new announcement cuts off the one being spoken.
-            if (voice->isSpeaking()) {
-                voice->purge();
-            }
-            const SpeechResult r = voice->speakAsync(text);
-            if (!r.ok) {
-                velkLogUnit::WriteLogTo(QStringLiteral("播放报错 ") + r.error, velkToolUnit::SpeechLogName);
-            }
-        } catch (...) {
-            // Speech is a courtesy; the text is on the screen.
-        }
-    }
-    return true;
+    return m_form.VoiceSpeak(text);
 }
 
 bool Talk::AnnounceLane(const QString& text, int lane) {
-    MemoLog(text);
-    const bool spoken = VoiceSpeak(text);
-    if (lane == 0 || lane == 1) {
-        m_cameras.showLedText(1, text);
-        m_cameras.showLedText(11, text);
-    }
-    if (lane == 0 || lane == 2) {
-        m_cameras.showLedText(2, text);
-        m_cameras.showLedText(12, text);
-    }
-    return spoken;
+    return m_form.AnnounceLane(text, lane);
 }
 
 bool Talk::AskYesNo(const QString& text) {
     m_form.ShowStationState();
-    return QMessageBox::question(&m_form, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return m_form.AskYesNo(text);
 }
 
 bool Talk::AskOperatorPassword(const QString& expected) {
-    if (UnitOrvane::OVConfig_operatePWD.configName.trimmed() == QLatin1String("0")) {
-        return true;
-    }
     m_form.ShowStationState();
-    bool ok = false;
-    const QString typed = QInputDialog::getText(&m_form, QStringLiteral("密码"), QStringLiteral("请输入操作密码"),
-                                                QLineEdit::Password, QString(), &ok);
-    if (!ok) {
-        return false;
-    }
-    const QString stored = velkToolUnit::Md5LowerHex(velkToolUnit::Md5LowerHex(typed));
-    if (stored.compare(expected, Qt::CaseInsensitive) != 0) {
-        QMessageBox::warning(&m_form, QStringLiteral("密码"), QStringLiteral("密码错误"));
-        return false;
-    }
-    return true;
+    return m_form.AskOperatorPassword(expected);
+}
+
+bool Talk::IsValidPlate(const QString& plate) {
+    return Station::IsValidPlate(plate);
 }
 
 std::optional<QString> Talk::AskPlate(const QString& initial) {
     m_form.ShowStationState();
-    bool ok = false;
-    const QString plate = QInputDialog::getText(&m_form, QStringLiteral("车牌键盘"), QStringLiteral("当前车牌"),
-                                                QLineEdit::Normal, initial, &ok);
-    if (!ok) {
+    // The kiosk screen has the larger keyboard.
+    std::unique_ptr<PlateKeyboardDialog> keyboard;
+    if (m_form.kioskMode()) {
+        keyboard = std::make_unique<TFrmCarKeyboard>(&m_form);
+    } else {
+        keyboard = std::make_unique<TFrmCarKeyboardPC>(&m_form);
+    }
+    keyboard->edt_carNumber->setText(initial);
+    keyboard->exec();
+    if (!keyboard->model().confirmed) {
         return std::nullopt;
     }
-    return plate.trimmed();
+    return keyboard->edt_carNumber->text().trimmed();
 }
 
 std::optional<QString> Talk::AskNumber(const QString& title) {
     m_form.ShowStationState();
-    bool ok = false;
-    const QString number = QInputDialog::getText(&m_form, title, title, QLineEdit::Normal, QString(), &ok).trimmed();
-    if (!ok) {
+    TFrmTareWeighUpdate keypad(&m_form);
+    keypad.model().formTitle = title;
+    keypad.exec();
+    if (!keypad.model().confirmed) {
         return std::nullopt;
     }
+    const QString number = keypad.edt_tareWeigh->text().trimmed();
     return number.isEmpty() ? QStringLiteral("0") : number;
 }
 
@@ -120,7 +91,7 @@ void Talk::ShowProgress(const QString& text) {
 
 void Talk::ShowOkMessage(const QString& text) {
     m_form.ShowStationState();
-    QMessageBox::information(&m_form, QStringLiteral("提示"), text);
+    m_form.ShowOkMessage(text);
 }
 
 // ---------------------------------------------------------------------------

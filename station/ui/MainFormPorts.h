@@ -1,8 +1,8 @@
 #pragma once
 // The main screen's side of the lane ports: the talk to drivers and staff,
-// the timers, and the video side of the device connection. The announcement,
-// speech, boxes and keypads here are the screen's plain stand-ins (Qt message
-// and input boxes); the station's own prompts replace them.
+// the timers, and the video side of the device connection. The talk goes
+// through the screen's own announcement, speech, boxes, keypads and plate
+// keyboards.
 
 #include "station/core/StationAdapters.h"
 #include "station/core/StationControl.h"
@@ -26,6 +26,7 @@ public:
     std::optional<QString> AskNumber(const QString& title) override;
     void ShowProgress(const QString& text) override;
     void ShowOkMessage(const QString& text) override;
+    bool IsValidPlate(const QString& plate) override;
 
 private:
     TFrmMain_orvane& m_form;

@@ -238,7 +238,6 @@ private:
 public:
     Station::StationControl& station() { return *m_station; }
     Station::LaneControl& laneControl(int lane) { return m_station->lane(lane); }
-    SpeechEngine* voice() { return m_voice.get(); }
     int scaleServicePort() const { return m_deps.scaleServicePort; }
     // Both lanes, the status line and the lane buttons as the core holds them.
     void ShowStationState();
