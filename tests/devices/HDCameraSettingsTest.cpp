@@ -128,9 +128,8 @@ TEST(HDCameraSettings, UnreadableProtectedPasswordFallsBackToTheDefault) {
     EXPECT_EQ(elsewhere.Password, "807294");
 
     // So does an unreadable installation default.
-    ASSERT_TRUE(TestSupport::writeFile(iniPath(), ("[CAMERA]\r\nDefaultPassword=" +
-                                                   ProtectedText::protect("site-default") + "\r\n")
-                                                      .toUtf8()));
+    ASSERT_TRUE(TestSupport::writeFile(
+        iniPath(), ("[CAMERA]\r\nDefaultPassword=" + ProtectedText::protect("site-default") + "\r\n").toUtf8()));
     ProtectedText::setKeyMaterialForTests("another machine");
     const QString fallback = THDCamerasData::DefaultPassword();
     ProtectedText::setKeyMaterialForTests({});
