@@ -68,6 +68,8 @@ TEST_F(PlateCameraLinkTest, APlateEventIsVoicedShownAndHandedToTheUserInterface)
     const QByteArray picture = Sim::PlateCameraSim::drawPicture(QStringLiteral("闽A12345"));
     sim.sendPlate(QStringLiteral("闽A12345"), QStringLiteral("蓝色"), picture, "close-up");
     ASSERT_TRUE(processUntil([&] { return target.received.size() == 1 && preview.shown >= 1; }));
+    // Voice and screen text go out without waiting: they may land after the plate.
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), 1, 2000));
     EXPECT_EQ(sim.voiceReceived(), QStringList{QStringLiteral("121,76,1,2,3,4,5,32")});
     ASSERT_EQ(sim.serialReceived().size(), 1);
     EXPECT_EQ(sim.serialReceived()[0], Gbk::encode(QStringLiteral("闽A12345 已入场")));
