@@ -43,6 +43,8 @@ protected:
         ASSERT_TRUE(CarnoCamera1->OpenCamera(sim.cameraAddress(), &preview));
         CarnoCamera1->targetWindow = &target;
         ASSERT_TRUE(sim.server().waitForClients(1, 2000));
+        ASSERT_TRUE(waitUntilOnline(CarnoCamera1));
+        sim.server().clearRequests();
     }
     void TearDown() override {
         FreeCarnoCameras();
@@ -151,14 +153,7 @@ TEST_F(PlateCameraLinkTest, ACameraSwitchedOnLaterComesOnLineAndCallsFailUntilTh
 
     Sim::PlateCameraSim later(QStringLiteral("127.0.0.1"), port);
     ASSERT_TRUE(later.start());
-    bool online = false;
-    for (int i = 0; i < 250 && !online; ++i) {
-        online = CarnoCamera11->IsCameraOnline();
-        if (!online) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ASSERT_TRUE(online);
+    ASSERT_TRUE(waitUntilOnline(CarnoCamera11));
     EXPECT_TRUE(CarnoCamera11->OpenCameraGate());
     EXPECT_EQ(later.gateRequests(), 1);
     CarnoCamera11->CloseCamera();
