@@ -30,6 +30,7 @@ int le16(const QByteArray& data, int offset) {
 
 THDCameraControl::THDCameraControl(std::unique_ptr<MonitorCameraSdk> sdk, const HDFileOperate::THDCamerasData* settings)
     : m_sdk(std::move(sdk)), m_settings(settings) {
+    m_sdk->setDiagnostics([](const QString& line) { WriteHDLog(line); });
     m_sdk->init();
 }
 
@@ -41,7 +42,14 @@ THDCameraControl::~THDCameraControl() {
     } catch (...) {
         // Closing down: nothing left to report to.
     }
-    m_sdk.reset(); // no callback runs once the layer is gone
+    // The layer's callbacks use this object: they are stopped, and a running
+    // one has returned, before anything of it goes.
+    try {
+        m_sdk->fini();
+    } catch (...) {
+        // As above.
+    }
+    m_sdk.reset();
 }
 
 const HDFileOperate::THDCamerasData* THDCameraControl::settings() const {
@@ -96,6 +104,10 @@ void THDCameraControl::InitHDCameraChannels(int which) {
 }
 
 void THDCameraControl::onStatus(int loginId, int event) {
+    if (event == StatusLoginFailed && loginId > 0) {
+        onLoginFailed(loginId);
+        return;
+    }
     if (event != StatusReady || loginId <= 0) {
         return;
     }
@@ -147,6 +159,34 @@ void THDCameraControl::onStatus(int loginId, int event) {
         } else if (stale) {
             m_sdk->stopRealPlay(handle);
         }
+    } catch (const std::exception& e) {
+        WriteHDLog(QStringLiteral("[E]StatusEventCallBack：") + errorText(e));
+    } catch (...) {
+        WriteHDLog(QStringLiteral("[E]StatusEventCallBack：unknown error"));
+    }
+}
+
+// A login that the camera refused (or left unanswered) ends as one that
+// failed at once would have: logged, the slot without a login.
+void THDCameraControl::onLoginFailed(int loginId) {
+    try {
+        const QString why = m_sdk->lastError();
+        int channel = 0;
+        {
+            std::lock_guard lock(m_lock);
+            for (size_t i = 0; i < Channels; ++i) {
+                if (m_slots[i].loginId == loginId) {
+                    m_slots[i].loginId = 0;
+                    channel = static_cast<int>(i) + 1;
+                    break;
+                }
+            }
+        }
+        if (channel == 0) {
+            return; // logged out meanwhile
+        }
+        WriteHDLog(QStringLiteral("[E]InitHDCameraChannels：") + QString::number(channel) + QLatin1Char('-') + why);
+        m_sdk->logout(loginId);
     } catch (const std::exception& e) {
         WriteHDLog(QStringLiteral("[E]StatusEventCallBack：") + errorText(e));
     } catch (...) {

@@ -6,7 +6,9 @@
 //
 // The layer calls back on a thread of its own; the slots are shared with the
 // user-interface thread under one lock, which a login holds so that a ready
-// event is never handled before its login id is known.
+// event is never handled before its login id is known. A login is completed
+// by the layer in the background: a refused one is logged when the layer
+// reports it and leaves the slot without a login.
 
 #include "devices/HDFileOperate.h"
 #include "platform/monitorcam/MonitorCameraSdk.h"
@@ -28,7 +30,8 @@ public:
     // Initialises the layer. Without settings the global HDCamerasData is used.
     explicit THDCameraControl(std::unique_ptr<MonitorCam::MonitorCameraSdk> sdk,
                               const HDFileOperate::THDCamerasData* settings = nullptr);
-    // Releases all players and logs out of all cameras.
+    // Releases all players, logs out of all cameras and ends the layer, which
+    // waits for a running callback, before anything of the control goes.
     ~THDCameraControl();
     THDCameraControl(const THDCameraControl&) = delete;
     THDCameraControl& operator=(const THDCameraControl&) = delete;
@@ -68,6 +71,7 @@ private:
 
     const HDFileOperate::THDCamerasData* settings() const;
     void onStatus(int loginId, int event);
+    void onLoginFailed(int loginId);
     void onRealData(int playHandle, int dataType, const QByteArray& data, quint32 value1, quint32 value2);
     template <typename FileName> bool snapshot(int which, const QString& folder, FileName fileName);
     static bool chosen(int which, int channel) { return which == 0 || which == channel; }

@@ -16,9 +16,64 @@ QString slotKey(const char* name, int index) {
     return index == 0 ? QString::fromLatin1(name) : QString::fromLatin1(name) + QString::number(index + 1);
 }
 
+enum class Secret { Absent, Protected, InClear, Unreadable };
+
+// A password key: protected (the usual form), in the clear (an older file or
+// an installer's hand), or protected on another machine (unreadable).
+Secret readSecret(const IniFile& ini, const QString& key, QString& value) {
+    if (!ini.valueExists(Section, key)) {
+        return Secret::Absent;
+    }
+    const QString stored = ini.readString(Section, key);
+    if (!ProtectedText::isProtected(stored)) {
+        value = stored;
+        return Secret::InClear;
+    }
+    if (const auto clear = ProtectedText::unprotect(stored)) {
+        value = *clear;
+        return Secret::Protected;
+    }
+    return Secret::Unreadable;
+}
+
+// The default password of an open file; one found in the clear is written
+// back protected, that key alone.
+QString defaultPasswordOf(IniFile& ini) {
+    QString value;
+    switch (readSecret(ini, DefaultPasswordKey, value)) {
+    case Secret::Protected:
+        return value;
+    case Secret::InClear:
+        try {
+            ini.setOwnerOnly(true);
+            ini.writeString(Section, DefaultPasswordKey, ProtectedText::protect(value));
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("HDCamera.ini：默认监控密码无法加密保存：") +
+                                       QString::fromLocal8Bit(e.what()));
+        }
+        return value;
+    case Secret::Unreadable:
+        velkLogUnit::WriteErrorLog(QStringLiteral("HDCamera.ini：默认监控密码无法读取，使用出厂默认密码"));
+        return ShippedDefaultPassword;
+    case Secret::Absent:
+        break;
+    }
+    return ShippedDefaultPassword;
+}
+
 } // namespace
 
-THDCamerasData::THDCamerasData() : Password(HDCameraDefaultPassword) {}
+THDCamerasData::THDCamerasData() : Password(ShippedDefaultPassword) {}
+
+QString THDCamerasData::DefaultPassword() {
+    try {
+        IniFile ini(FilePath());
+        return defaultPasswordOf(ini);
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("LoadHDCameraIni：") + QString::fromLocal8Bit(e.what()));
+    }
+    return ShippedDefaultPassword;
+}
 
 QString THDCamerasData::FilePath() {
     return AppPaths::inProgramDir(FileName);
@@ -29,17 +84,21 @@ void THDCamerasData::LoadHDCameraIni() {
     try {
         IniFile ini(FilePath());
         UserName = ini.readString(Section, QStringLiteral("UserName"), QStringLiteral("admin"));
-        Password = HDCameraDefaultPassword;
-        if (ini.valueExists(Section, QStringLiteral("Password"))) {
-            const QString stored = ini.readString(Section, QStringLiteral("Password"));
-            if (!ProtectedText::isProtected(stored)) {
-                Password = stored; // an older file: read, then written back protected
-                rewrite = true;
-            } else if (const auto clear = ProtectedText::unprotect(stored)) {
-                Password = *clear;
-            } else {
-                velkLogUnit::WriteErrorLog(QStringLiteral("HDCamera.ini：监控密码无法读取，使用默认密码"));
-            }
+        Password = defaultPasswordOf(ini);
+        QString stored;
+        switch (readSecret(ini, QStringLiteral("Password"), stored)) {
+        case Secret::Protected:
+            Password = stored;
+            break;
+        case Secret::InClear:
+            Password = stored; // an older file: read, then written back protected
+            rewrite = true;
+            break;
+        case Secret::Unreadable:
+            velkLogUnit::WriteErrorLog(QStringLiteral("HDCamera.ini：监控密码无法读取，使用默认密码"));
+            break;
+        case Secret::Absent:
+            break;
         }
         IfShowMainCode = ini.readInteger(Section, QStringLiteral("IfShowMainCode"), 1) != 0;
         bIsTcp = ini.readInteger(Section, QStringLiteral("bIsTcp"), 0);

@@ -15,9 +15,12 @@ inline const QString FileName = QStringLiteral("HDCamera.ini");
 inline const QString Section = QStringLiteral("CAMERA");
 inline constexpr int AddressLength = 25;
 
-// The cameras' login password when the file holds none (a setting of the
-// installation; shipped value 807294).
-inline QString HDCameraDefaultPassword = QStringLiteral("807294");
+// The cameras' login password when the file holds none is itself a setting
+// of the installation: the key "DefaultPassword" of the same section, kept
+// protected like "Password" (an installer may write it in the clear: it is
+// read and written back protected). Without the key: the shipped value.
+inline const QString DefaultPasswordKey = QStringLiteral("DefaultPassword");
+inline const QString ShippedDefaultPassword = QStringLiteral("807294");
 
 struct THDCameraSlot {
     QString IP = QStringLiteral("0.0.0.0"); // at most 25 characters
@@ -35,6 +38,9 @@ public:
 
     // Reads the file with the defaults; never throws.
     void LoadHDCameraIni();
+    // The password used when the file holds none: "DefaultPassword", or the
+    // shipped value. Never throws.
+    static QString DefaultPassword();
     // Writes every key but the "CameraLength" keys; throws IniFile::Error.
     void SaveHDCameraIni() const;
     // Stores the six values (addresses cut to 25 characters) and saves; after

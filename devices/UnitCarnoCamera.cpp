@@ -194,6 +194,11 @@ bool TCarnoCamera::OpenCameraGate() {
         return false;
     }
     const int rc = m_sdk->openGate(h);
+    if (rc < 0) {
+        // Not delivered: the camera is off line, so no barrier opens.
+        velkLogUnit::WriteErrorLog(QStringLiteral("摄像头%1(%2) 开闸失败: 摄像头离线").arg(QString::number(id), ip));
+        return false;
+    }
     const QString line = QStringLiteral("摄像头%1(%2) 开闸, 结果 %3").arg(QString::number(id), ip, QString::number(rc));
     velkLogUnit::WriteLogTo(line, CameraLogName);
     if (rc != 1) {
@@ -269,8 +274,18 @@ void TCarnoCamera::onPlate(const PlateCamera::PlateEvent& raw) {
         voice += QLatin1Char(',') + index;
         serial += QStringLiteral(" 已出场");
     }
-    BroadcastVoice(voice);
-    SendSerialText(Gbk::encode(serial));
+    // Sent without waiting for the camera's answers (results are not used):
+    // the events behind this one, and this plate's way to the screen, are
+    // never held up by a camera that does not answer.
+    const PlateCamera::Handle h = handle.load();
+    if (h != 0 && m_sdk) {
+        if (!m_sdk->postBroadcastGroup(h, voice.toLatin1())) {
+            velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌语音未发出").arg(id), CameraLogName);
+        }
+        if (!m_sdk->postSerialPort(h, Gbk::encode(serial))) {
+            velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌屏显未发出").arg(id), CameraLogName);
+        }
+    }
 
     // The copy travels with the message; this object is its context, so a
     // message for a freed camera is dropped.

@@ -67,9 +67,14 @@ public:
 
     bool isOpen() const { return handle.load() != 0; }
 
+    // True at once for a usable address: the camera is reached in the
+    // background (and again after a loss), so one switched on later comes on
+    // line by itself. IsCameraOnline tells whether it is; while it is not,
+    // the gate, LED and voice calls fail at once and log why.
     bool OpenCamera(const QString& cameraIp, PlateCamera::PreviewTarget* videoWindow);
     void CloseCamera();
     bool IsCameraOnline();
+    // True once the command reached the camera, whatever its relay answered.
     bool OpenCameraGate();
     bool SendSerialText(const QByteArray& data);
     bool BroadcastVoice(const QString& indexList);

@@ -2,13 +2,33 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace Link {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+Reply replyOf(const QJsonObject& message) {
+    Reply reply;
+    reply.body = message;
+    if (message.value(QStringLiteral("ok")).toBool(false)) {
+        reply.status = ReplyStatus::Ok;
+    } else {
+        reply.status = ReplyStatus::Refused;
+        reply.error = message.value(QStringLiteral("error")).toString(QStringLiteral("refused"));
+    }
+    return reply;
+}
+
+} // namespace
 
 QString toString(ReplyStatus status) {
     switch (status) {
@@ -22,17 +42,19 @@ QString toString(ReplyStatus status) {
         return QStringLiteral("timed out");
     case ReplyStatus::Stopped:
         return QStringLiteral("stopped");
+    case ReplyStatus::Busy:
+        return QStringLiteral("busy");
     }
     return {};
 }
 
-Client::Client(ClientOptions options) : m_options(options) {}
+Client::Client(ClientOptions options) : m_options(std::move(options)) {}
 
 Client::~Client() {
     stop();
 }
 
-bool Client::start(const Endpoint& peer) {
+void Client::open(const Endpoint& peer) {
     stop();
     m_peer = peer;
     m_stopping = false;
@@ -40,17 +62,24 @@ bool Client::start(const Endpoint& peer) {
         std::lock_guard lock(m_mutex);
         m_eventStop = false;
         m_everConnected = false;
+        m_attempted = false;
         m_lastError.clear();
         m_outgoing.clear();
+        m_unsent = 0;
         m_deliveries.clear();
+        m_stats = {};
     }
     m_waker.drain();
     m_running = true;
     m_eventThread = std::thread([this] { eventLoop(); });
     m_ioThread = std::thread([this] { ioLoop(); });
+}
+
+bool Client::start(const Endpoint& peer) {
+    open(peer);
     std::unique_lock lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::milliseconds(m_options.connectTimeoutMs + 100),
-                       [this] { return m_everConnected || !m_lastError.isEmpty(); });
+                       [this] { return m_everConnected || m_attempted; });
     return m_connected.load();
 }
 
@@ -68,10 +97,13 @@ void Client::stop() {
         m_ioThread.join();
     }
     failPending(ReplyStatus::Stopped);
+    failPosted(ReplyStatus::Stopped);
     {
         std::lock_guard lock(m_mutex);
         m_eventStop = true;
         m_deliveries.clear();
+        m_stats.waiting = 0;
+        m_stats.waitingBytes = 0;
     }
     m_changed.notify_all();
     if (m_eventThread.joinable()) {
@@ -84,25 +116,66 @@ QString Client::lastError() const {
     return m_lastError;
 }
 
+EventQueueStats Client::eventQueue() const {
+    std::lock_guard lock(m_mutex);
+    return m_stats;
+}
+
+void Client::note(const QString& line) const {
+    if (m_noteHandler) {
+        m_noteHandler(line);
+    }
+}
+
+// The first of a kind and then every hundredth, with the count so far: a
+// peer that floods cannot flood the log too.
+void Client::noteCounted(quint64 count, const QString& what) const {
+    if (count == 1 || count % 100 == 0) {
+        note(QStringLiteral("%1 (%2 so far)").arg(what).arg(count));
+    }
+}
+
+void Client::ignore(const QString& what) {
+    quint64 count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        count = ++m_stats.ignored;
+    }
+    noteCounted(count, m_peer.toString() + QStringLiteral(": ") + what + QStringLiteral(" was ignored"));
+}
+
+// Under the lock: whether a request of that many bytes may go out now.
+ReplyStatus Client::admit(qsizetype bytes) const {
+    if (m_stopping || !m_running) {
+        return ReplyStatus::Stopped;
+    }
+    if (!m_connected) {
+        return ReplyStatus::NotConnected;
+    }
+    if (m_unsent > 0 && m_unsent + bytes > m_options.maxUnsentBytes) {
+        return ReplyStatus::Busy;
+    }
+    return ReplyStatus::Ok;
+}
+
 Reply Client::request(const QString& command, const QJsonObject& args, int timeoutMs) {
     const qint64 id = ++m_nextId;
     QJsonObject message = args;
     message.insert(QStringLiteral("id"), id);
     message.insert(QStringLiteral("cmd"), command);
+    const QByteArray line = encodeLine(message);
     Pending pending;
     // Checked under the lock: stop() and a lost connection set their flag
     // before they fail the waiting requests under it, so none is missed.
     std::unique_lock lock(m_mutex);
-    if (m_stopping || !m_running) {
-        pending.reply.status = ReplyStatus::Stopped;
-        return pending.reply;
-    }
-    if (!m_connected) {
-        pending.reply.status = ReplyStatus::NotConnected;
+    const ReplyStatus admitted = admit(line.size());
+    if (admitted != ReplyStatus::Ok) {
+        pending.reply.status = admitted;
         return pending.reply;
     }
     m_pending[id] = &pending;
-    m_outgoing.push_back(encodeLine(message));
+    m_outgoing.push_back(line);
+    m_unsent += line.size();
     m_waker.wake();
     const auto wait = std::chrono::milliseconds(timeoutMs < 0 ? m_options.requestTimeoutMs : timeoutMs);
     if (!m_changed.wait_for(lock, wait, [&] { return pending.done; })) {
@@ -112,17 +185,41 @@ Reply Client::request(const QString& command, const QJsonObject& args, int timeo
     return pending.reply;
 }
 
+ReplyStatus Client::post(const QString& command, const QJsonObject& args, Completion done) {
+    const qint64 id = ++m_nextId;
+    QJsonObject message = args;
+    message.insert(QStringLiteral("id"), id);
+    message.insert(QStringLiteral("cmd"), command);
+    const QByteArray line = encodeLine(message);
+    {
+        std::lock_guard lock(m_mutex);
+        ReplyStatus admitted = admit(line.size());
+        if (admitted == ReplyStatus::Ok && static_cast<int>(m_posted.size()) >= m_options.maxPosted) {
+            admitted = ReplyStatus::Busy;
+        }
+        if (admitted != ReplyStatus::Ok) {
+            return admitted;
+        }
+        m_posted[id] =
+            Posted{std::move(done), SteadyClock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs)};
+        m_outgoing.push_back(line);
+        m_unsent += line.size();
+    }
+    m_waker.wake(); // the I/O thread also learns of the new deadline
+    return ReplyStatus::Ok;
+}
+
 void Client::pause(int ms) {
     pollfd fd{m_waker.fd(), POLLIN, 0};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(ms);
     while (!m_stopping) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now()).count();
         if (left <= 0) {
             return;
         }
         ::poll(&fd, 1, static_cast<int>(left));
         m_waker.drain();
+        expirePosted();
     }
 }
 
@@ -131,18 +228,33 @@ void Client::ioLoop() {
         QString error;
         int fd = connectTcp(m_peer, std::chrono::milliseconds(m_options.connectTimeoutMs), m_waker, error);
         if (fd < 0) {
-            setConnected(false, error);
+            bool first = false;
+            {
+                std::lock_guard lock(m_mutex);
+                first = !m_attempted && !m_everConnected;
+            }
+            setConnected(false, error, first);
             pause(m_options.reconnectDelayMs);
             continue;
         }
         {
             std::lock_guard lock(m_mutex);
             m_outgoing.clear(); // requests of a broken connection have failed already
+            m_unsent = 0;
         }
         setConnected(true, {});
         const bool lost = serve(fd);
         closeFd(fd);
-        failPending(m_stopping ? ReplyStatus::Stopped : ReplyStatus::NotConnected);
+        {
+            std::lock_guard lock(m_mutex);
+            m_outgoing.clear();
+            m_unsent = 0;
+        }
+        const ReplyStatus why = m_stopping ? ReplyStatus::Stopped : ReplyStatus::NotConnected;
+        failPending(why);
+        if (!m_stopping) {
+            failPosted(why); // on stop, stop() fails them
+        }
         if (lost) {
             pause(m_options.reconnectDelayMs);
         }
@@ -167,13 +279,14 @@ bool Client::serve(int fd) {
         }
         pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (out.isEmpty() ? 0 : POLLOUT)), 0},
                          {m_waker.fd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+        if (::poll(fds, 2, msToNextDeadline()) < 0 && errno != EINTR) {
             setConnected(false, QString::fromUtf8(std::strerror(errno)));
             return true;
         }
         if (fds[1].revents & POLLIN) {
             m_waker.drain();
         }
+        expirePosted();
         if (fds[0].revents & POLLOUT) {
             const ssize_t n = ::send(fd, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL);
             if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -182,6 +295,8 @@ bool Client::serve(int fd) {
             }
             if (n > 0) {
                 out.remove(0, n);
+                std::lock_guard lock(m_mutex);
+                m_unsent = std::max<qsizetype>(0, m_unsent - n);
             }
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -208,38 +323,54 @@ bool Client::serve(int fd) {
 void Client::handleLine(const QByteArray& line) {
     const auto message = decodeLine(line);
     if (!message) {
-        std::lock_guard lock(m_mutex);
-        m_lastError = QStringLiteral("a line that is not a JSON object was ignored");
+        ignore(QStringLiteral("a line that is not a JSON object"));
         return;
     }
-    const QJsonValue id = message->value(QStringLiteral("id"));
-    if (id.isDouble()) {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_pending.find(static_cast<qint64>(id.toDouble()));
-        if (it == m_pending.end() || it->second->done) {
-            return; // a reply after its time-out
+    const QJsonValue idValue = message->value(QStringLiteral("id"));
+    if (!idValue.isUndefined()) {
+        const std::optional<qint64> id = toInteger(idValue, 1, MaxExactInteger);
+        if (!id) {
+            ignore(QStringLiteral("a reply whose id is no request number"));
+            return;
         }
-        Reply& reply = it->second->reply;
-        reply.body = *message;
-        if (message->value(QStringLiteral("ok")).toBool(false)) {
-            reply.status = ReplyStatus::Ok;
-        } else {
-            reply.status = ReplyStatus::Refused;
-            reply.error = message->value(QStringLiteral("error")).toString(QStringLiteral("refused"));
+        Completion done;
+        Reply reply;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_pending.find(*id);
+            if (it != m_pending.end()) {
+                if (!it->second->done) {
+                    it->second->reply = replyOf(*message);
+                    it->second->done = true;
+                    m_changed.notify_all();
+                }
+                return;
+            }
+            const auto posted = m_posted.find(*id);
+            if (posted == m_posted.end()) {
+                return; // a reply after its time-out
+            }
+            done = std::move(posted->second.done);
+            m_posted.erase(posted);
         }
-        it->second->done = true;
-        m_changed.notify_all();
+        if (done) {
+            done(replyOf(*message));
+        }
         return;
     }
     if (message->value(QStringLiteral("event")).isString()) {
-        deliver({false, false, *message});
+        Delivery d;
+        d.event = *message;
+        d.bytes = line.size();
+        deliver(std::move(d));
     }
 }
 
-void Client::setConnected(bool connected, const QString& why) {
+void Client::setConnected(bool connected, const QString& why, bool report) {
     const bool was = m_connected.exchange(connected);
     {
         std::lock_guard lock(m_mutex);
+        m_attempted = true;
         if (connected) {
             m_everConnected = true;
         } else {
@@ -247,8 +378,11 @@ void Client::setConnected(bool connected, const QString& why) {
         }
     }
     m_changed.notify_all();
-    if (was != connected) {
-        deliver({true, connected, {}});
+    if (was != connected || report) {
+        Delivery d;
+        d.isState = true;
+        d.connected = connected;
+        deliver(std::move(d));
     }
 }
 
@@ -263,15 +397,106 @@ void Client::failPending(ReplyStatus status) {
     m_changed.notify_all();
 }
 
+void Client::failPosted(ReplyStatus status) {
+    std::map<qint64, Posted> failed;
+    {
+        std::lock_guard lock(m_mutex);
+        failed.swap(m_posted);
+    }
+    Reply reply;
+    reply.status = status;
+    for (auto& [id, posted] : failed) {
+        if (posted.done) {
+            posted.done(reply);
+        }
+    }
+}
+
+void Client::expirePosted() {
+    std::vector<Completion> expired;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto now = SteadyClock::now();
+        for (auto it = m_posted.begin(); it != m_posted.end();) {
+            if (it->second.deadline <= now) {
+                expired.push_back(std::move(it->second.done));
+                it = m_posted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    Reply reply;
+    reply.status = ReplyStatus::TimedOut;
+    for (const Completion& done : expired) {
+        if (done) {
+            done(reply);
+        }
+    }
+}
+
+// The poll time-out up to the next posted request's deadline; -1 when none waits.
+int Client::msToNextDeadline() const {
+    std::lock_guard lock(m_mutex);
+    if (m_posted.empty()) {
+        return -1;
+    }
+    auto next = SteadyClock::time_point::max();
+    for (const auto& [id, posted] : m_posted) {
+        next = std::min(next, posted.deadline);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - SteadyClock::now()).count();
+    return static_cast<int>(std::clamp<qint64>(left + 1, 0, m_options.requestTimeoutMs + 1));
+}
+
 void Client::deliver(Delivery delivery) {
+    std::vector<std::pair<QString, quint64>> dropped; // name, count so far
+    int waiting = 0;
     {
         std::lock_guard lock(m_mutex);
         if (m_eventStop) {
             return;
         }
+        if (!delivery.isState) {
+            delivery.name = delivery.event.value(QStringLiteral("event")).toString();
+            ++m_stats.received;
+            if (m_options.coalescedEvents.contains(delivery.name)) {
+                // The newest picture goes to the back, behind everything that came before it.
+                for (auto it = m_deliveries.begin(); it != m_deliveries.end(); ++it) {
+                    if (!it->isState && it->name == delivery.name) {
+                        --m_stats.waiting;
+                        m_stats.waitingBytes -= it->bytes;
+                        ++m_stats.coalesced;
+                        m_deliveries.erase(it);
+                        break;
+                    }
+                }
+            }
+            ++m_stats.waiting;
+            m_stats.waitingBytes += delivery.bytes;
+        }
         m_deliveries.push_back(std::move(delivery));
+        // Beyond a cap the oldest event goes; the newest always stays.
+        while ((m_stats.waiting > m_options.maxQueuedEvents || m_stats.waitingBytes > m_options.maxQueuedBytes) &&
+               m_stats.waiting > 1) {
+            const auto oldest =
+                std::find_if(m_deliveries.begin(), m_deliveries.end(), [](const Delivery& d) { return !d.isState; });
+            --m_stats.waiting;
+            m_stats.waitingBytes -= oldest->bytes;
+            ++m_stats.dropped;
+            dropped.emplace_back(oldest->name, m_stats.dropped);
+            m_deliveries.erase(oldest);
+        }
+        m_stats.peakWaiting = std::max(m_stats.peakWaiting, m_stats.waiting);
+        m_stats.peakBytes = std::max(m_stats.peakBytes, m_stats.waitingBytes);
+        waiting = m_stats.waiting;
     }
     m_changed.notify_all();
+    for (const auto& [name, count] : dropped) {
+        noteCounted(count, QStringLiteral("%1: event \"%2\" dropped, %3 events waiting for the station")
+                               .arg(m_peer.toString(), name)
+                               .arg(waiting));
+    }
 }
 
 void Client::eventLoop() {
@@ -283,6 +508,10 @@ void Client::eventLoop() {
         }
         Delivery d = std::move(m_deliveries.front());
         m_deliveries.pop_front();
+        if (!d.isState) {
+            --m_stats.waiting;
+            m_stats.waitingBytes -= d.bytes;
+        }
         lock.unlock();
         try {
             if (d.isState) {

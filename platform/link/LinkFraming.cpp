@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Link {
 
 QByteArray encodeLine(const QJsonObject& message) {
@@ -37,6 +40,21 @@ std::optional<QByteArray> fromBase64(const QJsonValue& value) {
         return std::nullopt;
     }
     return *result;
+}
+
+std::optional<qint64> toInteger(const QJsonValue& value, qint64 min, qint64 max) {
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    // Within +-2^53 every integer is a double and every such double converts
+    // exactly; the range is compared as doubles before anything is converted.
+    min = std::max(min, -MaxExactInteger);
+    max = std::min(max, MaxExactInteger);
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < static_cast<double>(min) || d > static_cast<double>(max)) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(d);
 }
 
 bool LineReader::feed(const char* data, qsizetype size) {

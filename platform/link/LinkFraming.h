@@ -27,6 +27,15 @@ QString toBase64(const QByteArray& bytes);
 // Strict decoding; nothing for a value that is not a string of valid Base64.
 std::optional<QByteArray> fromBase64(const QJsonValue& value);
 
+// The largest integer that every JSON number (a double) holds exactly: 2^53.
+inline constexpr qint64 MaxExactInteger = qint64(1) << 53;
+
+// A JSON number as an integer within [min, max] (a range wider than
+// +-MaxExactInteger is narrowed to it); nothing for a value that is not a
+// number, has a fraction or lies outside the range, so that a peer's 1e300 or
+// -1 never reaches an integer conversion.
+std::optional<qint64> toInteger(const QJsonValue& value, qint64 min, qint64 max);
+
 // Collects bytes as they come off a socket and hands out complete lines.
 class LineReader final {
 public:

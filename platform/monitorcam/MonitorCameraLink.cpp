@@ -10,6 +10,10 @@
 #include <QMessageAuthenticationCode>
 #include <QSaveFile>
 
+#include <limits>
+#include <optional>
+#include <vector>
+
 namespace MonitorCam {
 namespace {
 
@@ -27,6 +31,9 @@ QString replyError(const Link::Reply& reply) {
     return reply.error.isEmpty() ? Link::toString(reply.status) : reply.error;
 }
 
+// lastError() is the reason of the last failed call on the calling thread.
+thread_local QString t_lastError;
+
 } // namespace
 
 std::unique_ptr<MonitorCameraSdk> createLinkSdk() {
@@ -40,22 +47,52 @@ QByteArray loginDigest(const QByteArray& nonce, const QString& password) {
 LinkSdk::LinkSdk(LinkSdkOptions options) : m_options(options) {}
 
 LinkSdk::~LinkSdk() {
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_quit = true;
-        m_queue.clear();
-    }
-    m_queueChanged.notify_all();
-    if (m_dispatcher.joinable()) {
-        m_dispatcher.join();
-    }
-    logoutAll();
+    fini();
 }
 
 void LinkSdk::init() {
     std::lock_guard lock(m_queueMutex);
     if (!m_dispatcher.joinable() && !m_quit) {
         m_dispatcher = std::thread([this] { dispatchLoop(); });
+    }
+}
+
+void LinkSdk::fini() {
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_quit = true;
+        m_queue.clear();
+    }
+    m_queueChanged.notify_all();
+    // Every link ends, which fails the request a running callback waits for.
+    std::vector<std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, s] : m_sessions) {
+            sessions.push_back(s);
+        }
+    }
+    for (const auto& s : sessions) {
+        endSession(s);
+    }
+    if (m_dispatcher.joinable() && m_dispatcher.get_id() != std::this_thread::get_id()) {
+        m_dispatcher.join();
+    }
+}
+
+void LinkSdk::setDiagnostics(std::function<void(const QString& line)> sink) {
+    std::lock_guard lock(m_mutex);
+    m_diagnostics = std::move(sink);
+}
+
+void LinkSdk::note(const QString& line) const {
+    std::function<void(const QString&)> sink;
+    {
+        std::lock_guard lock(m_mutex);
+        sink = m_diagnostics;
+    }
+    if (sink) {
+        sink(line);
     }
 }
 
@@ -72,13 +109,11 @@ int LinkSdk::setRealDataCallback(RealDataCallback callback) {
 }
 
 void LinkSdk::setError(const QString& error) {
-    std::lock_guard lock(m_mutex);
-    m_lastError = error;
+    t_lastError = error;
 }
 
 QString LinkSdk::lastError() const {
-    std::lock_guard lock(m_mutex);
-    return m_lastError;
+    return t_lastError;
 }
 
 std::shared_ptr<LinkSdk::Session> LinkSdk::session(int loginId) const {
@@ -127,31 +162,30 @@ int LinkSdk::login(const QString& address, int loginPort, const QString& user, c
     const int id = s->id;
     s->link->setEventHandler([this, id](const QJsonObject& event) { onEvent(id, event); });
     s->link->setConnectionHandler([this, id](bool connected) { onConnection(id, connected); });
+    s->link->setNoteHandler([this](const QString& line) { note(line); });
     Link::Endpoint peer;
     peer.host = host;
     peer.port = static_cast<quint16>(loginPort);
-    QString error;
-    if (!s->link->start(peer)) {
-        error = QStringLiteral("not connected to %1: %2").arg(peer.toString(), s->link->lastError());
-    } else if (authenticate(*s->link, user, password, error)) {
-        std::lock_guard lock(m_mutex);
-        s->loggedIn = true;
-        return id;
-    }
-    endSession(s);
-    setError(error);
-    return 0;
+    // Connected and logged in in the background: a camera switched on later
+    // comes on line by itself, and the caller is never held up.
+    s->link->open(peer);
+    return id;
 }
 
 void LinkSdk::endSession(const std::shared_ptr<Session>& s) {
+    bool mine = false;
     {
         std::lock_guard lock(m_mutex);
-        m_sessions.erase(s->id);
+        mine = m_sessions.erase(s->id) == 1;
         for (auto it = m_plays.begin(); it != m_plays.end();) {
             it = it->second.sessionId == s->id ? m_plays.erase(it) : std::next(it);
         }
     }
-    s->link->stop(); // waits for its handlers, which never wait for us
+    // One caller stops the link (a logout of the user-interface thread and one
+    // of a callback may meet); it waits for its handlers, which never wait for us.
+    if (mine) {
+        s->link->stop();
+    }
 }
 
 int LinkSdk::logout(int loginId) {
@@ -203,9 +237,11 @@ int LinkSdk::realPlay(int loginId, const QString&, const QString&, const QString
                                                 {QStringLiteral("port"), info.streamPort}},
                                                m_options.requestTimeoutMs);
     if (!reply.ok()) {
-        std::lock_guard lock(m_mutex);
-        m_plays.erase(handle);
-        m_lastError = QStringLiteral("live stream refused: ") + replyError(reply);
+        {
+            std::lock_guard lock(m_mutex);
+            m_plays.erase(handle);
+        }
+        setError(QStringLiteral("live stream refused: ") + replyError(reply));
         return 0;
     }
     return handle;
@@ -231,14 +267,18 @@ void LinkSdk::stopRealPlay(int playHandle) {
 }
 
 void LinkSdk::openStream(int playHandle, const QByteArray& header, int kind, int) {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_plays.find(playHandle);
-    if (it == m_plays.end() || kind != 0) {
-        return; // the station shows no audio
+    bool known = true;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_plays.find(playHandle);
+        if (it == m_plays.end() || kind != 0) {
+            return; // the station shows no audio
+        }
+        it->second.videoOpen = header.startsWith("MJPG");
+        known = it->second.videoOpen;
     }
-    it->second.videoOpen = header.startsWith("MJPG");
-    if (!it->second.videoOpen) {
-        m_lastError = QStringLiteral("unknown video coding");
+    if (!known) {
+        setError(QStringLiteral("unknown video coding"));
     }
 }
 
@@ -276,7 +316,7 @@ int LinkSdk::stopPlayer(int playHandle) {
     std::lock_guard lock(m_mutex);
     const auto it = m_plays.find(playHandle);
     if (it == m_plays.end()) {
-        m_lastError = QStringLiteral("no such player");
+        setError(QStringLiteral("no such player"));
         return -1;
     }
     it->second.videoOpen = false;
@@ -326,10 +366,15 @@ int LinkSdk::capturePicture(int playHandle, const QString& fileName) {
 void LinkSdk::onEvent(int sessionId, const QJsonObject& event) {
     const QString name = event.value(QStringLiteral("event")).toString();
     if (name == QLatin1String("status")) {
+        const auto code = Link::toInteger(event.value(QStringLiteral("code")), 0, std::numeric_limits<int>::max());
+        if (!code) {
+            note(QStringLiteral("[E]monitor camera %1: status without a usable code dropped").arg(sessionId));
+            return;
+        }
         Item item;
         item.status = true;
         item.id = sessionId;
-        item.code = event.value(QStringLiteral("code")).toInt(-1);
+        item.code = static_cast<int>(*code);
         post(std::move(item));
         return;
     }
@@ -345,9 +390,26 @@ void LinkSdk::onEvent(int sessionId, const QJsonObject& event) {
             return; // a play that ended, or another connection's
         }
     }
+    // The stream values are 32-bit; absent means 0, anything else out of range is a bad message.
+    auto streamValue = [&](const QString& key) -> std::optional<quint32> {
+        const QJsonValue v = event.value(key);
+        if (v.isUndefined()) {
+            return 0;
+        }
+        const auto n = Link::toInteger(v, 0, std::numeric_limits<quint32>::max());
+        return n ? std::optional<quint32>(static_cast<quint32>(*n)) : std::nullopt;
+    };
+    const auto seq = streamValue(QStringLiteral("seq"));
+    const auto time = streamValue(QStringLiteral("time"));
+    if (!seq || !time) {
+        setError(QStringLiteral("bad stream values"));
+        note(QStringLiteral("[E]monitor camera play %1: frame with seq or time out of range dropped").arg(handle));
+        return;
+    }
     const auto data = Link::fromBase64(event.value(header ? QStringLiteral("data") : QStringLiteral("picture")));
     if (!data) {
         setError(QStringLiteral("bad stream data"));
+        note(QStringLiteral("[E]monitor camera play %1: stream data that is not Base64 dropped").arg(handle));
         return;
     }
     Item item;
@@ -355,8 +417,8 @@ void LinkSdk::onEvent(int sessionId, const QJsonObject& event) {
     item.id = handle;
     item.code = header ? DataHeader : DataStream;
     item.data = *data;
-    item.value1 = static_cast<quint32>(event.value(QStringLiteral("seq")).toDouble(0));
-    item.value2 = static_cast<quint32>(event.value(QStringLiteral("time")).toDouble(0));
+    item.value1 = *seq;
+    item.value2 = *time;
     post(std::move(item));
 }
 
@@ -365,19 +427,15 @@ void LinkSdk::onConnection(int sessionId, bool connected) {
     if (!s) {
         return;
     }
-    bool relogin = false;
-    bool lost = false;
     QString user;
     QString password;
+    bool lost = false;
     {
         std::lock_guard lock(m_mutex);
-        if (connected) {
-            relogin = ++s->connections > 1 && s->loggedIn;
-            user = s->user;
-            password = s->password;
-        } else {
-            lost = s->loggedIn;
-        }
+        lost = !connected && s->loggedIn;
+        s->loggedIn = false;
+        user = s->user;
+        password = s->password;
     }
     if (lost) {
         Item item;
@@ -386,12 +444,27 @@ void LinkSdk::onConnection(int sessionId, bool connected) {
         item.code = StatusLost;
         post(std::move(item));
     }
-    // After a reconnection the camera knows nothing of us: log in again; it
-    // then reports itself ready and the station restarts the stream.
-    QString error;
-    if (relogin && !authenticate(*s->link, user, password, error)) {
-        setError(error);
+    if (!connected) {
+        return; // the link connects again by itself
     }
+    // Every connection logs in afresh: the camera then reports itself ready
+    // and the station (re)starts the stream.
+    QString error;
+    const bool ok = authenticate(*s->link, user, password, error);
+    if (ok) {
+        std::lock_guard lock(m_mutex);
+        s->loggedIn = true;
+        return;
+    }
+    if (!s->link->isRunning()) {
+        return; // logged out meanwhile
+    }
+    Item item;
+    item.status = true;
+    item.id = sessionId;
+    item.code = StatusLoginFailed;
+    item.error = error;
+    post(std::move(item));
 }
 
 void LinkSdk::post(Item item) {
@@ -437,6 +510,9 @@ void LinkSdk::dispatchLoop() {
                     callback = m_statusCallback;
                 }
                 if (callback) {
+                    if (item.code == StatusLoginFailed) {
+                        setError(item.error); // for the callback, on this thread
+                    }
                     callback(item.id, item.code);
                 }
             } else {

@@ -1,10 +1,11 @@
 #pragma once
 // MonitorCameraSdk on the monitor-camera link (docs/monitor-link.md): one
-// link connection per login, a challenge-response login (the password never
-// travels), live JPEG frames decoded and drawn into the play's surface,
-// pictures fetched from the camera for snapshots. Callbacks run one at a time
-// on the layer's dispatch thread; frames that pile up there are dropped,
-// status and header messages never.
+// link connection per login, made and logged in (challenge-response: the
+// password never travels) in the background on every connection, live JPEG
+// frames decoded and drawn into the play's surface, pictures fetched from the
+// camera for snapshots. Callbacks run one at a time on the layer's dispatch
+// thread; frames that pile up there are dropped, status and header messages
+// never. A message with numbers out of their range is dropped and noted.
 
 #include "platform/link/LinkClient.h"
 #include "platform/monitorcam/MonitorCameraSdk.h"
@@ -35,6 +36,8 @@ public:
     ~LinkSdk() override;
 
     void init() override;
+    void fini() override;
+    void setDiagnostics(std::function<void(const QString& line)> sink) override;
     int setStatusCallback(StatusCallback callback) override;
     int setRealDataCallback(RealDataCallback callback) override;
     int login(const QString& address, int loginPort, const QString& user, const QString& password) override;
@@ -57,7 +60,6 @@ private:
         QString user;
         QString password;
         std::unique_ptr<Link::Client> link;
-        int connections = 0; // connections seen by the link's connection handler
         bool loggedIn = false;
     };
     struct Play {
@@ -72,6 +74,7 @@ private:
         int id = 0; // login id of a status, play handle of data
         int code = 0;
         QByteArray data;
+        QString error; // of a failed login
         quint32 value1 = 0;
         quint32 value2 = 0;
     };
@@ -81,7 +84,8 @@ private:
     void onConnection(int sessionId, bool connected);
     std::shared_ptr<Session> session(int loginId) const;
     void endSession(const std::shared_ptr<Session>& s);
-    void setError(const QString& error);
+    static void setError(const QString& error);
+    void note(const QString& line) const;
     void post(Item item);
     void dispatchLoop();
 
@@ -94,7 +98,7 @@ private:
     RealDataCallback m_defaultDataCallback;
     int m_nextLogin = 0;
     int m_nextPlay = 0;
-    QString m_lastError;
+    std::function<void(const QString&)> m_diagnostics;
 
     std::mutex m_queueMutex; // guards the dispatch queue
     std::condition_variable m_queueChanged;

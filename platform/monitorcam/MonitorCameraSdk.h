@@ -8,6 +8,10 @@
 // user-interface thread (and from within those callbacks). Results: logins
 // and plays give an id above 0, or 0 with the reason in lastError(); the
 // other calls return 0 for success as the station expects.
+//
+// A login is made in the background: login() gives its id at once for a
+// usable address, the layer connects and logs in (and does so again after
+// every loss), and the status callback tells how it went.
 
 #include <QByteArray>
 #include <QImage>
@@ -23,6 +27,10 @@ namespace MonitorCam {
 inline constexpr int StatusReady = 4;
 // Status event: the connection to the camera was lost.
 inline constexpr int StatusLost = 2;
+// Status event of the layer: the camera refused the login or did not answer
+// it; lastError() within the callback tells why. The layer does not try again
+// on that connection.
+inline constexpr int StatusLoginFailed = -1;
 
 // Data types of the real-data callback.
 inline constexpr int DataStream = 0; // one coded frame
@@ -63,12 +71,20 @@ public:
     virtual ~MonitorCameraSdk() = default;
 
     virtual void init() = 0;
+    // Ends the layer: no callback starts any more, every login ends (a
+    // callback waiting for a camera is released at once), and it returns once
+    // a running callback has returned. Never call it from a callback.
+    virtual void fini() = 0;
+    // Where the layer reports what it dropped or could not use (log lines);
+    // called on the layer's threads. Set it before the first login.
+    virtual void setDiagnostics(std::function<void(const QString& line)> sink) = 0;
     // 0 = set. An empty function clears it.
     virtual int setStatusCallback(StatusCallback callback) = 0;
     // The default real-data callback of plays started without one; 0 = set or cleared.
     virtual int setRealDataCallback(RealDataCallback callback) = 0;
 
-    // Login id above 0, or 0.
+    // Login id above 0 at once (the login itself follows in the background),
+    // or 0 for an address or port that cannot be used.
     virtual int login(const QString& address, int loginPort, const QString& user, const QString& password) = 0;
     // Play handle above 0, or 0. The stream's data goes to callback.
     virtual int realPlay(int loginId, const QString& address, const QString& user, const QString& password,

@@ -32,6 +32,15 @@ QByteArray gbkText(const QJsonObject& o, const QString& key) {
     return Gbk::encode(o.value(key).toString());
 }
 
+bool delivered(Link::ReplyStatus status) {
+    return status != Link::ReplyStatus::NotConnected && status != Link::ReplyStatus::Stopped &&
+           status != Link::ReplyStatus::Busy;
+}
+
+QString failure(const Link::Reply& reply) {
+    return Link::toString(reply.status) + (reply.error.isEmpty() ? QString() : QStringLiteral(" ") + reply.error);
+}
+
 } // namespace
 
 CameraLink::CameraLink(Link::ClientOptions options, std::function<void(const QString&)> diagnostics)
@@ -74,8 +83,9 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
     s->context = std::make_unique<QObject>();
     Session* raw = s.get();
     s->client.setConnectionHandler([this, raw](bool up) {
-        note(raw->address + (up ? QStringLiteral(" 已连接") : QStringLiteral(" 连接断开: ") + raw->client.lastError()));
+        note(raw->address + (up ? QStringLiteral(" 已连接") : QStringLiteral(" 未连接: ") + raw->client.lastError()));
     });
+    s->client.setNoteHandler([this](const QString& line) { note(line); });
     s->client.setEventHandler([this, raw](const QJsonObject& e) {
         const QString name = e.value(QStringLiteral("event")).toString();
         auto picture = [&](const QString& key) {
@@ -134,11 +144,9 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
                 Qt::QueuedConnection);
         }
     });
-    if (!s->client.start(peer)) {
-        note(ip.trimmed() + QStringLiteral(" 连接失败: ") + s->client.lastError());
-        s->client.stop();
-        return 0;
-    }
+    // Connected in the background, as a camera that is switched on later
+    // comes on line by itself; the caller is never held up.
+    s->client.open(peer);
     std::lock_guard lock(m_mutex);
     const Handle handle = ++m_nextHandle;
     m_sessions[handle] = std::move(s);
@@ -166,18 +174,51 @@ std::shared_ptr<CameraLink::Session> CameraLink::session(Handle handle) const {
     return it == m_sessions.end() ? nullptr : it->second;
 }
 
-int CameraLink::resultOf(Handle handle, const QString& command, const QJsonObject& args) {
+int CameraLink::resultOf(Handle handle, const QString& command, const QJsonObject& args, int notDelivered) {
     auto s = session(handle);
     if (!s) {
-        return 0;
+        return notDelivered;
     }
     const Link::Reply reply = s->client.request(command, args);
     if (!reply.ok()) {
-        note(s->address + QLatin1Char(' ') + command + QStringLiteral(": ") + Link::toString(reply.status) +
-             (reply.error.isEmpty() ? QString() : QStringLiteral(" ") + reply.error));
-        return 0;
+        note(s->address + QLatin1Char(' ') + command + QStringLiteral(": ") + failure(reply));
+        return delivered(reply.status) ? 0 : notDelivered;
     }
     return reply.body.value(QStringLiteral("result")).toInt(0);
+}
+
+bool CameraLink::postWithResult(Handle handle, const QString& command, const QJsonObject& args) {
+    auto s = session(handle);
+    if (!s) {
+        return false;
+    }
+    // The completion runs on the link's thread while the session lives.
+    const QString address = s->address;
+    auto done = [this, address, command](const Link::Reply& reply) {
+        if (reply.status == Link::ReplyStatus::Stopped) {
+            return; // the camera was closed
+        }
+        if (!reply.ok()) {
+            note(address + QLatin1Char(' ') + command + QStringLiteral(": ") + failure(reply));
+        } else if (reply.body.value(QStringLiteral("result")).toInt(0) != 1) {
+            note(address + QLatin1Char(' ') + command + QStringLiteral(": result ") +
+                 QString::number(reply.body.value(QStringLiteral("result")).toInt(0)));
+        }
+    };
+    const Link::ReplyStatus status = s->client.post(command, args, done);
+    if (status != Link::ReplyStatus::Ok) {
+        note(address + QLatin1Char(' ') + command + QStringLiteral(": ") + Link::toString(status));
+        return false;
+    }
+    return true;
+}
+
+std::optional<Link::EventQueueStats> CameraLink::eventQueue(Handle handle) const {
+    auto s = session(handle);
+    if (!s) {
+        return std::nullopt;
+    }
+    return s->client.eventQueue();
 }
 
 int CameraLink::getStatus(Handle handle) {
@@ -190,7 +231,7 @@ int CameraLink::getStatus(Handle handle) {
 }
 
 int CameraLink::openGate(Handle handle) {
-    return resultOf(handle, QStringLiteral("openGate"), {});
+    return resultOf(handle, QStringLiteral("openGate"), {}, -1);
 }
 
 int CameraLink::transSerialPort(Handle handle, const QByteArray& bytes) {
@@ -199,6 +240,15 @@ int CameraLink::transSerialPort(Handle handle, const QByteArray& bytes) {
 
 int CameraLink::broadcastGroup(Handle handle, const QByteArray& indexList) {
     return resultOf(handle, QStringLiteral("broadcast"), {{QStringLiteral("list"), QString::fromLatin1(indexList)}});
+}
+
+bool CameraLink::postSerialPort(Handle handle, const QByteArray& bytes) {
+    return postWithResult(handle, QStringLiteral("serial"), {{QStringLiteral("data"), Link::toBase64(bytes)}});
+}
+
+bool CameraLink::postBroadcastGroup(Handle handle, const QByteArray& indexList) {
+    return postWithResult(handle, QStringLiteral("broadcast"),
+                          {{QStringLiteral("list"), QString::fromLatin1(indexList)}});
 }
 
 int CameraLink::trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
@@ -210,7 +260,7 @@ int CameraLink::trigger(Handle handle, std::span<char> plate, std::span<char> co
     }
     const Link::Reply reply = s->client.request(QStringLiteral("trigger"));
     if (!reply.ok()) {
-        note(s->address + QStringLiteral(" trigger: ") + Link::toString(reply.status));
+        note(s->address + QStringLiteral(" trigger: ") + failure(reply));
         return 0;
     }
     const int rc = reply.body.value(QStringLiteral("result")).toInt(0);

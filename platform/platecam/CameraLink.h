@@ -1,6 +1,7 @@
 #pragma once
 // The plate cameras over the camera link (docs/camera-link.md): one link
-// client per open camera.
+// client per open camera. A camera opens at once and is connected in the
+// background; while it is off line every call fails at once.
 
 #include "platform/link/LinkClient.h"
 #include "platform/platecam/PlateCameraSdk.h"
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace PlateCamera {
 
@@ -31,12 +33,18 @@ public:
     int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
                 int& pictureLength, std::span<char> result) override;
     int broadcastGroup(Handle handle, const QByteArray& indexList) override;
+    bool postSerialPort(Handle handle, const QByteArray& bytes) override;
+    bool postBroadcastGroup(Handle handle, const QByteArray& indexList) override;
+
+    // The event queue of an open camera's link (nothing for another handle).
+    std::optional<Link::EventQueueStats> eventQueue(Handle handle) const;
 
 private:
     struct Session;
 
     std::shared_ptr<Session> session(Handle handle) const;
-    int resultOf(Handle handle, const QString& command, const QJsonObject& args);
+    int resultOf(Handle handle, const QString& command, const QJsonObject& args, int notDelivered = 0);
+    bool postWithResult(Handle handle, const QString& command, const QJsonObject& args);
     void note(const QString& line) const;
 
     Link::ClientOptions m_options;

@@ -44,16 +44,23 @@ public:
     virtual void init() = 0;
     virtual void fini() = 0;
 
-    // 0 when the camera cannot be reached. `preview` may be null and must
-    // outlive the open camera.
+    // A handle at once for a usable address, 0 for one that is not; the
+    // camera is reached in the background and again whenever it was lost,
+    // until close(). `preview` may be null and must outlive the open camera.
     virtual Handle openPreview(const QString& ip, PreviewTarget* preview, PlateCallback callback, void* user) = 0;
     virtual void close(Handle handle) = 0;
     // Non-zero = on line.
     virtual int getStatus(Handle handle) = 0;
-    // The camera's own result: 1 = the relay switched.
+    // The camera's own result: 1 = the relay switched; -1 = not delivered
+    // (the camera is off line).
     virtual int openGate(Handle handle) = 0;
     // 1 = sent.
     virtual int transSerialPort(Handle handle, const QByteArray& bytes) = 0;
+    // transSerialPort and broadcastGroup without waiting for the camera's
+    // answer, for a caller that must not be held up (the plate callback):
+    // true when the request went out; a refusal or no answer is only logged.
+    virtual bool postSerialPort(Handle handle, const QByteArray& bytes) = 0;
+    virtual bool postBroadcastGroup(Handle handle, const QByteArray& indexList) = 0;
     // 1 = captured: plate and colour (zero-terminated, cut to fit), the
     // picture (cut to fit, its length in pictureLength) and a result text.
     virtual int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,

@@ -72,6 +72,11 @@ void MonitorCameraSim::dropClients() {
     m_server.dropClients();
 }
 
+void MonitorCameraSim::setUnanswered(const QString& command) {
+    std::lock_guard lock(m_mutex);
+    m_unanswered = command;
+}
+
 QByteArray MonitorCameraSim::headerBlock(QSize size, int fps) {
     QByteArray block(MonitorCam::HeaderBlockSize, '\0');
     putLe16(block, MonitorCam::HeaderVideoCountOffset, 1);
@@ -107,6 +112,9 @@ std::optional<QJsonObject> MonitorCameraSim::handle(const QJsonObject& request) 
         m_options.onRequest(shown);
     }
     std::unique_lock lock(m_mutex);
+    if (!m_unanswered.isEmpty() && cmd == m_unanswered) {
+        return std::nullopt;
+    }
     if (cmd == QLatin1String("hello")) {
         QByteArray nonce(16, Qt::Uninitialized);
         QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(nonce.data()),
@@ -178,7 +186,7 @@ void MonitorCameraSim::streamLoop() {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         m_wake.wait_for(lock, std::chrono::milliseconds(qMax(m_options.frameIntervalMs, 10)));
-        if (m_quit || m_streams.empty()) {
+        if (m_quit || m_streams.empty() || !m_streaming) {
             continue;
         }
         const std::map<int, int> streams = m_streams;

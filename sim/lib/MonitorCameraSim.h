@@ -45,6 +45,11 @@ public:
     // Streams started so far, and logins accepted.
     int plays() const { return m_playsStarted.load(); }
     int logins() const { return m_logins.load(); }
+    // Requests of that command are recorded but never answered, as by a
+    // camera that hangs (empty: all are answered).
+    void setUnanswered(const QString& command);
+    // False: live streams stay open but send no frames.
+    void setStreaming(bool streaming) { m_streaming = streaming; }
     // The next header block is cut to this many bytes (0: whole).
     void setHeaderLength(int bytes) { m_headerLength = bytes; }
     // Drops every connection: the station reconnects and logs in again.
@@ -68,10 +73,12 @@ private:
     std::map<int, int> m_streams; // play handle -> stream choice
     bool m_quit = false;
     int m_seq = 0;
+    QString m_unanswered;
 
     std::atomic<int> m_playsStarted{0};
     std::atomic<int> m_logins{0};
     std::atomic<int> m_headerLength{0};
+    std::atomic<bool> m_streaming{true};
     std::thread m_streamer;
 };
 

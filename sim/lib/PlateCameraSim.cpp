@@ -28,6 +28,11 @@ void PlateCameraSim::setGateResult(int result) {
     m_gateResult = result;
 }
 
+void PlateCameraSim::setAnswering(bool answering) {
+    std::lock_guard lock(m_mutex);
+    m_answering = answering;
+}
+
 void PlateCameraSim::setTriggerPlate(const QString& plate, const QString& colour) {
     const QByteArray picture = plate.isEmpty() ? QByteArray() : drawPicture(plate);
     std::lock_guard lock(m_mutex);
@@ -57,18 +62,23 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
     const QString cmd = r.value(QStringLiteral("cmd")).toString();
     std::function<void(const QString&)> printer;
     int gate = 1;
+    bool answering = true;
     QString triggerPlate, triggerColour;
     QByteArray triggerPicture;
     {
         std::lock_guard lock(m_mutex);
         printer = m_printer;
         gate = m_gateResult;
+        answering = m_answering;
         triggerPlate = m_triggerPlate;
         triggerColour = m_triggerColour;
         triggerPicture = m_triggerPicture;
     }
     if (printer) {
         printer(describe(r));
+    }
+    if (!answering) {
+        return std::nullopt;
     }
     if (cmd == QStringLiteral("status")) {
         return QJsonObject{{QStringLiteral("online"), true}};

@@ -27,6 +27,8 @@ public:
     // The camera's own address in its plate events; default the listen address.
     void setCameraIp(const QString& ip);
     void setGateResult(int result);
+    // False: requests are recorded but never answered, as by a camera that hangs.
+    void setAnswering(bool answering);
     // What a trigger reads; an empty plate makes the trigger fail.
     void setTriggerPlate(const QString& plate, const QString& colour = QStringLiteral("蓝色"));
     // One line per request received (runs on the server thread).
@@ -54,6 +56,7 @@ private:
     mutable std::mutex m_mutex;
     QString m_cameraIp;
     int m_gateResult = 1;
+    bool m_answering = true;
     QString m_triggerPlate;
     QString m_triggerColour;
     QByteArray m_triggerPicture;

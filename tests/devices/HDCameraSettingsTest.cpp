@@ -31,13 +31,51 @@ TEST(HDCameraSettings, MissingFileGivesTheDefaultsAndTheDefaultPasswordIsASettin
         EXPECT_EQ(c.CameraLength, 240);
     }
     EXPECT_FALSE(QFile::exists(iniPath()));
+    EXPECT_EQ(THDCamerasData::DefaultPassword(), "807294");
+}
 
-    const QString shipped = HDFileOperate::HDCameraDefaultPassword;
-    HDFileOperate::HDCameraDefaultPassword = "site-default";
-    THDCamerasData site;
-    site.LoadHDCameraIni();
-    HDFileOperate::HDCameraDefaultPassword = shipped;
-    EXPECT_EQ(site.Password, "site-default");
+// The password used when the file holds none is the installation's setting
+// "DefaultPassword", kept protected; without it the shipped value.
+TEST(HDCameraSettings, DefaultPasswordIsASettingOfTheFile) {
+    struct Case {
+        const char* name;
+        QString defaultKey;  // the line written, empty: none
+        QString passwordKey; // likewise
+        QString expected;
+    };
+    const QString protectedSite = ProtectedText::protect("site-default");
+    const Case cases[] = {
+        {"absent", "", "", "807294"},
+        {"protected", "DefaultPassword=" + protectedSite, "", "site-default"},
+        {"in the clear", "DefaultPassword=site-clear", "", "site-clear"},
+        {"the login password wins", "DefaultPassword=" + protectedSite, "Password=own", "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(iniPath());
+        QString text = "[CAMERA]\r\nUserName=admin\r\n";
+        for (const QString& line : {c.defaultKey, c.passwordKey}) {
+            if (!line.isEmpty()) {
+                text += line + "\r\n";
+            }
+        }
+        ASSERT_TRUE(TestSupport::writeFile(iniPath(), text.toUtf8()));
+        THDCamerasData data;
+        data.LoadHDCameraIni();
+        EXPECT_EQ(data.Password, c.expected);
+        const QString after = TestSupport::readGbkFile(iniPath());
+        EXPECT_FALSE(after.contains("site-clear"));
+        EXPECT_EQ(after.contains("DefaultPassword=ENC1:"), !c.defaultKey.isEmpty());
+    }
+    // Saving the settings keeps the installation's default as it was.
+    QFile::remove(iniPath());
+    ASSERT_TRUE(TestSupport::writeFile(iniPath(), "[CAMERA]\r\nDefaultPassword=site-clear\r\n"));
+    EXPECT_EQ(THDCamerasData::DefaultPassword(), "site-clear");
+    THDCamerasData data;
+    ASSERT_TRUE(data.SetHDCameraConfig("admin", "chosen", "", "", "", ""));
+    EXPECT_EQ(THDCamerasData::DefaultPassword(), "site-clear");
+    EXPECT_EQ(QFile::permissions(iniPath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    QFile::remove(iniPath());
 }
 
 TEST(HDCameraSettings, SavedFileIsOwnerOnlyWithoutTheClearPasswordAndReadsBack) {
@@ -88,6 +126,15 @@ TEST(HDCameraSettings, UnreadableProtectedPasswordFallsBackToTheDefault) {
     elsewhere.LoadHDCameraIni();
     ProtectedText::setKeyMaterialForTests({});
     EXPECT_EQ(elsewhere.Password, "807294");
+
+    // So does an unreadable installation default.
+    ASSERT_TRUE(TestSupport::writeFile(
+        iniPath(), ("[CAMERA]\r\nDefaultPassword=" + ProtectedText::protect("site-default") + "\r\n").toUtf8()));
+    ProtectedText::setKeyMaterialForTests("another machine");
+    const QString fallback = THDCamerasData::DefaultPassword();
+    ProtectedText::setKeyMaterialForTests({});
+    EXPECT_EQ(fallback, "807294");
+    QFile::remove(iniPath());
 }
 
 TEST(HDCameraSettings, FailedSaveReportsFalse) {

@@ -2,8 +2,11 @@
 #include "devices/HDCameraControl.h"
 #include "platform/clock/Clock.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/link/LinkFraming.h"
 #include "sim/lib/MonitorCameraSim.h"
 #include "tests/common/TestSupport.h"
+
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +52,6 @@ bool eventually(const std::function<bool()>& done, int ms = 5000) {
 class MonitorCameraLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Sim::MonitorCameraSim::Options options;
         options.password = "cam-pw";
         options.frameIntervalMs = 30;
         sim = std::make_unique<Sim::MonitorCameraSim>(options);
@@ -71,6 +73,9 @@ protected:
         sim.reset();
     }
 
+    static QString hdLog() { return TestSupport::readGbkFile(THDCameraControl::HDLogPath()); }
+
+    Sim::MonitorCameraSim::Options options;
     HDFileOperate::THDCamerasData settings;
     std::unique_ptr<Sim::MonitorCameraSim> sim;
     CountingSurface surface;
@@ -82,8 +87,8 @@ protected:
 TEST_F(MonitorCameraLinkTest, LiveFramesReachTheDisplayAndSnapshotsAreWritten) {
     control->InitHDCameraChannels(0);
     ASSERT_GT(control->LoginId(1), 0);
-    EXPECT_EQ(sim->logins(), 1);
     ASSERT_TRUE(eventually([&] { return surface.frames.load() >= 2; }));
+    EXPECT_EQ(sim->logins(), 1);
     EXPECT_EQ(surface.size(), QSize(320, 180)); // the sub-stream
     EXPECT_TRUE(control->StreamHeader(1).startsWith("MJPG"));
     // The password never went over the wire.
@@ -114,12 +119,15 @@ TEST_F(MonitorCameraLinkTest, LostConnectionLogsInAgainAndRestartsTheStream) {
     EXPECT_EQ(sim->plays(), 2);
 }
 
+// The login is made in the background: its refusal is logged as it comes and
+// leaves the channel without a login.
 TEST_F(MonitorCameraLinkTest, WrongPasswordFailsTheLoginAndIsLogged) {
     Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)); });
     settings.Password = "wrong";
     control->InitHDCameraChannels(0);
+    const bool failed = eventually([&] { return control->LoginId(1) == 0; });
     Clock::setForTests({});
-    EXPECT_EQ(control->LoginId(1), 0);
+    ASSERT_TRUE(failed);
     EXPECT_EQ(sim->logins(), 0);
     EXPECT_EQ(TestSupport::readGbkFile(TestSupport::programDir() + "/Log/2026-12-15.log"),
               "2026-12-15 09:00:00  [E]InitHDCameraChannels：1-login refused: bad user or password\r\n");
@@ -134,4 +142,79 @@ TEST_F(MonitorCameraLinkTest, ShortHeaderFromTheCameraLeavesTheStreamUndrawn) {
     EXPECT_EQ(surface.frames.load(), 0);
     EXPECT_TRUE(control->StreamHeader(1).isEmpty());
     EXPECT_TRUE(control->SnapHDCameraToLog(1)); // the camera still answers snapshots
+}
+
+// A camera switched on after the station: its login waits in the background
+// and the stream starts once the camera is there.
+TEST_F(MonitorCameraLinkTest, ACameraSwitchedOnLaterComesOnLineByItself) {
+    options.port = sim->port();
+    sim.reset(); // nothing listens there now
+    control->InitHDCameraChannels(0);
+    EXPECT_GT(control->LoginId(1), 0);
+    EXPECT_EQ(control->PlayHandle(1), 0);
+    EXPECT_FALSE(control->SnapHDCameraToLog(1));
+    sim = std::make_unique<Sim::MonitorCameraSim>(options);
+    ASSERT_TRUE(sim->start());
+    ASSERT_TRUE(eventually([&] { return surface.frames.load() > 0; }));
+    EXPECT_EQ(sim->logins(), 1);
+    EXPECT_TRUE(control->SnapHDCameraToLog(1));
+}
+
+// Closing down while the layer's thread waits, inside the ready callback, for
+// a play the camera never answers: the control ends the layer and waits for
+// that callback before anything of it goes.
+TEST_F(MonitorCameraLinkTest, DestroyingTheControlDuringAPlayThatIsNeverAnswered) {
+    sim->setUnanswered(QStringLiteral("play"));
+    control->InitHDCameraChannels(0);
+    ASSERT_TRUE(sim->server().waitForRequests(QStringLiteral("play"), 1, 5000));
+    control.reset();
+    // The callback returned before the control was gone: its failure is logged.
+    EXPECT_TRUE(hdLog().contains(QStringLiteral("[E]StatusEventCallBack：1-live stream refused: stopped")))
+        << hdLog().toStdString();
+}
+
+// Numbers of a camera that do not fit their integer are bad messages: the
+// message is dropped and logged, and the stream goes on.
+TEST_F(MonitorCameraLinkTest, NumbersOutOfRangeAreDroppedAndLogged) {
+    control->InitHDCameraChannels(0);
+    ASSERT_TRUE(eventually([&] { return surface.frames.load() > 0; }));
+    sim->setStreaming(false); // only the frames below, none to take a bad frame's place
+    const int play = control->PlayHandle(1);
+    const QString picture = Link::toBase64(ImageCodec::encodeJpeg(sim->picture(1, QSize(32, 18)), 80).bytes);
+    auto frame = [&](const QJsonValue& seq, const QJsonValue& time) {
+        return QJsonObject{{QStringLiteral("event"), QStringLiteral("frame")},
+                           {QStringLiteral("play"), play},
+                           {QStringLiteral("seq"), seq},
+                           {QStringLiteral("time"), time},
+                           {QStringLiteral("picture"), picture}};
+    };
+    struct Case {
+        const char* name;
+        QJsonObject event;
+        QString logged;
+    };
+    const QString frameLine = QStringLiteral("play %1: frame with seq or time out of range dropped").arg(play);
+    const QString statusLine = QStringLiteral("status without a usable code dropped");
+    const Case cases[] = {
+        {"seq -1", frame(-1, 5), frameLine},
+        {"seq 1e20", frame(1e20, 5), frameLine},
+        {"seq 1.5", frame(1.5, 5), frameLine},
+        {"seq as text", frame(QStringLiteral("7"), 5), frameLine},
+        {"time 2^32", frame(1, 4294967296.0), frameLine},
+        {"status code 1e300",
+         QJsonObject{{QStringLiteral("event"), QStringLiteral("status")}, {QStringLiteral("code"), 1e300}}, statusLine},
+        {"status code -1",
+         QJsonObject{{QStringLiteral("event"), QStringLiteral("status")}, {QStringLiteral("code"), -1}}, statusLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = hdLog().count(c.logged);
+        sim->server().pushEvent(c.event);
+        EXPECT_TRUE(eventually([&] { return hdLog().count(c.logged) == before + 1; }));
+    }
+    EXPECT_EQ(control->PlayHandle(1), play);
+    EXPECT_GT(control->LoginId(1), 0); // a camera's -1 is not the layer's own failed login
+    const int shown = surface.frames.load();
+    sim->server().pushEvent(frame(4294967295.0, 86399999));
+    EXPECT_TRUE(eventually([&] { return surface.frames.load() > shown; }));
 }

@@ -47,6 +47,18 @@ inline bool processUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// A camera connects in the background after it was opened: waits (at most
+// ~5 s) until it reports itself on line.
+inline bool waitUntilOnline(UnitCarnoCamera::TCarnoCamera* camera) {
+    for (int i = 0; i < 250; ++i) {
+        if (camera->IsCameraOnline()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return camera->IsCameraOnline();
+}
+
 class PlateCameraFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -8,6 +8,9 @@
 
 #include <QImage>
 
+#include <mutex>
+#include <thread>
+
 using namespace UnitCarnoCamera;
 using namespace PlateCameraTesting;
 
@@ -29,23 +32,37 @@ class PlateCameraLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start());
-        Link::ClientOptions o;
         o.connectTimeoutMs = 1000;
         o.requestTimeoutMs = 2000;
         o.reconnectDelayMs = 50;
-        InitCarnoCameras(std::make_shared<PlateCamera::CameraLink>(o));
+        link = std::make_shared<PlateCamera::CameraLink>(o, [this](const QString& line) {
+            std::lock_guard lock(notesMutex);
+            notes.append(line);
+        });
+        InitCarnoCameras(link);
         ASSERT_TRUE(CarnoCamera1->OpenCamera(sim.cameraAddress(), &preview));
         CarnoCamera1->targetWindow = &target;
         ASSERT_TRUE(sim.server().waitForClients(1, 2000));
+        ASSERT_TRUE(waitUntilOnline(CarnoCamera1));
+        sim.server().clearRequests();
     }
     void TearDown() override {
         FreeCarnoCameras();
         sim.stop();
     }
 
+    QStringList notesSoFar() {
+        std::lock_guard lock(notesMutex);
+        return notes;
+    }
+
     Sim::PlateCameraSim sim;
+    Link::ClientOptions o;
+    std::shared_ptr<PlateCamera::CameraLink> link;
     RecordingTarget target;
     RecordingPreview preview;
+    std::mutex notesMutex;
+    QStringList notes;
 };
 
 TEST_F(PlateCameraLinkTest, APlateEventIsVoicedShownAndHandedToTheUserInterface) {
@@ -53,6 +70,8 @@ TEST_F(PlateCameraLinkTest, APlateEventIsVoicedShownAndHandedToTheUserInterface)
     const QByteArray picture = Sim::PlateCameraSim::drawPicture(QStringLiteral("闽A12345"));
     sim.sendPlate(QStringLiteral("闽A12345"), QStringLiteral("蓝色"), picture, "close-up");
     ASSERT_TRUE(processUntil([&] { return target.received.size() == 1 && preview.shown >= 1; }));
+    // Voice and screen text go out without waiting: they may land after the plate.
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), 1, 2000));
     EXPECT_EQ(sim.voiceReceived(), QStringList{QStringLiteral("121,76,1,2,3,4,5,32")});
     ASSERT_EQ(sim.serialReceived().size(), 1);
     EXPECT_EQ(sim.serialReceived()[0], Gbk::encode(QStringLiteral("闽A12345 已入场")));
@@ -106,13 +125,67 @@ TEST_F(PlateCameraLinkTest, BarrierScreenStatusAndTriggerOverTcp) {
     EXPECT_FALSE(CarnoCamera1->online);
 }
 
-TEST_F(PlateCameraLinkTest, AnUnreachableCameraDoesNotOpen) {
-    Sim::PlateCameraSim gone;
-    ASSERT_TRUE(gone.start());
-    const QString address = gone.cameraAddress();
-    gone.stop();
-    EXPECT_FALSE(CarnoCamera11->OpenCamera(address, nullptr));
-    EXPECT_FALSE(CarnoCamera11->isOpen());
+// A camera that is switched on after the station: it opens at once, is off
+// line (barrier, screen, voice and capture fail at once and say why) and
+// comes on line by itself once it listens.
+TEST_F(PlateCameraLinkTest, ACameraSwitchedOnLaterComesOnLineAndCallsFailUntilThen) {
+    quint16 port = 0;
+    {
+        Sim::PlateCameraSim probe;
+        ASSERT_TRUE(probe.start());
+        port = probe.port();
+    } // nothing listens there now
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    ASSERT_TRUE(CarnoCamera11->OpenCamera(address, nullptr));
+    EXPECT_TRUE(CarnoCamera11->isOpen());
+    EXPECT_EQ(CarnoCamera11->ip, address);
+    EXPECT_FALSE(CarnoCamera11->IsCameraOnline());
+    EXPECT_FALSE(CarnoCamera11->OpenCameraGate());
+    EXPECT_FALSE(CarnoCamera11->ShowLedText(QStringLiteral("AB")));
+    EXPECT_FALSE(CarnoCamera11->BroadcastVoice(QStringLiteral("45")));
+    EXPECT_FALSE(CarnoCamera11->TriggerCapture());
+    const QString offline = notesSoFar().join(QLatin1Char('\n'));
+    for (const char* command : {"openGate", "serial", "broadcast", "trigger"}) {
+        EXPECT_TRUE(
+            offline.contains(address + QLatin1Char(' ') + QLatin1String(command) + QStringLiteral(": not connected")))
+            << command;
+    }
+
+    Sim::PlateCameraSim later(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(later.start());
+    ASSERT_TRUE(waitUntilOnline(CarnoCamera11));
+    EXPECT_TRUE(CarnoCamera11->OpenCameraGate());
+    EXPECT_EQ(later.gateRequests(), 1);
+    CarnoCamera11->CloseCamera();
+}
+
+// A camera that floods big plate events and frames and answers no request:
+// the plates' voice and screen text go out without waiting for an answer, so
+// the events never queue up behind them; the link holds no more than its
+// caps, and the plates reach the user-interface thread, in order.
+TEST_F(PlateCameraLinkTest, AFloodFromACameraThatAnswersNothingStaysBoundedAndThePlatesArrive) {
+    sim.setAnswering(false);
+    constexpr int count = 24;
+    const QByteArray picture(700 * 1024, 'p');
+    for (int i = 0; i < count; ++i) {
+        sim.sendPlate(QStringLiteral("闽A%1").arg(30000 + i), QStringLiteral("蓝色"), picture + QByteArray::number(i),
+                      picture);
+        sim.sendFrame(Sim::PlateCameraSim::drawPicture(QString::number(i), 64, 36));
+    }
+    const QByteArray last = Gbk::encode(QStringLiteral("闽A%1").arg(30000 + count - 1));
+    ASSERT_TRUE(processUntil([&] { return !target.received.empty() && target.received.back().plate == last; }));
+    const auto held = link->eventQueue(CarnoCamera1->handle.load());
+    ASSERT_TRUE(held.has_value());
+    EXPECT_LE(held->peakWaiting, o.maxQueuedEvents);
+    EXPECT_LE(held->peakBytes, o.maxQueuedBytes);
+    EXPECT_EQ(target.received.size() + held->dropped, size_t(count));
+    for (size_t k = 1; k < target.received.size(); ++k) {
+        EXPECT_LT(target.received[k - 1].plate, target.received[k].plate);
+    }
+    EXPECT_EQ(target.received.back().picture, picture + QByteArray::number(count - 1));
+    // Every plate that arrived had its voice and screen text sent, unanswered.
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), int(target.received.size()), 5000));
+    EXPECT_EQ(sim.voiceReceived().size(), qsizetype(target.received.size()));
 }
 
 // Freeing the cameras while events are still coming in: no crash, nothing

@@ -32,6 +32,8 @@ TEST(PlateCameraStation, TheMainScreenOwnsTheCamerasAndShowsTheirViews) {
     ASSERT_TRUE(
         processUntil([&] { return !form->carPreviews[0]->picture().isNull() && !CarnoCamera1->eventPlate.isEmpty(); }));
     EXPECT_EQ(form->carPreviews[0]->parentWidget(), static_cast<QWidget*>(form->carPanels[0]));
+    // Voice and screen text go out without waiting: they may land after the plate.
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), 1, 2000));
     EXPECT_EQ(sim.voiceReceived(), QStringList{QStringLiteral("121,76,1,2,3,4,5,32")});
     EXPECT_EQ(sim.serialReceived().value(0), Gbk::encode(QStringLiteral("闽A12345 已入场")));
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 
 class FakeMonitorCameraSdk final : public MonitorCam::MonitorCameraSdk {
@@ -32,6 +33,8 @@ public:
     };
 
     void init() override { ++inits; }
+    void fini() override { ++finis; }
+    void setDiagnostics(std::function<void(const QString&)> sink) override { diagnostics = std::move(sink); }
     int setStatusCallback(MonitorCam::StatusCallback callback) override;
     int setRealDataCallback(MonitorCam::RealDataCallback callback) override;
     int login(const QString& address, int loginPort, const QString& user, const QString& password) override;
@@ -60,6 +63,8 @@ public:
     int statusResult = 0;
 
     int inits = 0;
+    int finis = 0;
+    std::function<void(const QString&)> diagnostics;
     int logoutAlls = 0;
     int releaseAlls = 0;
     MonitorCam::StatusCallback status;

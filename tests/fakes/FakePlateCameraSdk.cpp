@@ -58,6 +58,17 @@ int FakePlateCameraSdk::broadcastGroup(PlateCamera::Handle handle, const QByteAr
     return broadcastResult;
 }
 
+// Posted requests are recorded under the same names: the camera sees the same.
+bool FakePlateCameraSdk::postSerialPort(PlateCamera::Handle handle, const QByteArray& bytes) {
+    record(QStringLiteral("serial"), handle, bytes);
+    return postSucceeds;
+}
+
+bool FakePlateCameraSdk::postBroadcastGroup(PlateCamera::Handle handle, const QByteArray& indexList) {
+    record(QStringLiteral("broadcast"), handle, indexList);
+    return postSucceeds;
+}
+
 int FakePlateCameraSdk::trigger(PlateCamera::Handle handle, std::span<char> plate, std::span<char> colour,
                                 std::span<char> picture, int& pictureLength, std::span<char> result) {
     record(QStringLiteral("trigger"), handle);

@@ -33,6 +33,7 @@ public:
     int gateResult = 1;
     int serialResult = 1;
     int broadcastResult = 1;
+    bool postSucceeds = true; // serial text and voice sent without waiting
     int triggerResult = 1;
     QByteArray triggerPlate;
     QByteArray triggerColour;
@@ -49,6 +50,8 @@ public:
     int trigger(PlateCamera::Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
                 int& pictureLength, std::span<char> result) override;
     int broadcastGroup(PlateCamera::Handle handle, const QByteArray& indexList) override;
+    bool postSerialPort(PlateCamera::Handle handle, const QByteArray& bytes) override;
+    bool postBroadcastGroup(PlateCamera::Handle handle, const QByteArray& indexList) override;
 
     // Calls the plate callback of the camera opened on `ip`, on this thread;
     // false when no camera is open there.

@@ -8,6 +8,9 @@
 #include <QJsonArray>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -172,6 +175,221 @@ TEST_F(LinkClientTest, StopWakesAWaitingRequestAndWaitsForTheRunningHandler) {
     EXPECT_TRUE(inHandler.load());
     EXPECT_TRUE(handlerDone.load());
     EXPECT_EQ(handlerReply.status, Link::ReplyStatus::Stopped);
+}
+
+// A camera that floods while the station's handler is behind: the queue holds
+// no more than its caps, of the live pictures only the newest waits, the
+// oldest plates go first (noted), and what is kept arrives in order.
+TEST_F(LinkClientTest, TheEventQueueStaysWithinItsCapsWhileTheHandlerIsBehind) {
+    auto plate = [](int n, int pad) {
+        return QJsonObject{{QStringLiteral("event"), QStringLiteral("plate")},
+                           {QStringLiteral("n"), n},
+                           {QStringLiteral("pad"), QString(pad, 'p')}};
+    };
+    auto frame = [](int n) {
+        return QJsonObject{{QStringLiteral("event"), QStringLiteral("frame")}, {QStringLiteral("n"), n}};
+    };
+    auto lineBytes = [](const QJsonObject& o) { return Link::encodeLine(o).size() - 1; };
+    constexpr int burst = 20;
+    struct Case {
+        const char* name;
+        int maxEvents;
+        int pad;
+        int bytesForPlates; // room for this many plates beside one frame; 0: no byte cap
+        int expectKept;
+    };
+    const Case cases[] = {
+        {"count cap", 5, 1000, 0, 4},
+        {"byte cap", 100, 200 * 1000, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link::ClientOptions o = fast();
+        o.maxQueuedEvents = c.maxEvents;
+        const qsizetype plateBytes = lineBytes(plate(100, c.pad));
+        o.maxQueuedBytes = c.bytesForPlates == 0
+                               ? qsizetype(1) << 40
+                               : c.bytesForPlates * plateBytes + lineBytes(frame(100)) + plateBytes / 2;
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        bool inHandler = false;
+        std::vector<QJsonObject> seen;
+        QStringList notes;
+        Link::Client client(o);
+        client.setNoteHandler([&](const QString& line) {
+            std::lock_guard lock(m);
+            notes.append(line);
+        });
+        client.setEventHandler([&](const QJsonObject& e) {
+            std::unique_lock lock(m);
+            seen.push_back(e);
+            inHandler = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+        });
+        ASSERT_TRUE(client.start(endpoint()));
+        ASSERT_TRUE(server.waitForClients(1, 2000));
+        server.pushEvent(plate(0, 10));
+        {
+            std::unique_lock lock(m);
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return inHandler; }));
+        }
+        for (int i = 1; i <= burst; ++i) {
+            server.pushEvent(plate(100 + i, c.pad));
+            server.pushEvent(frame(100 + i));
+        }
+        for (int i = 0; i < 500 && client.eventQueue().received < 1 + 2 * burst; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const Link::EventQueueStats held = client.eventQueue();
+        ASSERT_EQ(held.received, 1u + 2 * burst);
+        EXPECT_EQ(held.waiting, c.expectKept + 1);
+        EXPECT_LE(held.peakWaiting, o.maxQueuedEvents);
+        EXPECT_LE(held.peakBytes, o.maxQueuedBytes);
+        EXPECT_EQ(held.coalesced, quint64(burst - 1));
+        EXPECT_EQ(held.dropped, quint64(burst - c.expectKept));
+        {
+            std::lock_guard lock(m);
+            release = true;
+            cv.notify_all();
+        }
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(m);
+                if (static_cast<int>(seen.size()) == c.expectKept + 2) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        client.stop();
+        std::lock_guard lock(m);
+        ASSERT_EQ(static_cast<int>(seen.size()), c.expectKept + 2);
+        EXPECT_EQ(seen.front().value(QStringLiteral("n")).toInt(), 0);
+        for (int k = 0; k < c.expectKept; ++k) { // the newest plates, in order
+            EXPECT_EQ(seen[size_t(k + 1)].value(QStringLiteral("n")).toInt(), 100 + burst - c.expectKept + 1 + k);
+        }
+        EXPECT_EQ(seen.back().value(QStringLiteral("event")).toString(), QStringLiteral("frame"));
+        EXPECT_EQ(seen.back().value(QStringLiteral("n")).toInt(), 100 + burst);
+        ASSERT_FALSE(notes.isEmpty());
+        EXPECT_TRUE(notes.first().contains(QStringLiteral("\"plate\" dropped")));
+    }
+}
+
+// A reply id that is no request number (a fraction, out of range, not a
+// number) never reaches an integer conversion: the message is ignored and
+// counted, and the request it might have been mistaken for still waits.
+TEST_F(LinkClientTest, RepliesWithIdsOutOfRangeAreIgnored) {
+    server.setHandler([](const QJsonObject&) -> std::optional<QJsonObject> { return std::nullopt; });
+    Link::Client client(fast());
+    QStringList notes;
+    std::mutex m;
+    client.setNoteHandler([&](const QString& line) {
+        std::lock_guard lock(m);
+        notes.append(line);
+    });
+    ASSERT_TRUE(client.start(endpoint()));
+    struct Case {
+        const char* name;
+        std::function<QJsonValue(double id)> id;
+    };
+    const Case cases[] = {
+        {"fraction", [](double id) { return QJsonValue(id + 0.5); }},
+        {"huge", [](double) { return QJsonValue(1e300); }},
+        {"negative huge", [](double) { return QJsonValue(-1e300); }},
+        {"beyond 64 bits", [](double) { return QJsonValue(9.3e18); }},
+        {"beyond exact doubles", [](double) { return QJsonValue(9007199254740994.0); }},
+        {"negative", [](double id) { return QJsonValue(-id); }},
+        {"zero", [](double) { return QJsonValue(0); }},
+        {"text", [](double id) { return QJsonValue(QString::number(id)); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link::Reply reply;
+        std::thread waiting([&] { reply = client.request(QStringLiteral("wait"), {}, 300); });
+        ASSERT_TRUE(server.waitForRequests(QStringLiteral("wait"), ++n, 2000));
+        const double id = server.requests(QStringLiteral("wait")).last().value(QStringLiteral("id")).toDouble();
+        server.pushEvent({{QStringLiteral("id"), c.id(id)}, {QStringLiteral("ok"), true}});
+        waiting.join();
+        EXPECT_EQ(reply.status, Link::ReplyStatus::TimedOut);
+    }
+    EXPECT_EQ(client.eventQueue().ignored, quint64(std::size(cases)));
+    std::lock_guard lock(m);
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_TRUE(notes.first().contains(QStringLiteral("no request number")));
+}
+
+// post() never waits: its completion gets the reply or the time-out later,
+// and beyond the cap of unanswered requests nothing more is sent.
+TEST_F(LinkClientTest, PostedRequestsDoNotWaitAndTheirCompletionGetsTheOutcome) {
+    server.setHandler([](const QJsonObject& r) -> std::optional<QJsonObject> {
+        if (r.value(QStringLiteral("cmd")).toString() == QStringLiteral("silent")) {
+            return std::nullopt;
+        }
+        return QJsonObject{{QStringLiteral("result"), 1}};
+    });
+    Link::ClientOptions o = fast();
+    o.maxPosted = 2;
+    o.requestTimeoutMs = 1000;
+    Link::Client client(o);
+    EXPECT_EQ(client.post(QStringLiteral("echo")), Link::ReplyStatus::Stopped); // not started
+    ASSERT_TRUE(client.start(endpoint()));
+    std::mutex m;
+    std::vector<Link::Reply> outcomes;
+    auto record = [&](const Link::Reply& r) {
+        std::lock_guard lock(m);
+        outcomes.push_back(r);
+    };
+    auto waitFor = [&](size_t count) {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(m);
+                if (outcomes.size() >= count) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    ASSERT_EQ(client.post(QStringLiteral("silent"), {}, record), Link::ReplyStatus::Ok);
+    ASSERT_EQ(client.post(QStringLiteral("silent"), {}, record), Link::ReplyStatus::Ok);
+    EXPECT_EQ(client.post(QStringLiteral("echo"), {}, record), Link::ReplyStatus::Busy);
+    ASSERT_TRUE(waitFor(2));
+    ASSERT_EQ(client.post(QStringLiteral("echo"), {}, record), Link::ReplyStatus::Ok);
+    ASSERT_TRUE(waitFor(3));
+    std::lock_guard lock(m);
+    EXPECT_EQ(outcomes[0].status, Link::ReplyStatus::TimedOut);
+    EXPECT_EQ(outcomes[1].status, Link::ReplyStatus::TimedOut);
+    EXPECT_TRUE(outcomes[2].ok());
+    EXPECT_EQ(outcomes[2].body.value(QStringLiteral("result")).toInt(), 1);
+    EXPECT_EQ(server.requests(QStringLiteral("echo")).size(), 1);
+}
+
+TEST(LinkFraming, IntegersOnlyWithinTheirRange) {
+    struct Case {
+        QJsonValue value;
+        qint64 min;
+        qint64 max;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {QJsonValue(7), 0, 10, 7},
+        {QJsonValue(-1), 0, 4294967295LL, std::nullopt},
+        {QJsonValue(1e20), 0, 4294967295LL, std::nullopt},
+        {QJsonValue(4294967295.0), 0, 4294967295LL, 4294967295LL},
+        {QJsonValue(4294967296.0), 0, 4294967295LL, std::nullopt},
+        {QJsonValue(1.5), 0, 10, std::nullopt},
+        {QJsonValue(1e300), 1, std::numeric_limits<qint64>::max(), std::nullopt},
+        {QJsonValue(9007199254740992.0), 1, std::numeric_limits<qint64>::max(), Link::MaxExactInteger},
+        {QJsonValue(QStringLiteral("7")), 0, 10, std::nullopt},
+        {QJsonValue(), 0, 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Link::toInteger(c.value, c.min, c.max), c.expected) << c.value.toDouble();
+    }
 }
 
 TEST(LinkEndpoint, ParsesHostAndOptionalPort) {
