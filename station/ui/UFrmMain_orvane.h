@@ -12,6 +12,7 @@
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -27,6 +28,12 @@ class MonitorVideoView;
 class PlatePreview;
 class SpeechEngine;
 class StabilityLight;
+struct TVCarWeightInfo;
+
+namespace Station {
+class LaneControl;
+class LaneWeighing;
+} // namespace Station
 
 // What the main screen takes from outside; tests replace the registry and GUID.
 struct MainFormDependencies {
@@ -151,6 +158,47 @@ public:
 
     // A plate camera's message: its latest event is in the camera object.
     void plateMessage(int cameraId) override { OnPlateRecognised(cameraId); }
+
+    // ---- Weighing: pre-check and snapshots, bill weighing, bill tickets (UFrmMain_orvane_weigh.cpp) ----
+
+    // The weighing of both lanes on the lanes' ports, the station's ticket
+    // print and the weigh and reprint buttons; called once the lane controls
+    // exist. The lanes' talk and timer ports serve the ticket print too.
+    void WireWeighing(Station::LaneControl& laneA, Station::LaneControl& laneB);
+    // (Re)starts the automatic weighing timers with the lanes' intervals in ms.
+    void ArmWeighTimers(int intervalA, int intervalB);
+    // Starts the office for the tickets in the background once the window is shown.
+    void StartOfficeWarmUp();
+    // The weighing of lane 1 or 2; nullptr until wired.
+    Station::LaneWeighing* weighing(int lane);
+
+    bool PrecheckLaneA(const QString& arriveType);
+    bool PrecheckLaneB(const QString& arriveType);
+    void UploadSnapshotsA(std::function<void(bool)> done);
+    void UploadSnapshotsB(std::function<void(bool)> done);
+    void BillWeighLaneA(const QString& arriveType, bool check, std::function<void(bool)> done = {});
+    void BillWeighLaneB(const QString& arriveType, bool check, std::function<void(bool)> done = {});
+    // The ticket of an entry (reprint: with the reprint mark); done receives
+    // the result once the ticket is made (after a ticket being made, if any).
+    void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done = {});
+
+    QTimer inputTimer;  // lane A's automatic weighing ("aInterval")
+    QTimer outputTimer; // lane B's ("bInterval")
+    void inputTimerTimer();
+    void outputTimerTimer();
+    void BtnWeightAClick();
+    void BtnWeightBClick();
+    void BtnWeightPasswordAClick();
+    void BtnWeightPasswordBClick();
+    void BtnPrintBDAClick();
+    void BtnPrintBDBClick();
+
+private:
+    class WeighingScreen;
+    struct WeighingParts;
+    WeighingParts& weighingParts();
+    std::shared_ptr<WeighingParts> m_weighing; // made here, freed where the type is complete
+    // ---- end of weighing ----
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,44 @@
+#pragma once
+// The weighing's ports over the station's real layers: the monitor cameras and
+// the image routines for the snapshots, the bill tickets and stock-bill
+// look-ups of the back-end client for the tickets, and the back-end's bill
+// calls for the lanes.
+
+#include "station/core/StationPorts.h"
+#include "station/core/WeighingPorts.h"
+
+namespace Station {
+
+// Snapshots through the station's monitor-camera control (none while it is
+// not made) and pictures read by the image routines.
+class MonitorSnapshots final : public SnapshotPort {
+public:
+    void snapToImage(int channel) override;
+    QString snapToLog(int channel) override;
+    QString base64Of(const QString& path, bool shrink) override;
+};
+
+// The four bill tickets of the back-end client and its stock-bill look-ups.
+class BillTicketRoutines final : public TicketPort {
+public:
+    bool printBill(BillTicket ticket, TVCarWeightInfo& entry) override;
+    std::optional<QString> findStockBill(StockBill bill, const QString& key) override;
+};
+
+// The bill calls of the weighing back-end as the lanes make them: the
+// weighing's adapter of the back-end (the admission may share it).
+class WeighLaneBackendAdapter final : public LaneBackendPort {
+public:
+    bool isWeigh(TVCarWeightInfo& rec, int type) override;
+    bool purOnceWeigh(TVCarWeightInfo& rec) override;
+    bool purTwiceWeigh(TVCarWeightInfo& rec) override;
+    bool salFirstWeigh(TVCarWeightInfo& rec) override;
+    bool salTwiceWeigh(TVCarWeightInfo& rec) override;
+    bool baseCarLog(TVCarWeightInfo& rec) override;
+    bool saveStkInPurchase(TVCarWeightInfo& rec) override;
+    bool saveStkOutSale(TVCarWeightInfo& rec) override;
+    QString printTime() override;
+    QString uploadImage64(const QString& base64) override;
+};
+
+} // namespace Station
