@@ -58,14 +58,14 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <atomic>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <vector>

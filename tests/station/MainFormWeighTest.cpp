@@ -1,0 +1,95 @@
+// The main screen's weighing members once wired to lane controls: the weigh
+// button and timer reach the lane's weighing, the widgets show the result,
+// the timers take the lanes' intervals and the ticket print uses the panel.
+
+#include "tests/station/WeighingTestSupport.h"
+
+#include "station/ui/UFrmMain_orvane.h"
+#include "tests/fakes/FakeSpeech.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using namespace WeighTest;
+
+class MainFormWeigh : public ::testing::Test {
+protected:
+    FakeSpeech speech;
+    FakeTalk talk;
+    FakeLaneBackend backend;
+    FakeCameras cameras;
+    ManualTimers timers;
+    std::unique_ptr<TFrmMain_orvane> form;
+    std::unique_ptr<Station::LaneControl> laneA;
+    std::unique_ptr<Station::LaneControl> laneB;
+
+    void SetUp() override {
+        Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)); });
+        UnitOrvane::Loadometer.loadometerNo = QStringLiteral("01");
+        form = std::make_unique<TFrmMain_orvane>();
+        const Station::LanePorts ports{&talk, &backend, &cameras, &timers};
+        laneA = std::make_unique<Station::LaneControl>(form->core(), 1, ports);
+        laneB = std::make_unique<Station::LaneControl>(form->core(), 2, ports);
+        backend.entry.tableCode = QStringLiteral("pur_arrival_entry");
+        backend.entry.carFlag = QStringLiteral("1");
+    }
+    void TearDown() override {
+        form.reset();
+        Clock::setForTests({});
+        UnitOrvane_BaseLoadometer::OVClearLoadometer(UnitOrvane::Loadometer);
+    }
+};
+
+TEST_F(MainFormWeigh, UnwiredMembersDoNothing) {
+    EXPECT_EQ(form->weighing(1), nullptr);
+    EXPECT_FALSE(form->PrecheckLaneA(QString()));
+    std::optional<bool> result;
+    form->BillWeighLaneB(QString(), true, [&result](bool ok) { result = ok; });
+    EXPECT_EQ(result, false);
+    form->BtnWeightA->click();
+    form->inputTimerTimer();
+    EXPECT_TRUE(backend.calls.isEmpty());
+}
+
+TEST_F(MainFormWeigh, WeighButtonWeighsTheLaneAndTheScreenShowsIt) {
+    form->WireWeighing(*laneA, *laneB);
+    form->WireWeighing(*laneA, *laneB); // a second wiring connects nothing twice
+    ASSERT_NE(form->weighing(1), nullptr);
+    Station::Lane& lane = form->laneA();
+    laneA->AdmitPlate(QStringLiteral("粤A12345"), QString(), false, 1);
+    lane.phase = form->core().captionArrive;
+    lane.weightValue = lane.weightValue2 = lane.weightValue3 = QStringLiteral("30.12");
+    lane.stableLight = true;
+
+    form->BtnWeightA->click();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+    EXPECT_TRUE(lane.done);
+    EXPECT_EQ(form->lbl_inputPlate->text(), QStringLiteral("已完成"));
+    EXPECT_FALSE(form->BtnWeightA->isHidden());
+    EXPECT_FALSE(lane.buttonBusy);
+    EXPECT_EQ(cameras.gates, QList<int>{11});
+    EXPECT_TRUE(talk.announced.empty()); // one click, one weighing
+}
+
+TEST_F(MainFormWeigh, TimersTakeTheLanesIntervals) {
+    form->WireWeighing(*laneA, *laneB);
+    form->ArmWeighTimers(10000, 2500);
+    EXPECT_TRUE(form->inputTimer.isActive());
+    EXPECT_EQ(form->inputTimer.interval(), 10000);
+    EXPECT_EQ(form->outputTimer.interval(), 2500);
+    // A lane without truck is not weighed by its timer.
+    form->outputTimerTimer();
+    EXPECT_TRUE(backend.calls.isEmpty());
+}
+
+TEST_F(MainFormWeigh, ReprintWithoutWeighingSpeaksOnTheLane) {
+    form->WireWeighing(*laneA, *laneB);
+    form->BtnPrintBDB->click();
+    ASSERT_EQ(talk.announced.size(), 1u);
+    EXPECT_EQ(talk.announced[0], (Announcement{Station::NotWeighedNoReprintText, 2}));
+}
+
+} // namespace
