@@ -98,7 +98,7 @@ public:
     std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
     std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
     std::array<PlatePreview*, 4> carPreviews{}; // the plate cameras' live views, filling carPanel1 … carPanel4
-    std::array<QFrame*, 4> monitorPanels{};     // monitorPanel1 … monitorPanel4
+    std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
     // The monitor cameras' live video, filling monitorPanel1 … monitorPanel4.
     std::array<MonitorVideoView*, 4> monitorViews{};
     QFrame* RzPanel_Mid = nullptr;
@@ -238,13 +238,13 @@ private:
     void ApplyKioskMode();
 
     // Device and back-end steps of the start that the device layers fill in.
-    void CreatePlc();                     // the light-curtain PLC object
-    void StartPlateCameras();             // camera SDK and the six plate cameras; previews go to carPanelN
-    void StoreDeviceCode();               // machineCode into the current device record
-    void CreateMonitorCameras();          // monitor-camera settings and control
-    void ReloadConfiguration();           // lanes cleared, devices connected, back-end loaded, timers started
-    void StopMonitorCameras();            // all monitor-camera channels, on close
-    void ReleaseDevices();                // PLC, monitor cameras, plate cameras and their SDK
+    void CreatePlc();            // the light-curtain PLC object
+    void StartPlateCameras();    // camera SDK and the six plate cameras; previews go to carPanelN
+    void StoreDeviceCode();      // machineCode into the current device record
+    void CreateMonitorCameras(); // monitor-camera settings and control
+    void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
+    void StopMonitorCameras();   // all monitor-camera channels, on close
+    void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
     void OnPlateRecognised(int cameraId); // a plate event of the camera with that id
 
     Station::MainScreenState m_core;

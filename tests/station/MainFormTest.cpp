@@ -97,8 +97,7 @@ TEST_F(MainFormTest, FailedRegistryWriteKeepsTheGuidInTheSettings) {
 }
 
 TEST_F(MainFormTest, CreationHandsIdentityAndNoticeSettingsToTheBackEndUnits) {
-    writeSection(
-        QStringLiteral("MACHINECODE=DEV-9\r\nPOSTSERVERENABLED= 1 \r\nPOSTSERVERURL=http://127.0.0.1:9/card\r\n"));
+    writeSection(QStringLiteral("MACHINECODE=DEV-9\r\nPOSTSERVERENABLED= 1 \r\nPOSTSERVERURL=http://127.0.0.1:9/card\r\n"));
     create();
     EXPECT_EQ(UnitOrvane::Loadometer.code, "DEV-9");
     EXPECT_FALSE(UnitOrvane::TokenExpire.isValid());
