@@ -43,10 +43,11 @@ int flagOf(const QString& text) {
     return ok ? flag : 0;
 }
 
-// A lane that carries the scale reading's mark of a usable reading uses it.
+// A lane that carries the scale reading's mark of a usable reading
+// (weightValid: False while the newest reading stands for a failed one) uses it.
 template <typename L> bool markedValid(const L& lane) {
-    if constexpr (requires { lane.readingValid; }) {
-        return static_cast<bool>(lane.readingValid);
+    if constexpr (requires { lane.weightValid; }) {
+        return static_cast<bool>(lane.weightValid);
     } else {
         return true;
     }

@@ -12,7 +12,6 @@
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -27,6 +26,7 @@ class QPushButton;
 class MonitorVideoView;
 class PlatePreview;
 class SpeechEngine;
+class QTimer;
 class StabilityLight;
 struct TVCarWeightInfo;
 
@@ -162,11 +162,12 @@ public:
     // ---- Weighing: pre-check and snapshots, bill weighing, bill tickets (UFrmMain_orvane_weigh.cpp) ----
 
     // The weighing of both lanes on the lanes' ports, the station's ticket
-    // print and the weigh and reprint buttons; called once the lane controls
-    // exist. The lanes' talk and timer ports serve the ticket print too.
-    void WireWeighing(Station::LaneControl& laneA, Station::LaneControl& laneB);
-    // (Re)starts the automatic weighing timers with the lanes' intervals in ms.
-    void ArmWeighTimers(int intervalA, int intervalB);
+    // print, the weigh and reprint buttons and the lanes' automatic weighing
+    // timers (inputTimer, outputTimer; the reload arms them); called once the
+    // lane controls and timers exist. The lanes' talk and timer ports serve
+    // the ticket print too.
+    void WireWeighing(Station::LaneControl& laneA, Station::LaneControl& laneB, QTimer* weighTimerA,
+                      QTimer* weighTimerB);
     // Starts the office for the tickets in the background once the window is shown.
     void StartOfficeWarmUp();
     // The weighing of lane 1 or 2; nullptr until wired.
@@ -182,8 +183,7 @@ public:
     // the result once the ticket is made (after a ticket being made, if any).
     void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done = {});
 
-    QTimer inputTimer;  // lane A's automatic weighing ("aInterval")
-    QTimer outputTimer; // lane B's ("bInterval")
+    // Handlers of inputTimer ("aInterval") and outputTimer ("bInterval").
     void inputTimerTimer();
     void outputTimerTimer();
     void BtnWeightAClick();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <exception>
 
@@ -86,7 +87,8 @@ TFrmMain_orvane::WeighingParts& TFrmMain_orvane::weighingParts() {
     return *m_weighing;
 }
 
-void TFrmMain_orvane::WireWeighing(Station::LaneControl& laneA, Station::LaneControl& laneB) {
+void TFrmMain_orvane::WireWeighing(Station::LaneControl& laneA, Station::LaneControl& laneB, QTimer* weighTimerA,
+                                   QTimer* weighTimerB) {
     Station::LanePorts& ports = laneA.ports();
     if (ports.talk == nullptr || ports.timers == nullptr) {
         velkLogUnit::WriteErrorLog(QStringLiteral("WireWeighing: the lanes have no talk or timer port"));
@@ -107,13 +109,12 @@ void TFrmMain_orvane::WireWeighing(Station::LaneControl& laneA, Station::LaneCon
             Qt::UniqueConnection);
     connect(BtnPrintBDA, &QPushButton::clicked, this, &TFrmMain_orvane::BtnPrintBDAClick, Qt::UniqueConnection);
     connect(BtnPrintBDB, &QPushButton::clicked, this, &TFrmMain_orvane::BtnPrintBDBClick, Qt::UniqueConnection);
-}
-
-void TFrmMain_orvane::ArmWeighTimers(int intervalA, int intervalB) {
-    connect(&inputTimer, &QTimer::timeout, this, &TFrmMain_orvane::inputTimerTimer, Qt::UniqueConnection);
-    connect(&outputTimer, &QTimer::timeout, this, &TFrmMain_orvane::outputTimerTimer, Qt::UniqueConnection);
-    inputTimer.start(intervalA);
-    outputTimer.start(intervalB);
+    if (weighTimerA != nullptr) {
+        connect(weighTimerA, &QTimer::timeout, this, &TFrmMain_orvane::inputTimerTimer, Qt::UniqueConnection);
+    }
+    if (weighTimerB != nullptr) {
+        connect(weighTimerB, &QTimer::timeout, this, &TFrmMain_orvane::outputTimerTimer, Qt::UniqueConnection);
+    }
 }
 
 void TFrmMain_orvane::StartOfficeWarmUp() {

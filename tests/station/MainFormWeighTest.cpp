@@ -1,14 +1,16 @@
 // The main screen's weighing members once wired to lane controls: the weigh
 // button and timer reach the lane's weighing, the widgets show the result,
-// the timers take the lanes' intervals and the ticket print uses the panel.
+// and each lane's automatic weighing timer weighs its own lane.
 
 #include "tests/station/WeighingTestSupport.h"
 
 #include "station/ui/UFrmMain_orvane.h"
 #include "tests/fakes/FakeSpeech.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -54,8 +56,8 @@ TEST_F(MainFormWeigh, UnwiredMembersDoNothing) {
 }
 
 TEST_F(MainFormWeigh, WeighButtonWeighsTheLaneAndTheScreenShowsIt) {
-    form->WireWeighing(*laneA, *laneB);
-    form->WireWeighing(*laneA, *laneB); // a second wiring connects nothing twice
+    form->WireWeighing(*laneA, *laneB, nullptr, nullptr);
+    form->WireWeighing(*laneA, *laneB, nullptr, nullptr); // a second wiring connects nothing twice
     ASSERT_NE(form->weighing(1), nullptr);
     Station::Lane& lane = form->laneA();
     laneA->AdmitPlate(QStringLiteral("粤A12345"), QString(), false, 1);
@@ -74,19 +76,35 @@ TEST_F(MainFormWeigh, WeighButtonWeighsTheLaneAndTheScreenShowsIt) {
     EXPECT_TRUE(talk.announced.empty()); // one click, one weighing
 }
 
-TEST_F(MainFormWeigh, TimersTakeTheLanesIntervals) {
-    form->WireWeighing(*laneA, *laneB);
-    form->ArmWeighTimers(10000, 2500);
-    EXPECT_TRUE(form->inputTimer.isActive());
-    EXPECT_EQ(form->inputTimer.interval(), 10000);
-    EXPECT_EQ(form->outputTimer.interval(), 2500);
-    // A lane without truck is not weighed by its timer.
-    form->outputTimerTimer();
+TEST_F(MainFormWeigh, EachLanesTimerWeighsItsOwnLane) {
+    QTimer timerA;
+    QTimer timerB;
+    form->WireWeighing(*laneA, *laneB, &timerA, &timerB);
+    Station::Lane& lane = form->laneB();
+    laneB->AdmitPlate(QStringLiteral("粤B00001"), QString(), false, 2);
+    lane.phase = form->core().captionArrive;
+    lane.weightValue = lane.weightValue2 = lane.weightValue3 = QStringLiteral("25");
+    lane.stableLight = true;
+
+    // Lane A's timer: lane A holds no truck.
+    timerA.setInterval(0);
+    timerA.setSingleShot(true);
+    timerA.start();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(backend.calls.isEmpty());
+
+    timerB.setInterval(0);
+    timerB.setSingleShot(true);
+    timerB.start();
+    QCoreApplication::processEvents();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+    EXPECT_TRUE(lane.done);
+    EXPECT_EQ(cameras.gates, QList<int>{12});
 }
 
 TEST_F(MainFormWeigh, ReprintWithoutWeighingSpeaksOnTheLane) {
-    form->WireWeighing(*laneA, *laneB);
+    form->WireWeighing(*laneA, *laneB, nullptr, nullptr);
     form->BtnPrintBDB->click();
     ASSERT_EQ(talk.announced.size(), 1u);
     EXPECT_EQ(talk.announced[0], (Announcement{Station::NotWeighedNoReprintText, 2}));
