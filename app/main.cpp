@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     }
     QObject::connect(&instance, &SingleInstance::raiseRequested, form.get(), &TFrmMain_orvane::BringToFront);
     form->ShowMaximisedOnScreen();
+    // The office for the tickets starts in the background once the window is up.
+    form->StartOfficeWarmUp();
     const int rc = QApplication::exec();
     form.reset();
     return rc;

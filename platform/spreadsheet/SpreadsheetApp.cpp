@@ -28,4 +28,15 @@ void shutdownOffice() {
     Calc::shutdown();
 }
 
+void warmUpOffice(std::function<void(const QString&)> done) {
+    if (testFactory()) {
+        return;
+    }
+    Calc::warmUp(std::move(done));
+}
+
+void finishOfficeWarmUp() {
+    Calc::finishWarmUp();
+}
+
 } // namespace Spreadsheet

@@ -104,4 +104,13 @@ void setAppFactoryForTests(AppFactory factory);
 // Ends the office process kept ready between tickets (at program end).
 void shutdownOffice();
 
+// Starts the office on a thread of its own, so that the first ticket is as
+// quick as the later ones; returns at once. done (when given) receives an
+// empty text once the office is ready, else the reason, on that thread. Does
+// nothing while tests put a fake in place of the office. A station without
+// an office still runs; its tickets fail with the reason.
+void warmUpOffice(std::function<void(const QString&)> done = {});
+// Lets a warm-up still starting the office give up, and waits for it.
+void finishOfficeWarmUp();
+
 } // namespace Spreadsheet

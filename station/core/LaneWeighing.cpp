@@ -1,7 +1,850 @@
 #include "station/core/LaneWeighing.h"
 
+#include "backend/UnitOrvane.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
+#include "foundation/velkToolUnit.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
 namespace Station {
 
-LaneWeighing::LaneWeighing(LaneControl& lane) : m_lane(lane) {}
+namespace {
+
+const QString kSignal = QStringLiteral("1");
+const QString kClear = QStringLiteral("0");
+const QString kTailNotThrough = QStringLiteral("车尾未通过光栅，请向前一点");
+const QString kHeadBeyond = QStringLiteral("车头超出光栅，请向后一点");
+const QString kBeyondScale = QStringLiteral("车超出地磅范围，请核对下");
+const QString kBelowMinimum = QStringLiteral("当前重量低于最小值");
+const QString kNotStable = QStringLiteral("地磅重量未稳定,请稍等5秒后重复操作");
+const QString kWeighLog = QStringLiteral("velkCommLog");
+const QString kQuantityPattern = QStringLiteral("0.#####");
+
+// Snapshot waits before the next picture, so that the camera has written its file.
+constexpr int kLeftSnapshotWaitMs = 200;
+constexpr int kRightSnapshotWaitMs = 300;
+
+bool sameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int modeOf(const QString& text) {
+    bool ok = false;
+    const int mode = text.trimmed().toInt(&ok);
+    return ok ? mode : 0;
+}
+
+int flagOf(const QString& text) {
+    bool ok = false;
+    const int flag = text.trimmed().toInt(&ok);
+    return ok ? flag : 0;
+}
+
+QString addresses(const Lane& l) {
+    const QString left = l.imageLeftUrl.trimmed();
+    const QString right = l.imageRightUrl.trimmed();
+    if (!left.isEmpty() && !right.isEmpty()) {
+        return left + QLatin1Char(',') + right;
+    }
+    return left.isEmpty() ? right : left;
+}
+
+QString quantity(double value) {
+    return NumberFormat::format(value, kQuantityPattern);
+}
+
+// One row of the bill steps: the back-end call and what a success writes.
+enum class StockSave { None, In, Out };
+struct BillStep {
+    bool (LaneBackendPort::*call)(TVCarWeightInfo&);
+    const char* text;                 // followed by the weight of the weighing
+    QString TVCarWeightInfo::*weight; // that weight
+    const char* carFlag;              // the entry's state afterwards
+    QString TVCarWeightInfo::*time;   // gets the print time when empty
+    StockSave save;                   // the stock bill written afterwards
+};
+
+const BillStep kPurchaseOnce{&LaneBackendPort::purOnceWeigh,          " 送货单一次称重成功！",
+                             &TVCarWeightInfo::carArriveWeightAmount, "2",
+                             &TVCarWeightInfo::carArriveWeightTime,   StockSave::None};
+const BillStep kPurchaseTwice{&LaneBackendPort::purTwiceWeigh,        " 送货单二次称重成功！",
+                              &TVCarWeightInfo::carLeaveWeightAmount, "3",
+                              &TVCarWeightInfo::carLeaveWeightTime,   StockSave::In};
+const BillStep kSaleFirst{&LaneBackendPort::salFirstWeigh,         " 提货单一次称重成功！",
+                          &TVCarWeightInfo::carArriveWeightAmount, "2",
+                          &TVCarWeightInfo::carArriveWeightTime,   StockSave::None};
+const BillStep kSaleSecond{&LaneBackendPort::salTwiceWeigh,        " 提货单二次称重成功！",
+                           &TVCarWeightInfo::carLeaveWeightAmount, "3",
+                           &TVCarWeightInfo::carLeaveWeightTime,   StockSave::Out};
+const BillStep kCarLog{&LaneBackendPort::baseCarLog,    " 小车进出成功！", &TVCarWeightInfo::carArriveWeightAmount, "3",
+                       &TVCarWeightInfo::carArriveTime, StockSave::None};
+
+bool runBillStep(LaneBackendPort& backend, const BillStep& s, TVCarWeightInfo& e) {
+    if (!(backend.*s.call)(e)) {
+        return false;
+    }
+    e.msg = QString::fromUtf8(s.text) + e.*s.weight;
+    e.carFlag = QString::fromUtf8(s.carFlag);
+    if ((e.*s.time).trimmed().isEmpty()) {
+        e.*s.time = backend.printTime();
+    }
+    if (s.save == StockSave::In && e.shipFlag.trimmed() == kClear) {
+        if (backend.saveStkInPurchase(e)) {
+            e.msg += QStringLiteral(" 已生成采购入库单");
+        }
+    } else if (s.save == StockSave::Out) {
+        if (backend.saveStkOutSale(e)) {
+            e.msg += QStringLiteral(" 已生成销售出库单");
+        }
+    }
+    return true;
+}
+
+QString what(const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+// ---- rules on the readings -------------------------------------------------------------------------------------
+
+bool ReadingValid(const Lane& lane) {
+    return lane.weightValid;
+}
+
+std::optional<QString> WeightRefusal(const Lane& lane, double minWeight) {
+    const QString newest = lane.weightValue.trimmed();
+    if (NumberFormat::toDouble(newest) < minWeight) {
+        return newest + kBelowMinimum + QString::number(minWeight, 'g', QLocale::FloatingPointShortest);
+    }
+    if (!lane.stableLight || !sameText(newest, lane.weightValue2.trimmed()) ||
+        !sameText(newest, lane.weightValue3.trimmed()) || !ReadingValid(lane)) {
+        return newest + kNotStable;
+    }
+    return std::nullopt;
+}
+
+bool ScaleReadsEmpty(const Lane& lane, const QString& emptyWeight) {
+    double weight = 0;
+    if (!ReadingValid(lane) || !NumberFormat::tryParse(lane.weightValue.trimmed(), weight)) {
+        return false;
+    }
+    return weight <= NumberFormat::toDouble(emptyWeight.trimmed(), 0.2);
+}
+
+int CameraRecognitionMode(const StationSettings& settings, int camera) {
+    for (const LaneDescription* d : {&LaneDescription::A(), &LaneDescription::B()}) {
+        const LaneSettings& s = settings.lane(d->number);
+        if (camera == d->leftCamera) {
+            return modeOf(s.leftEnabled);
+        }
+        if (camera == d->rightCamera) {
+            return modeOf(s.rightEnabled);
+        }
+    }
+    return 0;
+}
+
+// ---- the lane's weighing ---------------------------------------------------------------------------------------
+
+struct LaneWeighing::Run {
+    quint64 visit = 0;
+    QString plate;
+    QString arriveType;
+    bool check = true;
+    Done done;
+    bool ended = false;
+    TVCarWeightInfo rec;
+};
+
+struct LaneWeighing::Upload {
+    quint64 visit = 0;
+    QString plate;
+    Done done;
+    bool ended = false;
+};
+
+LaneWeighing::LaneWeighing(LaneControl& lane, WeighingPorts ports) : m_lane(lane), m_ports(ports) {}
+
+LaneBackendPort& LaneWeighing::backend() {
+    if (m_lane.ports().backend == nullptr) {
+        throw std::runtime_error("no weighing back-end");
+    }
+    return *m_lane.ports().backend;
+}
+
+void LaneWeighing::announce(const QString& text, int laneNumber) {
+    if (talk() != nullptr) {
+        talk()->AnnounceLane(text, laneNumber);
+    }
+}
+
+void LaneWeighing::memo(const QString& text) {
+    if (talk() != nullptr) {
+        talk()->MemoLog(text);
+    }
+}
+
+void LaneWeighing::later(int ms, std::function<void()> fn) {
+    TimerPort* timers = m_lane.ports().timers;
+    if (timers == nullptr) {
+        fn();
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    timers->singleShot(ms, [alive, fn = std::move(fn)] {
+        if (!alive.expired()) {
+            fn();
+        }
+    });
+}
+
+int LaneWeighing::WeighDirectionCode() const {
+    const LaneDescription& d = m_lane.description();
+    const int entry = lane().entryCamera;
+    const int left = m_lane.recognitionMode(d.leftCamera);
+    const int right = m_lane.recognitionMode(d.rightCamera);
+    int code = 1;
+    if (d.ownsCamera(entry)) {
+        const int mode = m_lane.recognitionMode(entry);
+        if (mode > 1) {
+            code = mode;
+        }
+    } else if (entry == NoCamera) {
+        if (left > 1 && right == 0) {
+            code = left;
+        }
+        if (right > 1 && left == 0) {
+            code = right;
+        }
+    }
+    return code == 4 ? 3 : code;
+}
+
+// ---- pre-check -------------------------------------------------------------------------------------------------
+
+bool LaneWeighing::PrecheckLane(const QString& arriveType) {
+    Lane& l = lane();
+    const int n = number();
+    const QString word =
+        sameText(arriveType, core().arriveTypeCarRepeat) ? QStringLiteral("复磅") : QStringLiteral("过磅");
+    if (l.admittedPlate.trimmed().isEmpty()) {
+        announce(QStringLiteral("无车牌,不能") + word, n);
+        return false;
+    }
+    OnScaleReading();
+    if (needsEmptyScale()) {
+        announce(ScaleNotClearedText, n);
+        return false;
+    }
+    if (settings().rasterEnabled) {
+        const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
+        const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
+        const LaneDescription& d = m_lane.description();
+        QString refusal;
+        if (l.entryCamera == d.leftCamera) {
+            refusal = left ? kTailNotThrough : right ? kHeadBeyond : QString();
+        } else if (l.entryCamera == d.rightCamera) {
+            refusal = left ? kHeadBeyond : right ? kTailNotThrough : QString();
+        } else if (left || right) {
+            refusal = kBeyondScale;
+        }
+        if (!refusal.isEmpty()) {
+            announce(refusal, n);
+            return false;
+        }
+    }
+    if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
+        announce(*refusal, n);
+        return false;
+    }
+    l.weightTaken = l.weightValue.trimmed();
+    return true;
+}
+
+// ---- snapshots -------------------------------------------------------------------------------------------------
+
+void LaneWeighing::UploadSnapshots(Done done) {
+    auto up = std::make_shared<Upload>();
+    up->visit = lane().visit;
+    up->plate = lane().admittedPlate.trimmed();
+    up->done = std::move(done);
+    uploadStep(up, [this, up] {
+        const LaneDescription& d = m_lane.description();
+        if (m_ports.snapshots != nullptr) {
+            m_ports.snapshots->snapToImage(d.leftMonitorChannel);
+            m_ports.snapshots->snapToImage(d.rightMonitorChannel);
+        }
+        snapLeft(up);
+    });
+}
+
+void LaneWeighing::uploadStep(const std::shared_ptr<Upload>& up, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("UploadSnapshots%1: ").arg(m_lane.description().letter) + what(e));
+        uploadEnd(up, false);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("UploadSnapshots%1: unknown error").arg(m_lane.description().letter));
+        uploadEnd(up, false);
+    }
+}
+
+void LaneWeighing::uploadEnd(const std::shared_ptr<Upload>& up, bool ok) {
+    if (up->ended) {
+        return;
+    }
+    up->ended = true;
+    if (up->done) {
+        up->done(ok);
+    }
+}
+
+bool LaneWeighing::uploadStillOn(const Upload& up) {
+    const Lane& l = lane();
+    if (l.visit == up.visit && sameText(l.admittedPlate.trimmed(), up.plate)) {
+        return true;
+    }
+    velkLogUnit::WriteLogTo(QStringLiteral("车号:") + up.plate + QStringLiteral(" 抓拍上传中止:车道已换车"),
+                            m_lane.description().settingsPrefix + QStringLiteral("velkWegihtImage"));
+    return false;
+}
+
+void LaneWeighing::snapLeft(const std::shared_ptr<Upload>& up) {
+    Lane& l = lane();
+    if (l.imageLeft.trimmed().isEmpty() && m_ports.snapshots != nullptr) {
+        const QString path = m_ports.snapshots->snapToLog(m_lane.description().leftMonitorChannel);
+        if (!path.isEmpty()) {
+            l.imageLeft = path;
+            if (modeOf(settings().midEnabled) > 0) {
+                later(kLeftSnapshotWaitMs, [this, up] {
+                    uploadStep(up, [this, up] {
+                        if (!uploadStillOn(*up)) {
+                            uploadEnd(up, false);
+                            return;
+                        }
+                        snapRight(up);
+                    });
+                });
+                return;
+            }
+        }
+    }
+    snapRight(up);
+}
+
+void LaneWeighing::snapRight(const std::shared_ptr<Upload>& up) {
+    Lane& l = lane();
+    if (l.imageRight.trimmed().isEmpty() && m_ports.snapshots != nullptr) {
+        const QString path = m_ports.snapshots->snapToLog(m_lane.description().rightMonitorChannel);
+        if (!path.isEmpty()) {
+            l.imageRight = path;
+            if (modeOf(settings().midEnabled2) > 0) {
+                later(kRightSnapshotWaitMs, [this, up] {
+                    uploadStep(up, [this, up] {
+                        if (!uploadStillOn(*up)) {
+                            uploadEnd(up, false);
+                            return;
+                        }
+                        uploadPictures(up);
+                    });
+                });
+                return;
+            }
+        }
+    }
+    uploadPictures(up);
+}
+
+void LaneWeighing::uploadPictures(const std::shared_ptr<Upload>& up) {
+    Lane& l = lane();
+    const LaneDescription& d = m_lane.description();
+    velkLogUnit::WriteLogTo(up->plate + QLatin1Char('(') + l.phase + QStringLiteral("):") + l.imageLeft.trimmed() +
+                                QLatin1Char(',') + l.imageRight.trimmed(),
+                            d.settingsPrefix + QStringLiteral("velkWegihtImage"));
+    if (!uploadPicture(*up, d.leftMonitorChannel, modeOf(settings().midEnabled), l.imageLeft, l.imageLeftUrl) ||
+        !uploadPicture(*up, d.rightMonitorChannel, modeOf(settings().midEnabled2), l.imageRight, l.imageRightUrl)) {
+        uploadEnd(up, false);
+        return;
+    }
+    uploadEnd(up, true);
+}
+
+// One picture: False stops the weighing (a failure in mode 1, or the visit ended
+// during the upload).
+bool LaneWeighing::uploadPicture(const Upload& up, int picture, int mode, QString& path, QString& url) {
+    const QString file = path.trimmed();
+    if (mode <= 0 || file.isEmpty() || !url.trimmed().isEmpty()) {
+        return true;
+    }
+    const int n = number();
+    const QString label = QString::number(picture);
+    announce(QStringLiteral("正在上传图片") + label + QStringLiteral(",稍等"), n);
+    bool failed = false;
+    const QString base64 = m_ports.snapshots != nullptr ? m_ports.snapshots->base64Of(file, n == 1) : QString();
+    if (base64.isEmpty() || base64 == QLatin1String("error")) {
+        // A picture that cannot be read is taken again at the next attempt.
+        velkLogUnit::WriteLogTo(up.plate + QLatin1Char('(') + lane().phase + QStringLiteral("):") + file +
+                                    QStringLiteral("【生成base64字符串识别】"),
+                                m_lane.description().settingsPrefix + QStringLiteral("velkWegihtImage"));
+        path.clear();
+        failed = true;
+    } else {
+        const QString address = backend().uploadImage64(base64);
+        if (!uploadStillOn(up)) {
+            return false;
+        }
+        if (address.isEmpty()) {
+            failed = true;
+        } else {
+            url = address;
+        }
+    }
+    if (failed && mode == 1) {
+        announce(QStringLiteral("上传图片") + label + QStringLiteral("失败,请重新点击"), n);
+        return false;
+    }
+    memo(QStringLiteral("上传图片") + label + (failed ? QStringLiteral("失败(忽略)") : QStringLiteral("成功")));
+    return true;
+}
+
+// ---- bill weighing ---------------------------------------------------------------------------------------------
+
+void LaneWeighing::BillWeighLane(const QString& arriveType, bool check, Done done) {
+    if (m_running) {
+        if (done) {
+            done(false);
+        }
+        return;
+    }
+    m_running = true;
+    auto run = std::make_shared<Run>();
+    run->visit = lane().visit;
+    run->plate = lane().admittedPlate.trimmed();
+    run->arriveType = arriveType;
+    run->check = check;
+    run->done = std::move(done);
+    step(run, [this, run] { begin(run); });
+}
+
+void LaneWeighing::step(const std::shared_ptr<Run>& run, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("BillWeighLane%1: ").arg(m_lane.description().letter) + what(e));
+        end(run, false);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("BillWeighLane%1: unknown error").arg(m_lane.description().letter));
+        end(run, false);
+    }
+}
+
+void LaneWeighing::end(const std::shared_ptr<Run>& run, bool ok) {
+    if (run->ended) {
+        return;
+    }
+    run->ended = true;
+    m_running = false;
+    if (m_ports.screen != nullptr) {
+        m_ports.screen->laneChanged(number());
+    }
+    if (run->done) {
+        try {
+            run->done(ok);
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("BillWeighLane%1: ").arg(m_lane.description().letter) + what(e));
+        } catch (...) {
+            velkLogUnit::WriteErrorLog(
+                QStringLiteral("BillWeighLane%1: unknown error").arg(m_lane.description().letter));
+        }
+    }
+}
+
+bool LaneWeighing::stillOn(const Run& run, const QString& where) {
+    const Lane& l = lane();
+    if (l.visit == run.visit && sameText(l.admittedPlate.trimmed(), run.plate)) {
+        return true;
+    }
+    velkLogUnit::WriteLogTo(QStringLiteral("车号:") + run.plate + QStringLiteral(" 过磅中止(") + where +
+                                QStringLiteral("):车道已换车"),
+                            kWeighLog);
+    return false;
+}
+
+void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
+    Lane& l = lane();
+    const int n = number();
+    const QString& plate = run->plate;
+    if (plate.isEmpty()) {
+        end(run, false);
+        return;
+    }
+    if (l.done) {
+        announce(QStringLiteral("车号:") + plate + QStringLiteral("过磅已完成，请下地磅"), 0);
+        end(run, false);
+        return;
+    }
+    if (!PrecheckLane(run->arriveType)) {
+        end(run, false);
+        return;
+    }
+
+    TVCarWeightInfo& rec = run->rec;
+    UnitKestrom::VCarWeightInfo_init(rec);
+    rec.carNo = plate;
+    const QString group = UnitOrvane::Loadometer.stockGroupId.trimmed();
+    if (!group.isEmpty()) {
+        rec.stockGroupId = group;
+    }
+    const bool found = backend().isWeigh(rec, WeighDirectionCode());
+    if (!stillOn(*run, QStringLiteral("查询"))) {
+        end(run, false);
+        return;
+    }
+    if (!found) {
+        l.carFlag.clear();
+        l.entryId.clear();
+        l.billId.clear();
+        l.tableCode.clear();
+        l.phase.clear();
+        if (rec.code > 0) {
+            announce(QStringLiteral("车号:") + plate + rec.msg, n);
+        } else if (rec.code == -1) {
+            announce(NetworkFailedText, n);
+        }
+        end(run, false);
+        return;
+    }
+    l.carFlag = rec.carFlag;
+    l.entryId = rec.entryId;
+    l.billId = rec.billId;
+    l.tableCode = rec.tableCode;
+    l.phase.clear();
+    const int flag = flagOf(rec.carFlag);
+    if (flag == 2) {
+        l.phase = core().captionLeave;
+    } else if (flag < 2) {
+        l.phase = core().captionArrive;
+    }
+    if (m_ports.screen != nullptr) {
+        m_ports.screen->laneChanged(n);
+    }
+
+    UploadSnapshots([this, run](bool ok) { step(run, [this, run, ok] { afterSnapshots(run, ok); }); });
+}
+
+void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
+    if (!ok || !stillOn(*run, QStringLiteral("抓拍"))) {
+        end(run, false);
+        return;
+    }
+    Lane& l = lane();
+    const int n = number();
+    // The uploads may have let the reading change since the pre-check.
+    if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
+        announce(*refusal, n);
+        end(run, false);
+        return;
+    }
+    l.ticks = 0;
+    l.weightTaken = l.weightValue.trimmed();
+    const QString& weight = l.weightTaken;
+    const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+    velkLogUnit::WriteLogTo(QStringLiteral("称重当前重量: ") + weight + QStringLiteral(" 车牌号: ") + run->plate +
+                                QStringLiteral(" 地磅编号: ") + device.loadometerNo + device.loadometerName +
+                                QLatin1Char('(') + m_lane.description().letter + QLatin1Char(')'),
+                            kWeighLog);
+    memo(QStringLiteral("车号:") + run->plate + QStringLiteral(" 开始过磅 当前重量: ") + weight);
+
+    const bool recorded = recordWeighing(*run);
+    if (!stillOn(*run, QStringLiteral("称重"))) {
+        if (recorded) {
+            // The back-end holds the weighing; the lane now serves another truck.
+            const QString line = QStringLiteral("车号:") + run->plate + QStringLiteral(" 后台已记录称重") +
+                                 run->rec.msg + QStringLiteral(",但车道已换车,未记入当前车道");
+            velkLogUnit::WriteErrorLog(line);
+            memo(line);
+        }
+        end(run, false);
+        return;
+    }
+    if (!recorded) {
+        memo(QStringLiteral("车号:") + run->plate + QLatin1Char(' ') + run->rec.msg);
+        end(run, false);
+        return;
+    }
+    completeWeighing(run);
+}
+
+// Fills the weighing's fields and runs the bill step of the table code and phase.
+bool LaneWeighing::recordWeighing(Run& run) {
+    Lane& l = lane();
+    TVCarWeightInfo& rec = run.rec;
+    const QString guid = velkToolUnit::NewGuid32();
+    const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+    const bool purchase = sameText(l.tableCode.trimmed(), core().tableCodePurchase);
+    const bool sale = sameText(l.tableCode.trimmed(), core().tableCodeSale);
+    const bool carLog = sameText(l.tableCode.trimmed(), core().tableCodeCarLog);
+    if (sameText(l.phase, core().captionArrive)) {
+        rec.carArriveNo = QStringLiteral("in") + guid;
+        rec.carArriveMachine = device.loadometerName;
+        rec.carArriveWeightAmount = l.weightTaken;
+        rec.carArriveImage = addresses(l);
+        if (purchase) {
+            return PurchaseOnceWeigh(rec);
+        }
+        if (sale) {
+            return SaleFirstWeigh(rec);
+        }
+        if (carLog) {
+            return CarLogWeigh(rec, l.entryCamera);
+        }
+        return false;
+    }
+    if (sameText(l.phase, core().captionLeave)) {
+        rec.carLeaveNo = QStringLiteral("ou") + guid;
+        rec.carLeaveMachine = device.loadometerName;
+        rec.carLeaveWeightAmount = l.weightTaken;
+        rec.carLeaveImage = addresses(l);
+        if (purchase) {
+            return PurchaseTwiceWeigh(rec);
+        }
+        if (sale) {
+            return SaleSecondWeigh(rec, run.check);
+        }
+    }
+    return false;
+}
+
+void LaneWeighing::completeWeighing(const std::shared_ptr<Run>& run) {
+    Lane& l = lane();
+    l.done = true;
+    l.phase = PhaseDone;
+    l.weighInfo = run->rec;
+    if (m_ports.screen != nullptr) {
+        m_ports.screen->laneChanged(number());
+    }
+    m_lane.OpenExitGate();
+    if (m_ports.tickets != nullptr) {
+        m_ports.tickets->Print(run->rec, false);
+    }
+    memo(QStringLiteral("车号:") + run->plate + QLatin1Char(' ') + run->rec.msg);
+    // The office lets window messages run: the lane may have been finished meanwhile.
+    if (core().settings.finishWeightAutoClear && stillOn(*run, QStringLiteral("打印"))) {
+        m_lane.FinishLane(true);
+        if (!lane().isFree()) {
+            RequireEmptyScale();
+        }
+    }
+    end(run, true);
+}
+
+// ---- bill steps ------------------------------------------------------------------------------------------------
+
+bool LaneWeighing::PurchaseOnceWeigh(TVCarWeightInfo& entry) {
+    return runBillStep(backend(), kPurchaseOnce, entry);
+}
+
+bool LaneWeighing::PurchaseTwiceWeigh(TVCarWeightInfo& entry) {
+    return runBillStep(backend(), kPurchaseTwice, entry);
+}
+
+bool LaneWeighing::SaleFirstWeigh(TVCarWeightInfo& entry) {
+    return runBillStep(backend(), kSaleFirst, entry);
+}
+
+bool LaneWeighing::SaleSecondWeigh(TVCarWeightInfo& entry, bool check) {
+    if (entry.stockId.trimmed().isEmpty()) {
+        entry.msg = QStringLiteral("没有出货仓库，无法二次过磅! 请补充后台补充仓库");
+        return false;
+    }
+    if (entry.bagFlag.trimmed() == kSignal && check) {
+        using NumberFormat::toDouble;
+        const double allowed = toDouble(entry.baseQuantity.trimmed()) + std::fabs(toDouble(entry.bagError.trimmed())) *
+                                                                            0.001 *
+                                                                            toDouble(entry.bagQuantity.trimmed());
+        const double net =
+            std::fabs(toDouble(entry.carLeaveWeightAmount.trimmed()) - toDouble(entry.carArriveWeightAmount.trimmed()));
+        // Compared as written (five decimals), so that a net equal to the order is never refused.
+        if (toDouble(quantity(net)) > toDouble(quantity(allowed))) {
+            entry.msg = QStringLiteral(" 当前净重为") + quantity(net) + QStringLiteral("吨") +
+                        QStringLiteral(" 大于订单数量【") + QStringLiteral("0") + QStringLiteral("~") +
+                        quantity(allowed) + QStringLiteral("】");
+            return false;
+        }
+    }
+    return runBillStep(backend(), kSaleSecond, entry);
+}
+
+bool LaneWeighing::CarLogWeigh(TVCarWeightInfo& entry, int camera) {
+    int code = 1;
+    const int mode = CameraRecognitionMode(core().settings, camera);
+    if (mode > 1) {
+        code = mode;
+    }
+    if (code == 4) {
+        code = 3;
+    }
+    if (code == 2) {
+        entry.carFlag = QStringLiteral("1");
+        entry.carFlagName = QStringLiteral("已入场");
+    } else if (code == 3) {
+        entry.carFlag = QStringLiteral("2");
+        entry.carFlagName = QStringLiteral("已出场");
+    } else {
+        entry.carFlag = QStringLiteral("0");
+        entry.carFlagName = PhaseDone;
+    }
+    entry.carLeaveMachine = UnitOrvane::Loadometer.loadometerNo;
+    return runBillStep(backend(), kCarLog, entry);
+}
+
+// ---- timer and buttons -----------------------------------------------------------------------------------------
+
+void LaneWeighing::WeighTimerTick() {
+    Lane& l = lane();
+    try {
+        OnScaleReading();
+        if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
+            NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
+            m_running || needsEmptyScale()) {
+            return;
+        }
+        l.weighBusy = true;
+        BillWeighLane(QString(), true, [this](bool) { lane().weighBusy = false; });
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("weighTimer%1: ").arg(m_lane.description().letter) + what(e));
+        l.weighBusy = m_running;
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("weighTimer%1: unknown error").arg(m_lane.description().letter));
+        l.weighBusy = m_running;
+    }
+}
+
+void LaneWeighing::BtnWeightClick() {
+    weighByButton(false);
+}
+
+void LaneWeighing::BtnWeightPasswordClick() {
+    if (talk() == nullptr || !talk()->AskOperatorPassword(UnitOrvane::ReprintPwd)) {
+        return;
+    }
+    weighByButton(true);
+}
+
+void LaneWeighing::weighByButton(bool passwordButton) {
+    Lane& l = lane();
+    const int n = number();
+    if (l.weighBusy || l.buttonBusy || m_running) {
+        return;
+    }
+    l.buttonBusy = true;
+    WeighingScreenPort* screen = m_ports.screen;
+    if (screen != nullptr) {
+        screen->setWeighButtonVisible(n, passwordButton, false);
+    }
+    const auto release = [this, screen, n, passwordButton] {
+        lane().buttonBusy = false;
+        if (screen != nullptr) {
+            screen->setWeighButtonVisible(n, passwordButton, true);
+        }
+    };
+    try {
+        if (UnitOrvane::Loadometer.loadometerNo.trimmed().isEmpty()) {
+            if (screen != nullptr) {
+                screen->showMessage(BackendMissingText);
+                screen->reload();
+            }
+            release();
+            return;
+        }
+        if (l.admittedPlate.trimmed().isEmpty()) {
+            announce(NoPlateToWeighText, passwordButton ? 0 : n);
+            release();
+            return;
+        }
+        BillWeighLane(QString(), !passwordButton, [release, screen, n](bool) {
+            release();
+            if (screen != nullptr) {
+                screen->focusPlateField(n);
+            }
+        });
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("BtnWeight%1Click: ").arg(m_lane.description().letter) + what(e));
+        if (!m_running) {
+            release();
+        }
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("BtnWeight%1Click: unknown error").arg(m_lane.description().letter));
+        if (!m_running) {
+            release();
+        }
+    }
+}
+
+void LaneWeighing::BtnPrintBDClick() {
+    Lane& l = lane();
+    const int n = number();
+    if (l.phase.trimmed() != PhaseDone || l.weighInfo.carArriveNo.trimmed().isEmpty()) {
+        announce(NotWeighedNoReprintText, n);
+        return;
+    }
+    if (UnitOrvane::Loadometer.commPort.trimmed() != kClear) {
+        const quint64 visit = l.visit;
+        if (talk() == nullptr || !talk()->AskOperatorPassword(UnitOrvane::ReprintPwd)) {
+            return;
+        }
+        if (l.visit != visit) {
+            velkLogUnit::WriteLogTo(QStringLiteral("补打取消:车道已换车"), kWeighLog);
+            return;
+        }
+    }
+    if (m_ports.tickets == nullptr) {
+        return;
+    }
+    WeighingScreenPort* screen = m_ports.screen;
+    if (screen != nullptr) {
+        screen->setReprintButtonVisible(n, false);
+    }
+    const QString arriveNo = l.weighInfo.carArriveNo;
+    std::weak_ptr<bool> alive = m_alive;
+    m_ports.tickets->Print(l.weighInfo, false, [this, alive, screen, n, arriveNo](bool ok) {
+        if (alive.expired()) {
+            return;
+        }
+        if (!ok) {
+            announce(arriveNo + QStringLiteral("补打失败"), n);
+        }
+        if (screen != nullptr) {
+            screen->setReprintButtonVisible(n, true);
+            screen->focusPlateField(n);
+        }
+    });
+}
+
+// ---- the hold after a forced admission -------------------------------------------------------------------------
+
+void LaneWeighing::RequireEmptyScale() {
+    m_needsEmptyScale = true;
+    m_emptyScaleVisit = lane().visit;
+    OnScaleReading();
+}
+
+void LaneWeighing::OnScaleReading() {
+    if (!m_needsEmptyScale) {
+        return;
+    }
+    if (lane().visit != m_emptyScaleVisit || ScaleReadsEmpty(lane(), core().emptyWeight)) {
+        m_needsEmptyScale = false;
+    }
+}
+
+bool LaneWeighing::needsEmptyScale() const {
+    return m_needsEmptyScale && lane().visit == m_emptyScaleVisit;
+}
 
 } // namespace Station

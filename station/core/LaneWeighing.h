@@ -1,23 +1,152 @@
 #pragma once
 // The weighing of one lane, written once for both lanes: the pre-check, the
 // monitor snapshots and their upload, the bill weighing with its five bill
-// steps, the automatic weighing timer and the weigh buttons, and the bill
-// ticket print and reprint. The main screen keeps the station's names
-// (PrecheckLaneA, BillWeighLaneB, inputTimerTimer, BtnPrintBDAClick, …) as thin
-// members that forward here.
+// steps, the automatic weighing timer and the weigh buttons, and the reprint
+// button. The main screen keeps the station's names (PrecheckLaneA,
+// BillWeighLaneB, inputTimerTimer, BtnPrintBDAClick, …) as thin members that
+// forward here.
+//
+// The snapshots wait a little before the next step, and the back-end calls let
+// window messages run, so a weighing is a short chain of steps: it ends by
+// calling its completion once, whatever happens, and every step after a wait
+// first checks that the lane still holds the visit (and plate) it began with.
+// One chain runs per lane at a time.
 
+#include "station/core/BillTicketPrint.h"
 #include "station/core/LaneControl.h"
+#include "station/core/WeighingPorts.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace Station {
 
+inline const QString PhaseDone = QStringLiteral("已完成");
+inline const QString NetworkFailedText = QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
+inline const QString BackendMissingText = QStringLiteral("地磅后台未能连接！点击确定后重新连接");
+inline const QString NoPlateToWeighText = QStringLiteral("没有车牌号,无法称重");
+inline const QString NotWeighedNoReprintText = QStringLiteral("未过磅,无法补打");
+// Refusal while the scale still carries the truck weighed before a forced admission.
+inline const QString ScaleNotClearedText = QStringLiteral("地磅未清空,请等上一辆车下磅后再过磅");
+
+// What the weighing of a lane reaches beyond the lane's own ports.
+struct WeighingPorts {
+    SnapshotPort* snapshots = nullptr;
+    WeighingScreenPort* screen = nullptr;
+    BillTicketPrint* tickets = nullptr; // the station's ticket print, shared by both lanes
+};
+
+// The newest reading of the lane's scale is usable (the scale reading marks a
+// reading it could not take).
+bool ReadingValid(const Lane& lane);
+
+// The pre-check's rules on the readings (minimum, stable light, three equal
+// readings, usable): the refusal text, or nothing when the weight may be taken.
+std::optional<QString> WeightRefusal(const Lane& lane, double minWeight);
+
+// The newest reading is a usable number at most the empty-scale threshold
+// (emptyWeight read as a number, 0.2 when it is none).
+bool ScaleReadsEmpty(const Lane& lane, const QString& emptyWeight);
+
+// The recognition mode (0 to 4) of any plate camera (1, 11, 2, 12); 0 for others.
+int CameraRecognitionMode(const StationSettings& settings, int camera);
+
 class LaneWeighing final {
 public:
-    explicit LaneWeighing(LaneControl& lane);
+    using Done = std::function<void(bool)>;
+
+    LaneWeighing(LaneControl& lane, WeighingPorts ports);
 
     LaneControl& control() { return m_lane; }
 
+    // PrecheckLaneA/B: may the truck be weighed now? Every refusal is announced
+    // on the lane; on success the newest reading becomes the weight taken.
+    bool PrecheckLane(const QString& arriveType);
+
+    // UploadSnapshotsA/B: the lane's two monitor pictures taken (once per
+    // visit) and uploaded as the upload modes ask; done receives the result.
+    void UploadSnapshots(Done done);
+
+    // BillWeighLaneA/B; done receives True once the weighing is recorded and
+    // the lane done. A call while a weighing of the lane runs fails at once.
+    void BillWeighLane(const QString& arriveType, bool check, Done done = {});
+
+    // The bill steps: each records the weighing of the entry at the back-end
+    // and leaves its message in the entry's msg.
+    bool PurchaseOnceWeigh(TVCarWeightInfo& entry);
+    bool PurchaseTwiceWeigh(TVCarWeightInfo& entry);
+    bool SaleFirstWeigh(TVCarWeightInfo& entry);
+    bool SaleSecondWeigh(TVCarWeightInfo& entry, bool check);
+    bool CarLogWeigh(TVCarWeightInfo& entry, int camera);
+
+    // The weighing direction code of the look-up before weighing (1 to 3).
+    int WeighDirectionCode() const;
+
+    // inputTimerTimer/outputTimerTimer: weighs a truck standing on the scale.
+    void WeighTimerTick();
+    // BtnWeightAClick/B and BtnWeightPasswordAClick/B.
+    void BtnWeightClick();
+    void BtnWeightPasswordClick();
+    // BtnPrintBDAClick/B: the lane's last ticket again.
+    void BtnPrintBDClick();
+
+    // After a weighing that finished the lane at once and admitted the next
+    // truck by force, the lane weighs nothing until its scale has once read
+    // empty. OnScaleReading is to be called after each reading of the lane's
+    // scale; it lifts the hold when the newest reading is empty.
+    void RequireEmptyScale();
+    void OnScaleReading();
+    bool needsEmptyScale() const;
+
+    // A weighing chain of this lane is running.
+    bool weighing() const { return m_running; }
+
 private:
+    struct Run;
+    struct Upload;
+
+    Lane& lane() { return m_lane.lane(); }
+    const Lane& lane() const { return m_lane.lane(); }
+    int number() const { return m_lane.description().number; }
+    MainScreenState& core() { return m_lane.core(); }
+    LaneSettings& settings() { return m_lane.settings(); }
+    TalkPort* talk() { return m_lane.ports().talk; }
+    LaneBackendPort& backend();
+
+    void announce(const QString& text, int laneNumber);
+    void memo(const QString& text);
+    void later(int ms, std::function<void()> fn);
+
+    // The weighing chain.
+    void step(const std::shared_ptr<Run>& run, const std::function<void()>& fn);
+    void end(const std::shared_ptr<Run>& run, bool ok);
+    bool stillOn(const Run& run, const QString& where);
+    void begin(const std::shared_ptr<Run>& run);
+    void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
+    bool recordWeighing(Run& run);
+    void completeWeighing(const std::shared_ptr<Run>& run);
+
+    // The snapshot chain.
+    void uploadStep(const std::shared_ptr<Upload>& up, const std::function<void()>& fn);
+    void uploadEnd(const std::shared_ptr<Upload>& up, bool ok);
+    bool uploadStillOn(const Upload& up);
+    void snapLeft(const std::shared_ptr<Upload>& up);
+    void snapRight(const std::shared_ptr<Upload>& up);
+    void uploadPictures(const std::shared_ptr<Upload>& up);
+    bool uploadPicture(const Upload& up, int picture, int mode, QString& path, QString& url);
+
+    void weighByButton(bool passwordButton);
+
     LaneControl& m_lane;
+    WeighingPorts m_ports;
+    bool m_running = false;
+    bool m_needsEmptyScale = false;
+    quint64 m_emptyScaleVisit = 0;
+    // Timers that fire after this object is gone find it expired.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Station

@@ -28,8 +28,15 @@ class QPushButton;
 class MonitorVideoView;
 class PlatePreview;
 class SpeechEngine;
+class QTimer;
 class StabilityLight;
 class QTimer;
+struct TVCarWeightInfo;
+
+namespace Station {
+class LaneControl;
+class LaneWeighing;
+} // namespace Station
 
 // What the main screen takes from outside; tests replace the registry and GUID.
 struct MainFormDependencies {
@@ -174,6 +181,47 @@ public:
 
     // A plate camera's message: its latest event is in the camera object.
     void plateMessage(int cameraId) override { OnPlateRecognised(cameraId); }
+
+    // ---- Weighing: pre-check and snapshots, bill weighing, bill tickets (UFrmMain_orvane_weigh.cpp) ----
+
+    // The weighing of both lanes on the lanes' ports, the station's ticket
+    // print, the weigh and reprint buttons and the lanes' automatic weighing
+    // timers (inputTimer, outputTimer; the reload arms them); called once the
+    // lane controls and timers exist. The lanes' talk and timer ports serve
+    // the ticket print too.
+    void WireWeighing(Station::LaneControl& laneA, Station::LaneControl& laneB, QTimer* weighTimerA,
+                      QTimer* weighTimerB);
+    // Starts the office for the tickets in the background once the window is shown.
+    void StartOfficeWarmUp();
+    // The weighing of lane 1 or 2; nullptr until wired.
+    Station::LaneWeighing* weighing(int lane);
+
+    bool PrecheckLaneA(const QString& arriveType);
+    bool PrecheckLaneB(const QString& arriveType);
+    void UploadSnapshotsA(std::function<void(bool)> done);
+    void UploadSnapshotsB(std::function<void(bool)> done);
+    void BillWeighLaneA(const QString& arriveType, bool check, std::function<void(bool)> done = {});
+    void BillWeighLaneB(const QString& arriveType, bool check, std::function<void(bool)> done = {});
+    // The ticket of an entry (reprint: with the reprint mark); done receives
+    // the result once the ticket is made (after a ticket being made, if any).
+    void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done = {});
+
+    // Handlers of inputTimer ("aInterval") and outputTimer ("bInterval").
+    void inputTimerTimer();
+    void outputTimerTimer();
+    void BtnWeightAClick();
+    void BtnWeightBClick();
+    void BtnWeightPasswordAClick();
+    void BtnWeightPasswordBClick();
+    void BtnPrintBDAClick();
+    void BtnPrintBDBClick();
+
+private:
+    class WeighingScreen;
+    struct WeighingParts;
+    WeighingParts& weighingParts();
+    std::shared_ptr<WeighingParts> m_weighing; // made here, freed where the type is complete
+    // ---- end of weighing ----
 
 protected:
     void showEvent(QShowEvent* event) override;

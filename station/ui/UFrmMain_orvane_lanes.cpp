@@ -3,6 +3,7 @@
 // exception leaves a handler.
 
 #include "foundation/velkLogUnit.h"
+#include "station/core/LaneWeighing.h"
 #include "station/ui/MainFormPorts.h"
 #include "station/ui/StabilityLight.h"
 #include "station/ui/UFrmMain_orvane.h"
@@ -52,6 +53,7 @@ void TFrmMain_orvane::CreateLanes() {
     m_lanePorts = std::make_unique<MainFormPorts::Set>(*this);
     m_station = std::make_unique<Station::StationControl>(m_core, m_lanePorts->links());
     WireLaneButtons();
+    WireWeighing(laneControl(1), laneControl(2), inputTimer, outputTimer);
 
     // The test weights and the curtain report are shown by the back-end's configuration.
     BtnTestA->hide();
@@ -130,7 +132,15 @@ void TFrmMain_orvane::cameraTimerTimer() {
 // Scale, curtains, plate events
 
 void TFrmMain_orvane::weightTimerTimer() {
-    guarded("weightTimerTimer", [this] { m_station->weightTimerTimer(); });
+    guarded("weightTimerTimer", [this] {
+        m_station->weightTimerTimer();
+        // A lane held after a forced admission waits for its scale to read empty once.
+        for (int lane : {1, 2}) {
+            if (Station::LaneWeighing* w = weighing(lane)) {
+                w->OnScaleReading();
+            }
+        }
+    });
     ShowStationState();
 }
 

@@ -58,10 +58,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -137,7 +139,9 @@ template <typename F> auto guarded(const QString& what, F&& f) -> decltype(f()) 
     throw SpreadsheetError(what);
 }
 
-// The office process and the connection to it.
+// The office process and the connection to it. The tickets use it on the
+// user-interface thread; the warm-up starts it on a thread of its own, so
+// the process and the connection are kept under one lock.
 class Office final {
 public:
     static Office& instance() {
@@ -147,6 +151,7 @@ public:
 
     // The desktop of a running office; starts one when none runs or the old one died.
     Reference<frame::XDesktop2> desktop() {
+        std::lock_guard lock(m_mutex);
         if (m_desktop.is() && !alive()) {
             drop();
         }
@@ -155,12 +160,60 @@ public:
         }
         return m_desktop;
     }
-    Reference<uno::XComponentContext> context() const { return m_remote; }
-    bool headless() const { return m_headless; }
+    Reference<uno::XComponentContext> context() {
+        std::lock_guard lock(m_mutex);
+        return m_remote;
+    }
+    bool headless() {
+        std::lock_guard lock(m_mutex);
+        return m_headless;
+    }
 
-    void noteLeftOpen() { m_leftOpen = true; }
+    void noteLeftOpen() {
+        std::lock_guard lock(m_mutex);
+        m_leftOpen = true;
+    }
+
+    // Starts the office on a thread of its own, once; done receives an empty
+    // text when it is ready, else the reason (on that thread).
+    void warmUp(std::function<void(const QString&)> done) {
+        std::lock_guard lock(m_warmMutex);
+        if (m_warm.joinable()) {
+            return;
+        }
+        m_warm = std::thread([this, done = std::move(done)] {
+            QString error;
+            try {
+                desktop();
+            } catch (const SpreadsheetError& e) {
+                error = e.reason();
+            } catch (const uno::Exception& e) {
+                error = toQ(e.Message);
+            } catch (const std::exception& e) {
+                error = QString::fromLocal8Bit(e.what());
+            }
+            if (done) {
+                try {
+                    done(error);
+                } catch (...) {
+                }
+            }
+        });
+    }
+
+    // Lets a warm-up still starting the office give up, and waits for it.
+    void finishWarmUp() {
+        std::lock_guard lock(m_warmMutex);
+        if (m_warm.joinable()) {
+            m_abort = true;
+            m_warm.join();
+            m_abort = false;
+        }
+    }
 
     void shutdown() {
+        finishWarmUp();
+        std::lock_guard lock(m_mutex);
         if (m_pid <= 0) {
             return;
         }
@@ -185,6 +238,9 @@ public:
 
 private:
     Office() = default;
+    ~Office() { finishWarmUp(); }
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
 
     // Runs before the component runtime's own statics go (they are made while
     // the first office starts, after this object), so every reference is let
@@ -316,6 +372,10 @@ private:
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(m_local);
         const OUString url = toOu(QStringLiteral("uno:") + connect);
         for (int waited = 0; waited < kStartTimeoutMs; waited += 100) {
+            if (m_abort) {
+                drop();
+                fail(QStringLiteral("办公软件启动已取消"));
+            }
             try {
                 Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
                 m_remote = remote;
@@ -346,6 +406,11 @@ private:
     pid_t m_group = -1;
     bool m_headless = true;
     bool m_leftOpen = false;
+    std::mutex m_mutex; // the process and the connection above
+
+    std::mutex m_warmMutex; // the warm-up thread
+    std::thread m_warm;
+    std::atomic<bool> m_abort{false};
 };
 
 struct Picture {
@@ -785,6 +850,14 @@ void exportPdf(SpreadsheetApp& app, const QString& fileName) {
 
 void shutdown() {
     Office::instance().shutdown();
+}
+
+void warmUp(std::function<void(const QString&)> done) {
+    Office::instance().warmUp(std::move(done));
+}
+
+void finishWarmUp() {
+    Office::instance().finishWarmUp();
 }
 
 } // namespace Spreadsheet::Calc

@@ -28,6 +28,14 @@ std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString
 void exportPdf(SpreadsheetApp& app, const QString& fileName);
 
 // Ends the office process (documents left open on the screen keep it running).
+// A warm-up still starting it gives up first.
 void shutdown();
+
+// Starts the office process on a thread of its own, once, so that the first
+// ticket finds it ready; done receives an empty text when it is, else the
+// reason, on that thread. A ticket asked for meanwhile waits for the start.
+void warmUp(std::function<void(const QString&)> done);
+// Lets a warm-up still starting the office give up, and waits for it.
+void finishWarmUp();
 
 } // namespace Spreadsheet::Calc

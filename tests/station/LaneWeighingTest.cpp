@@ -1,0 +1,633 @@
+// The weighing of a lane on fakes: the pre-check, the snapshots and their
+// upload modes, the bill steps, the weigh timer and buttons, the hold after a
+// forced admission and a weighing that comes back after its visit ended.
+
+#include "tests/station/WeighingTestSupport.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using namespace WeighTest;
+using Station::NoCamera;
+
+// ---- pre-check ---------------------------------------------------------------------------------------------------
+
+TEST_F(WeighingFixture, PrecheckRefusesWithTheDriversText) {
+    struct Case {
+        const char* name;
+        std::function<void(Station::Lane&, Station::MainScreenState&)> setUp;
+        QString arriveType;
+        QString refusal; // empty: accepted
+    };
+    const auto curtains = [](bool enabled, int camera, const char* left, const char* right) {
+        return [=](Station::Lane& l, Station::MainScreenState& c) {
+            c.settings.a.rasterEnabled = enabled;
+            l.entryCamera = camera;
+            l.leftCurtainState = QString::fromLatin1(left);
+            l.rightCurtainState = QString::fromLatin1(right);
+        };
+    };
+    const auto readings = [](const char* w1, const char* w2, const char* w3, bool stable) {
+        return [=](Station::Lane& l, Station::MainScreenState&) {
+            l.weightValue = QString::fromLatin1(w1);
+            l.weightValue2 = QString::fromLatin1(w2);
+            l.weightValue3 = QString::fromLatin1(w3);
+            l.stableLight = stable;
+        };
+    };
+    const QString unstable = QStringLiteral("30.12地磅重量未稳定,请稍等5秒后重复操作");
+    const Case cases[] = {
+        {"no plate",
+         [](Station::Lane& l, Station::MainScreenState&) { l.admittedPlate = QStringLiteral("  "); },
+         {},
+         QStringLiteral("无车牌,不能过磅")},
+        {"no plate, re-weighing", [](Station::Lane& l, Station::MainScreenState&) { l.admittedPlate.clear(); },
+         QStringLiteral("02重车复磅"), QStringLiteral("无车牌,不能复磅")},
+        {"camera 1, curtain 1 blocked", curtains(true, 1, "1", "0"), {}, QStringLiteral("车尾未通过光栅，请向前一点")},
+        {"camera 1, curtain 2 blocked", curtains(true, 1, "0", "1"), {}, QStringLiteral("车头超出光栅，请向后一点")},
+        {"camera 11, curtain 1 blocked", curtains(true, 11, "1", "0"), {}, QStringLiteral("车头超出光栅，请向后一点")},
+        {"camera 11, curtain 2 blocked",
+         curtains(true, 11, "0", "1"),
+         {},
+         QStringLiteral("车尾未通过光栅，请向前一点")},
+        {"typed in, one curtain blocked",
+         curtains(true, NoCamera, "0", "1"),
+         {},
+         QStringLiteral("车超出地磅范围，请核对下")},
+        {"both curtains blocked", curtains(true, 1, "1", "1"), {}, {}},
+        {"curtains off", curtains(false, 1, "1", "0"), {}, {}},
+        {"below the minimum", readings("0.75", "0.75", "0.75", true), {}, QStringLiteral("0.75当前重量低于最小值0.8")},
+        {"readings differ", readings("30.12", "30.12", "30.1", true), {}, unstable},
+        {"yellow light", readings("30.12", "30.12", "30.12", false), {}, unstable},
+        {"three equal readings, lime", readings("30.12", "30.12", "30.12", true), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station::Lane& l = laneA.lane();
+        admit(laneA, Plate, 1);
+        steady(l, QStringLiteral("30.12"));
+        core.settings.a.rasterEnabled = false;
+        l.weightTaken.clear();
+        c.setUp(l, core);
+        talk.announced.clear();
+        const bool ok = weighA.PrecheckLane(c.arriveType);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(talk.announced.empty());
+            EXPECT_EQ(l.weightTaken, QStringLiteral("30.12"));
+        } else {
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(talk.announced.size(), 1u);
+            EXPECT_EQ(talk.announced[0], (Announcement{c.refusal, 1}));
+            EXPECT_TRUE(l.weightTaken.isEmpty());
+        }
+    }
+}
+
+TEST_F(WeighingFixture, PrecheckOfLaneBSpeaksOnLaneB) {
+    EXPECT_FALSE(weighB.PrecheckLane(QString()));
+    EXPECT_EQ(talk.announced.at(0), (Announcement{QStringLiteral("无车牌,不能过磅"), 2}));
+}
+
+// ---- snapshots ---------------------------------------------------------------------------------------------------
+
+class Snapshots : public WeighingFixture {
+protected:
+    void SetUp() override {
+        WeighingFixture::SetUp();
+        for (int channel = 1; channel <= 4; ++channel) {
+            snapshots.paths.insert(channel, QStringLiteral("Log/cam%1/shot").arg(channel));
+        }
+    }
+    std::optional<bool> upload(Station::LaneWeighing& w) {
+        std::optional<bool> result;
+        w.UploadSnapshots([&result](bool ok) { result = ok; });
+        timers.fireAll();
+        return result;
+    }
+    void modes(Station::LaneSettings& s, const char* left, const char* right) {
+        s.midEnabled = QString::fromLatin1(left);
+        s.midEnabled2 = QString::fromLatin1(right);
+    }
+};
+
+TEST_F(Snapshots, UploadModes) {
+    struct Case {
+        const char* name;
+        const char* left;
+        const char* right;
+        std::deque<QString> answers; // upload answers in turn
+        bool result;
+        QStringList spoken;
+        QStringList memo; // upload lines of the on-screen log
+        QString leftUrl, rightUrl;
+        QList<int> waits;
+    };
+    const QString one = QStringLiteral("正在上传图片1,稍等");
+    const QString two = QStringLiteral("正在上传图片2,稍等");
+    const Case cases[] = {
+        {"none", "0", "0", {}, true, {}, {}, {}, {}, {}},
+        {"both",
+         "1",
+         "1",
+         {"u/1.jpg", "u/2.jpg"},
+         true,
+         {one, two},
+         {"上传图片1成功", "上传图片2成功"},
+         "u/1.jpg",
+         "u/2.jpg",
+         {200, 300}},
+        {"first refused, mode 1",
+         "1",
+         "1",
+         {""},
+         false,
+         {one, QStringLiteral("上传图片1失败,请重新点击")},
+         {},
+         {},
+         {},
+         {200, 300}},
+        {"first refused, mode 2",
+         "2",
+         "1",
+         {"", "u/2.jpg"},
+         true,
+         {one, two},
+         {"上传图片1失败(忽略)", "上传图片2成功"},
+         {},
+         "u/2.jpg",
+         {200, 300}},
+        {"right only", "0", "2", {"u/2.jpg"}, true, {two}, {"上传图片2成功"}, {}, "u/2.jpg", {300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admit(laneA, Plate, 1);
+        Station::Lane& l = laneA.lane();
+        modes(core.settings.a, c.left, c.right);
+        backend.uploads = c.answers;
+        talk.announced.clear();
+        talk.memo.clear();
+        timers.delays.clear();
+        snapshots.archived.clear();
+        EXPECT_EQ(upload(weighA), c.result);
+        EXPECT_EQ(talk.texts(), c.spoken);
+        QStringList uploadLines;
+        for (const QString& m : talk.memo) {
+            if (m.startsWith(QStringLiteral("上传图片"))) {
+                uploadLines << m;
+            }
+        }
+        EXPECT_EQ(uploadLines, c.memo);
+        EXPECT_EQ(l.imageLeftUrl, c.leftUrl);
+        EXPECT_EQ(l.imageRightUrl, c.rightUrl);
+        EXPECT_EQ(timers.delays, c.waits);
+        EXPECT_EQ(snapshots.archived, (QList<int>{1, 2}));
+        EXPECT_FALSE(l.imageLeft.isEmpty());
+        EXPECT_FALSE(l.imageRight.isEmpty());
+    }
+    EXPECT_TRUE(
+        dayLog(QStringLiteral("avelkWegihtImage")).contains(Plate + QStringLiteral("(进场过磅):Log/cam1/shot")));
+}
+
+TEST_F(Snapshots, SecondAttemptKeepsItsPicturesAndSendsOnlyWhatIsMissing) {
+    modes(core.settings.a, "1", "1");
+    backend.uploads = {QStringLiteral("u/1.jpg")}; // the second picture is refused
+    EXPECT_EQ(upload(weighA), false);
+    const QString left = laneA.lane().imageLeft;
+    const QString right = laneA.lane().imageRight;
+
+    backend.uploads = {QStringLiteral("u/2.jpg")};
+    snapshots.taken.clear();
+    backend.uploaded.clear();
+    EXPECT_EQ(upload(weighA), true);
+    EXPECT_TRUE(snapshots.taken.isEmpty()); // the same pictures
+    EXPECT_EQ(laneA.lane().imageLeft, left);
+    EXPECT_EQ(backend.uploaded, QStringList{QStringLiteral("B64:") + right}); // only the one without address
+    EXPECT_EQ(laneA.lane().imageLeftUrl, QStringLiteral("u/1.jpg"));
+    EXPECT_EQ(laneA.lane().imageRightUrl, QStringLiteral("u/2.jpg"));
+    EXPECT_EQ(snapshots.shrinks, (QList<bool>{true, true, true})); // lane A's pictures are shrunk
+}
+
+TEST_F(Snapshots, UnreadablePictureIsTakenAgainAtTheNextAttempt) {
+    modes(core.settings.a, "1", "0");
+    snapshots.files.insert(QStringLiteral("Log/cam1/shot-1.jpg"), QString()); // the first file cannot be read
+    EXPECT_EQ(upload(weighA), false);
+    EXPECT_EQ(talk.texts().last(), QStringLiteral("上传图片1失败,请重新点击"));
+    EXPECT_TRUE(laneA.lane().imageLeft.isEmpty());
+    EXPECT_TRUE(backend.uploaded.isEmpty());
+    EXPECT_TRUE(
+        dayLog(QStringLiteral("avelkWegihtImage")).contains(QStringLiteral("shot-1.jpg【生成base64字符串识别】")));
+
+    backend.uploads = {QStringLiteral("u/1.jpg")};
+    EXPECT_EQ(upload(weighA), true);
+    EXPECT_EQ(laneA.lane().imageLeft, QStringLiteral("Log/cam1/shot-3.jpg")); // a new snapshot
+    EXPECT_EQ(laneA.lane().imageLeftUrl, QStringLiteral("u/1.jpg"));
+}
+
+TEST_F(Snapshots, LaneBNumbersItsPictures3And4AndSendsThemAsFiled) {
+    admit(laneB, QStringLiteral("粤B00001"), 2);
+    modes(core.settings.b, "2", "1");
+    backend.uploads = {QStringLiteral("u/3.jpg"), QString()};
+    EXPECT_EQ(upload(weighB), false);
+    EXPECT_EQ(snapshots.archived, (QList<int>{3, 4}));
+    EXPECT_EQ(talk.texts(), (QStringList{QStringLiteral("正在上传图片3,稍等"), QStringLiteral("正在上传图片4,稍等"),
+                                         QStringLiteral("上传图片4失败,请重新点击")}));
+    EXPECT_EQ(talk.announced.back().lane, 2);
+    EXPECT_TRUE(talk.memo.contains(QStringLiteral("上传图片3成功")));
+    EXPECT_EQ(snapshots.shrinks, (QList<bool>{false, false}));
+    EXPECT_TRUE(dayLog(QStringLiteral("bvelkWegihtImage")).contains(QStringLiteral("粤B00001(进场过磅):Log/cam3")));
+}
+
+TEST_F(Snapshots, LaneResetDuringTheWaitWritesNothingOnTheNewVisit) {
+    modes(core.settings.a, "1", "1");
+    std::optional<bool> result;
+    weighA.UploadSnapshots([&result](bool ok) { result = ok; });
+    ASSERT_EQ(timers.pending.size(), 1u); // waiting after the left picture
+    laneA.ResetLane();
+    admit(laneA, QStringLiteral("粤C99999"), 11);
+    timers.fireAll();
+    EXPECT_EQ(result, false);
+    EXPECT_TRUE(laneA.lane().imageLeft.isEmpty());
+    EXPECT_TRUE(laneA.lane().imageRight.isEmpty());
+    EXPECT_TRUE(backend.uploaded.isEmpty());
+}
+
+// ---- bill weighing -----------------------------------------------------------------------------------------------
+
+TEST_F(WeighingFixture, BillStepsByTableCodeAndPhase) {
+    struct Case {
+        const char* tableCode;
+        const char* carFlag; // of the entry found: below 2 first weighing, 2 second
+        const char* shipFlag;
+        bool recorded;
+        QStringList calls;
+        QString msg;
+        QString carFlagAfter;
+    };
+    const Case cases[] = {
+        {"pur_arrival_entry", "1", "0", true, {"purOnceWeigh"}, " 送货单一次称重成功！30.12", "2"},
+        {"pur_arrival_entry",
+         "2",
+         "0",
+         true,
+         {"purTwiceWeigh", "saveStkInPurchase"},
+         " 送货单二次称重成功！30.12 已生成采购入库单",
+         "3"},
+        {"PUR_ARRIVAL_ENTRY", "2", "1", true, {"purTwiceWeigh"}, " 送货单二次称重成功！30.12", "3"},
+        {"sal_order_entry", "0", "0", true, {"salFirstWeigh"}, " 提货单一次称重成功！30.12", "2"},
+        {"sal_order_entry",
+         "2",
+         "0",
+         true,
+         {"salTwiceWeigh", "saveStkOutSale"},
+         " 提货单二次称重成功！30.12 已生成销售出库单",
+         "3"},
+        {"base_car_log", "1", "0", true, {"baseCarLog"}, " 小车进出成功！30.12", "3"},
+        {"base_car_log", "2", "0", false, {}, "", "2"},
+        {"other_entry", "1", "0", false, {}, "", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tableCode) + " " + c.carFlag + " " + c.shipFlag);
+        admit(laneA, Plate, 1);
+        backend.calls.clear();
+        backend.entry.tableCode = QString::fromLatin1(c.tableCode);
+        backend.entry.carFlag = QString::fromLatin1(c.carFlag);
+        backend.entry.shipFlag = QString::fromLatin1(c.shipFlag);
+        backend.entry.stockId = QStringLiteral("S1");
+        talk.memo.clear();
+        EXPECT_EQ(weighLaneA(), c.recorded);
+        EXPECT_EQ(backend.weighCalls(), c.calls);
+        const Station::Lane& l = laneA.lane();
+        EXPECT_EQ(l.done, c.recorded);
+        if (c.recorded) {
+            EXPECT_EQ(l.weighInfo.msg, c.msg);
+            EXPECT_EQ(l.weighInfo.carFlag, c.carFlagAfter);
+            EXPECT_EQ(talk.memo.last(), QStringLiteral("车号:") + Plate + QLatin1Char(' ') + c.msg);
+            // The print time fills the weighing's empty time.
+            const bool first = QString::fromLatin1(c.carFlag).toInt() < 2;
+            const QString& time = QString::fromLatin1(c.tableCode) == QLatin1String("base_car_log")
+                                      ? l.weighInfo.carArriveTime
+                                  : first ? l.weighInfo.carArriveWeightTime
+                                          : l.weighInfo.carLeaveWeightTime;
+            EXPECT_EQ(time, backend.time);
+        } else {
+            EXPECT_EQ(talk.memo.last(), QStringLiteral("车号:") + Plate + QLatin1Char(' '));
+            EXPECT_NE(l.phase, Station::PhaseDone);
+        }
+    }
+}
+
+TEST_F(WeighingFixture, WeighingFieldsCarryNumberMachineWeightAndAddresses) {
+    laneA.lane().imageLeftUrl = QStringLiteral("u/1.jpg");
+    laneA.lane().imageRightUrl = QStringLiteral(" u/2.jpg ");
+    ASSERT_EQ(weighLaneA(), true);
+    ASSERT_EQ(backend.weighed.size(), 1u);
+    const TVCarWeightInfo& sent = backend.weighed[0];
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^in[0-9A-F]{32}$")).match(sent.carArriveNo).hasMatch())
+        << sent.carArriveNo.toStdString();
+    EXPECT_EQ(sent.carArriveMachine, QStringLiteral("1号地磅"));
+    EXPECT_EQ(sent.carArriveWeightAmount, QStringLiteral("30.12"));
+    EXPECT_EQ(sent.carArriveImage, QStringLiteral("u/1.jpg,u/2.jpg"));
+    EXPECT_EQ(backend.calls.first(), QStringLiteral("isWeigh 1"));
+    EXPECT_TRUE(dayLog(QStringLiteral("velkCommLog"))
+                    .contains(QStringLiteral("称重当前重量: 30.12 车牌号: ") + Plate +
+                              QStringLiteral(" 地磅编号: 011号地磅(A)")));
+    EXPECT_TRUE(talk.memo.contains(QStringLiteral("车号:") + Plate + QStringLiteral(" 开始过磅 当前重量: 30.12")));
+}
+
+TEST_F(WeighingFixture, WeighDirectionCode) {
+    struct Case {
+        int camera;
+        const char* left;
+        const char* right;
+        int code;
+    };
+    const Case cases[] = {
+        {1, "2", "3", 2},        {11, "2", "3", 3},       {11, "1", "4", 3},       {1, "1", "1", 1},
+        {NoCamera, "2", "0", 2}, {NoCamera, "0", "4", 3}, {NoCamera, "2", "3", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        laneA.lane().entryCamera = c.camera;
+        core.settings.a.leftEnabled = QString::fromLatin1(c.left);
+        core.settings.a.rightEnabled = QString::fromLatin1(c.right);
+        EXPECT_EQ(weighA.WeighDirectionCode(), c.code);
+    }
+}
+
+TEST_F(WeighingFixture, VehicleLogStateFollowsTheCamerasDirection) {
+    struct Case {
+        int camera;
+        const char* mode;
+        const char* carFlag;
+        const char* name;
+    };
+    const Case cases[] = {{1, "2", "1", "已入场"},
+                          {12, "3", "2", "已出场"},
+                          {11, "4", "2", "已出场"},
+                          {1, "1", "0", "已完成"},
+                          {NoCamera, "3", "0", "已完成"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        core.settings.a.leftEnabled = core.settings.a.rightEnabled = QString::fromLatin1(c.mode);
+        core.settings.b.leftEnabled = core.settings.b.rightEnabled = QString::fromLatin1(c.mode);
+        backend.weighed.clear();
+        TVCarWeightInfo e;
+        e.carArriveWeightAmount = QStringLiteral("1.5");
+        ASSERT_TRUE(weighA.CarLogWeigh(e, c.camera));
+        EXPECT_EQ(backend.weighed.at(0).carFlag, QString::fromLatin1(c.carFlag));
+        EXPECT_EQ(backend.weighed.at(0).carFlagName, QString::fromUtf8(c.name));
+        EXPECT_EQ(backend.weighed.at(0).carLeaveMachine, QStringLiteral("01"));
+        EXPECT_EQ(e.carFlag, QStringLiteral("3"));
+    }
+}
+
+class BaggedSale : public WeighingFixture {
+protected:
+    void SetUp() override {
+        WeighingFixture::SetUp();
+        backend.entry.tableCode = QStringLiteral("sal_order_entry");
+        backend.entry.carFlag = QStringLiteral("2");
+        backend.entry.stockId = QStringLiteral("S1");
+        backend.entry.bagFlag = QStringLiteral("1");
+        backend.entry.baseQuantity = QStringLiteral("30");
+        backend.entry.bagError = QStringLiteral("-2");
+        backend.entry.bagQuantity = QStringLiteral("600");
+        backend.entry.carArriveWeightAmount = QStringLiteral("14.5");
+        steady(laneA.lane(), QStringLiteral("46"));
+        admit(laneA, Plate, 1);
+    }
+};
+
+TEST_F(BaggedSale, NetAboveTheOrderIsRefusedUnlessWeighedWithThePassword) {
+    const QString refusal = QStringLiteral(" 当前净重为31.5吨 大于订单数量【0~31.2】");
+    EXPECT_EQ(weighLaneA(true), false);
+    EXPECT_FALSE(backend.weighCalls().contains(QStringLiteral("salTwiceWeigh")));
+    EXPECT_EQ(talk.memo.last(), QStringLiteral("车号:") + Plate + QLatin1Char(' ') + refusal);
+    EXPECT_TRUE(talk.announced.empty()); // the driver hears nothing of it
+
+    talk.passwordAnswer = true;
+    weighA.BtnWeightPasswordClick();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), (QStringList{QStringLiteral("salTwiceWeigh"), QStringLiteral("saveStkOutSale")}));
+    EXPECT_TRUE(laneA.lane().done);
+}
+
+TEST_F(BaggedSale, NetEqualToTheOrderPasses) {
+    backend.entry.carArriveWeightAmount = QStringLiteral("15");
+    steady(laneA.lane(), QStringLiteral("46.2")); // 31.2 net, as the order allows
+    EXPECT_EQ(weighLaneA(true), true);
+}
+
+TEST_F(BaggedSale, WithoutWarehouseNothingIsSent) {
+    backend.entry.stockId.clear();
+    EXPECT_EQ(weighLaneA(false), false);
+    EXPECT_TRUE(backend.weighCalls().isEmpty());
+    EXPECT_EQ(talk.memo.last(),
+              QStringLiteral("车号:") + Plate + QStringLiteral(" 没有出货仓库，无法二次过磅! 请补充后台补充仓库"));
+}
+
+TEST_F(WeighingFixture, SuccessMarksTheLaneDoneOpensTheExitAndPrintsOneTicket) {
+    EXPECT_EQ(weighLaneA(), true);
+    const Station::Lane& l = laneA.lane();
+    EXPECT_TRUE(l.done);
+    EXPECT_EQ(l.phase, QStringLiteral("已完成"));
+    EXPECT_EQ(l.weighInfo.carArriveWeightAmount, QStringLiteral("30.12"));
+    EXPECT_EQ(cameras.gates, QList<int>{11}); // the barrier opposite the entry camera
+    ASSERT_EQ(tickets.printed.size(), 1u);
+    EXPECT_EQ(tickets.printed[0].ticket, Station::BillTicket::Unload);
+    EXPECT_EQ(tickets.printed[0].entry.carArriveNo, l.weighInfo.carArriveNo);
+    EXPECT_EQ(l.ticks, 0);
+
+    // A lane weighed already tells the driver to leave.
+    talk.announced.clear();
+    EXPECT_EQ(weighLaneA(), false);
+    EXPECT_EQ(talk.announced.at(0),
+              (Announcement{QStringLiteral("车号:") + Plate + QStringLiteral("过磅已完成，请下地磅"), 0}));
+    EXPECT_EQ(tickets.printed.size(), 1u);
+}
+
+TEST_F(WeighingFixture, LookUpFailuresClearTheEntryAndTellTheDriver) {
+    struct Case {
+        int code;
+        QStringList spoken;
+    };
+    const Case cases[] = {
+        {1, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
+        {-1, {Station::NetworkFailedText}},
+        {500, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        admit(laneA, Plate, 1);
+        laneA.lane().tableCode = QStringLiteral("x");
+        backend.found = false;
+        backend.failCode = c.code;
+        talk.announced.clear();
+        EXPECT_EQ(weighLaneA(), false);
+        EXPECT_EQ(talk.texts(), c.spoken);
+        EXPECT_TRUE(laneA.lane().tableCode.isEmpty());
+        EXPECT_TRUE(laneA.lane().phase.isEmpty());
+    }
+}
+
+TEST_F(WeighingFixture, ReadingThatChangedDuringTheUploadsIsRefused) {
+    core.settings.a.midEnabled = QStringLiteral("1");
+    snapshots.paths.insert(1, QStringLiteral("Log/cam1/shot"));
+    backend.uploads = {QStringLiteral("u/1.jpg")};
+    backend.during[QStringLiteral("upload")] = [this] { laneA.lane().weightValue = QStringLiteral("31.5"); };
+    EXPECT_EQ(weighLaneA(), false);
+    ASSERT_FALSE(talk.announced.empty());
+    EXPECT_EQ(talk.announced.back(), (Announcement{QStringLiteral("31.5地磅重量未稳定,请稍等5秒后重复操作"), 1}));
+    EXPECT_TRUE(backend.weighCalls().isEmpty());
+}
+
+TEST_F(WeighingFixture, WeighingAnsweredAfterTheVisitEndedChangesNothingOnTheNewVisit) {
+    const QString next = QStringLiteral("粤C99999");
+    backend.during[QStringLiteral("purOnceWeigh")] = [&] {
+        // The light curtains finish the lane while the back-end answers; the next truck comes in.
+        laneA.ResetLane();
+        admit(laneA, next, 11);
+    };
+    EXPECT_EQ(weighLaneA(), false);
+    const Station::Lane& l = laneA.lane();
+    EXPECT_EQ(l.admittedPlate, next);
+    EXPECT_FALSE(l.done);
+    EXPECT_EQ(l.phase, QStringLiteral("进场过磅"));
+    EXPECT_TRUE(l.weighInfo.carArriveNo.isEmpty());
+    EXPECT_TRUE(cameras.gates.isEmpty());
+    EXPECT_TRUE(tickets.printed.empty());
+    EXPECT_TRUE(talk.memo.last().contains(QStringLiteral("后台已记录称重")));
+    EXPECT_TRUE(talk.memo.last().contains(Plate));
+    EXPECT_FALSE(weighA.weighing());
+}
+
+TEST_F(WeighingFixture, AutoClearDoesNotWeighTheOldTruckForTheNextOne) {
+    core.settings.finishWeightAutoClear = true;
+    const QString next = QStringLiteral("粤C99999");
+    laneA.lane().waitingPlate = next; // queued while the lane was busy
+    laneA.lane().lastCamera = 1;
+    EXPECT_EQ(weighLaneA(), true);
+    ASSERT_EQ(laneA.lane().admittedPlate, next); // admitted at once, by force
+    laneA.lane().phase = QStringLiteral("进场过磅");
+    EXPECT_TRUE(weighA.needsEmptyScale());
+
+    // The weighed truck still stands on the scale: neither the timer nor the button weighs.
+    backend.calls.clear();
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    weighA.BtnWeightClick();
+    timers.fireAll();
+    EXPECT_TRUE(backend.calls.isEmpty());
+    EXPECT_EQ(talk.texts().last(), Station::ScaleNotClearedText);
+
+    // It drives off; the next truck drives on and is weighed.
+    steady(laneA.lane(), QStringLiteral("0"));
+    weighA.OnScaleReading();
+    EXPECT_FALSE(weighA.needsEmptyScale());
+    steady(laneA.lane(), QStringLiteral("18.4"));
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    ASSERT_EQ(backend.weighed.size(), 2u);
+    EXPECT_EQ(backend.weighed[1].carNo, next);
+    EXPECT_EQ(backend.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+    EXPECT_TRUE(laneA.lane().isFree()); // weighed and cleared at once, no other truck waiting
+}
+
+TEST_F(WeighingFixture, HoldAfterAutoClearEndsWithTheVisit) {
+    weighA.RequireEmptyScale();
+    EXPECT_TRUE(weighA.needsEmptyScale());
+    laneA.ResetLane();
+    EXPECT_FALSE(weighA.needsEmptyScale());
+}
+
+// ---- timer and buttons -------------------------------------------------------------------------------------------
+
+TEST_F(WeighingFixture, TimerWeighsOnlyATruckOnTheScaleAndKeepsItsGuardAcrossTheWaits) {
+    core.settings.a.midEnabled = QStringLiteral("1");
+    snapshots.paths.insert(1, QStringLiteral("Log/cam1/shot"));
+    backend.uploads = {QStringLiteral("u/1.jpg")};
+    steady(laneA.lane(), QStringLiteral("0.5"));
+    weighA.WeighTimerTick();
+    EXPECT_TRUE(backend.calls.isEmpty());
+
+    steady(laneA.lane(), QStringLiteral("30.12"));
+    weighA.WeighTimerTick();
+    ASSERT_EQ(timers.pending.size(), 1u); // waiting after the left picture
+    EXPECT_TRUE(laneA.lane().weighBusy);
+    // The button and the timer do nothing meanwhile.
+    weighA.BtnWeightClick();
+    weighA.WeighTimerTick();
+    EXPECT_TRUE(screen.events.isEmpty());
+    EXPECT_EQ(backend.calls, QStringList{QStringLiteral("isWeigh 1")});
+
+    timers.fireAll();
+    EXPECT_FALSE(laneA.lane().weighBusy);
+    EXPECT_TRUE(laneA.lane().done);
+    weighA.WeighTimerTick(); // a weighed lane is not weighed again
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+}
+
+TEST_F(WeighingFixture, GuardsAreClearedWhenAStepFails) {
+    backend.during[QStringLiteral("isWeigh")] = [] { throw std::runtime_error("peer gone"); };
+    weighA.WeighTimerTick();
+    EXPECT_FALSE(laneA.lane().weighBusy);
+    EXPECT_FALSE(weighA.weighing());
+    weighA.BtnWeightClick();
+    EXPECT_FALSE(laneA.lane().buttonBusy);
+    EXPECT_EQ(screen.events, (QStringList{"weigh1 hidden", "weigh1 shown", "focus1"}));
+}
+
+TEST_F(WeighingFixture, WeighButtons) {
+    // No device record: the box, then the reload.
+    UnitOrvane::Loadometer.loadometerNo.clear();
+    weighA.BtnWeightClick();
+    EXPECT_EQ(screen.messages, QStringList{Station::BackendMissingText});
+    EXPECT_EQ(screen.reloads, 1);
+    EXPECT_EQ(screen.events, (QStringList{"weigh1 hidden", "weigh1 shown"}));
+    UnitOrvane::Loadometer.loadometerNo = QStringLiteral("01");
+
+    // No plate: the weigh button speaks on its lane, the password button on both.
+    laneA.ResetLane();
+    weighA.BtnWeightClick();
+    talk.passwordAnswer = false;
+    weighA.BtnWeightPasswordClick(); // refused: nothing
+    talk.passwordAnswer = true;
+    weighA.BtnWeightPasswordClick();
+    EXPECT_EQ(talk.announced,
+              (std::vector<Announcement>{{Station::NoPlateToWeighText, 1}, {Station::NoPlateToWeighText, 0}}));
+    EXPECT_EQ(talk.passwordAsked, 2);
+    EXPECT_FALSE(laneA.lane().buttonBusy);
+}
+
+// ---- reprint -----------------------------------------------------------------------------------------------------
+
+TEST_F(WeighingFixture, ReprintOnlyAfterAWeighingAndWithThePasswordWhenAsked) {
+    weighA.BtnPrintBDClick();
+    EXPECT_EQ(talk.announced.at(0), (Announcement{Station::NotWeighedNoReprintText, 1}));
+    EXPECT_TRUE(tickets.printed.empty());
+
+    ASSERT_EQ(weighLaneA(), true);
+    UnitOrvane::Loadometer.commPort = QStringLiteral("1");
+    talk.passwordAnswer = false;
+    weighA.BtnPrintBDClick();
+    EXPECT_EQ(tickets.printed.size(), 1u);
+
+    talk.passwordAnswer = true;
+    tickets.result = false;
+    screen.events.clear();
+    weighA.BtnPrintBDClick();
+    ASSERT_EQ(tickets.printed.size(), 2u);
+    EXPECT_TRUE(tickets.printed[1].entry.reprintMark.isEmpty()); // the ticket as it came out after the weighing
+    EXPECT_EQ(talk.announced.back(),
+              (Announcement{laneA.lane().weighInfo.carArriveNo + QStringLiteral("补打失败"), 1}));
+    EXPECT_EQ(screen.events, (QStringList{"reprint1 hidden", "reprint1 shown", "focus1"}));
+
+    // The lane moved on while the password was asked: nothing is printed.
+    talk.duringPassword = [this] { laneA.ResetLane(); };
+    weighA.BtnPrintBDClick();
+    EXPECT_EQ(tickets.printed.size(), 2u);
+}
+
+} // namespace

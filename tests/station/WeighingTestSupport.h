@@ -1,0 +1,381 @@
+#pragma once
+// Fakes of the ports a lane's weighing uses, a manual timer whose delays the
+// test fires by hand, and a fixture with both lanes wired to them.
+
+#include "backend/UnitOrvane.h"
+#include "foundation/velkLogUnit.h"
+#include "platform/clock/Clock.h"
+#include "station/core/BillTicketPrint.h"
+#include "station/core/LaneControl.h"
+#include "station/core/LaneWeighing.h"
+#include "tests/common/TestSupport.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace WeighTest {
+
+struct Announcement {
+    QString text;
+    int lane;
+    bool operator==(const Announcement&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Announcement& a) {
+    return os << a.text.toStdString() << " @" << a.lane;
+}
+
+class FakeTalk final : public Station::TalkPort {
+public:
+    QStringList memo; // MemoLog lines (announcements are kept apart)
+    std::vector<Announcement> announced;
+    QStringList progress; // texts given to the panel, "" = hidden
+    bool passwordAnswer = true;
+    int passwordAsked = 0;
+    std::function<void()> duringPassword;
+
+    void MemoLog(const QString& text) override { memo << text; }
+    bool VoiceSpeak(const QString&) override { return true; }
+    bool AnnounceLane(const QString& text, int lane) override {
+        announced.push_back({text, lane});
+        return true;
+    }
+    bool AskYesNo(const QString&) override { return true; }
+    bool AskOperatorPassword(const QString&) override {
+        ++passwordAsked;
+        if (duringPassword) {
+            duringPassword();
+        }
+        return passwordAnswer;
+    }
+    std::optional<QString> AskPlate(const QString&) override { return std::nullopt; }
+    std::optional<QString> AskNumber(const QString&) override { return std::nullopt; }
+    void ShowProgress(const QString& text) override { progress << text; }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Announcement& a : announced) {
+            out << a.text;
+        }
+        return out;
+    }
+};
+
+// The back-end: every call is recorded by name; isWeigh answers with the
+// scripted entry, the others with their scripted result.
+class FakeLaneBackend final : public Station::LaneBackendPort {
+public:
+    QStringList calls;
+    TVCarWeightInfo entry; // what isWeigh finds (code 0)
+    bool found = true;
+    int failCode = 1; // code of a refused look-up
+    QString failMsg = QStringLiteral("没有找到单据");
+    std::map<QString, bool> results; // by call name; missing = True
+    QString time = QStringLiteral("2026-12-15 10:00:00");
+    std::deque<QString> uploads;                     // addresses returned in turn; none left = ""
+    QStringList uploaded;                            // Base64 texts sent
+    std::vector<TVCarWeightInfo> weighed;            // the record as each weighing call saw it
+    std::map<QString, std::function<void()>> during; // runs inside the call of that name
+
+    bool isWeigh(TVCarWeightInfo& rec, int type) override {
+        calls << QStringLiteral("isWeigh %1").arg(type);
+        hook(QStringLiteral("isWeigh"));
+        if (!found) {
+            rec.code = failCode;
+            rec.msg = failMsg;
+            return false;
+        }
+        const QString plate = rec.carNo;
+        const QString group = rec.stockGroupId;
+        rec = entry;
+        rec.code = 0;
+        if (rec.carNo.isEmpty()) {
+            rec.carNo = plate;
+        }
+        if (rec.stockGroupId.isEmpty()) {
+            rec.stockGroupId = group;
+        }
+        return true;
+    }
+    bool purOnceWeigh(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("purOnceWeigh"), rec); }
+    bool purTwiceWeigh(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("purTwiceWeigh"), rec); }
+    bool salFirstWeigh(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("salFirstWeigh"), rec); }
+    bool salTwiceWeigh(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("salTwiceWeigh"), rec); }
+    bool baseCarLog(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("baseCarLog"), rec); }
+    bool saveStkInPurchase(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("saveStkInPurchase"), rec); }
+    bool saveStkOutSale(TVCarWeightInfo& rec) override { return weigh(QStringLiteral("saveStkOutSale"), rec); }
+    QString printTime() override {
+        calls << QStringLiteral("printTime");
+        return time;
+    }
+    QString uploadImage64(const QString& base64) override {
+        calls << QStringLiteral("upload");
+        uploaded << base64;
+        hook(QStringLiteral("upload"));
+        if (uploads.empty()) {
+            return {};
+        }
+        QString url = uploads.front();
+        uploads.pop_front();
+        return url;
+    }
+
+    // The calls other than look-up, print time and uploads.
+    QStringList weighCalls() const {
+        QStringList out;
+        for (const QString& c : calls) {
+            if (!c.startsWith(QLatin1String("isWeigh")) && c != QLatin1String("printTime") &&
+                c != QLatin1String("upload")) {
+                out << c;
+            }
+        }
+        return out;
+    }
+
+private:
+    void hook(const QString& name) {
+        auto it = during.find(name);
+        if (it != during.end() && it->second) {
+            auto fn = it->second;
+            fn();
+        }
+    }
+    bool weigh(const QString& name, TVCarWeightInfo& rec) {
+        calls << name;
+        weighed.push_back(rec);
+        hook(name);
+        auto it = results.find(name);
+        const bool ok = it == results.end() || it->second;
+        if (ok) {
+            rec.code = 0;
+        } else {
+            rec.msg = QStringLiteral("后台拒绝:") + name;
+        }
+        return ok;
+    }
+};
+
+class FakeCameras final : public Station::PlateCameraPort {
+public:
+    QList<int> gates;
+    QStringList mailboxResets;
+
+    bool isOpen(int) const override { return true; }
+    bool isOnline(int) const override { return true; }
+    bool openGate(int camera) override {
+        gates << camera;
+        return true;
+    }
+    bool showLedText(int, const QString&) override { return true; }
+    bool sendLedFrame(int, const QString&, int, int) override { return true; }
+    bool writePlateMailbox(int, int) override { return true; }
+    bool resetPlateMailbox(int camera, int lane) override {
+        mailboxResets << QStringLiteral("%1/%2").arg(camera).arg(lane);
+        return true;
+    }
+};
+
+// Delays wait until the test fires them.
+class ManualTimers final : public Station::TimerPort {
+public:
+    struct Pending {
+        int ms;
+        std::function<void()> fn;
+    };
+    std::deque<Pending> pending;
+    QList<int> delays; // every delay asked for, in order
+
+    void start(int, Station::LaneTimer) override {}
+    void stop(int, Station::LaneTimer) override {}
+    bool isActive(int, Station::LaneTimer) const override { return false; }
+    void singleShot(int ms, std::function<void()> fn) override {
+        delays << ms;
+        pending.push_back({ms, std::move(fn)});
+    }
+    // Fires the oldest delay; False when none waits.
+    bool fireNext() {
+        if (pending.empty()) {
+            return false;
+        }
+        Pending p = std::move(pending.front());
+        pending.pop_front();
+        p.fn();
+        return true;
+    }
+    // Fires delays (also those they ask for) until none waits.
+    void fireAll() {
+        for (int guard = 0; guard < 100 && fireNext(); ++guard) {
+        }
+    }
+};
+
+class FakeSnapshots final : public Station::SnapshotPort {
+public:
+    QList<int> archived;
+    QList<int> taken;
+    QMap<int, QString> paths;     // what each channel delivers; missing = none
+    QMap<QString, QString> files; // Base64 of each path; missing = unreadable
+    QList<bool> shrinks;
+    int serial = 0;
+
+    void snapToImage(int channel) override { archived << channel; }
+    QString snapToLog(int channel) override {
+        taken << channel;
+        if (!paths.contains(channel)) {
+            return {};
+        }
+        // A new file each time, as the camera control names them.
+        const QString path = paths.value(channel) + QStringLiteral("-%1.jpg").arg(++serial);
+        if (!files.contains(path)) {
+            files.insert(path, QStringLiteral("B64:") + path);
+        }
+        return path;
+    }
+    QString base64Of(const QString& path, bool shrink) override {
+        shrinks << shrink;
+        return files.value(path);
+    }
+};
+
+class FakeTickets final : public Station::TicketPort {
+public:
+    struct Printed {
+        Station::BillTicket ticket;
+        TVCarWeightInfo entry;
+    };
+    std::vector<Printed> printed;
+    bool result = true;
+    QString failure = QStringLiteral("打印机不存在");
+    QStringList lookups;
+    std::optional<QString> stockBillNo = QStringLiteral("CK0001");
+    std::function<void()> during;
+
+    bool printBill(Station::BillTicket ticket, TVCarWeightInfo& entry) override {
+        printed.push_back({ticket, entry});
+        if (during) {
+            auto fn = during;
+            fn();
+        }
+        if (!result) {
+            entry.msg = failure;
+        }
+        return result;
+    }
+    std::optional<QString> findStockBill(Station::StockBill bill, const QString& key) override {
+        lookups << (bill == Station::StockBill::OutBySourceVoucherId ? QStringLiteral("out:") : QStringLiteral("in:")) +
+                       key;
+        return stockBillNo;
+    }
+};
+
+class FakeScreen final : public Station::WeighingScreenPort {
+public:
+    QStringList events;
+    QStringList messages;
+    int reloads = 0;
+    std::function<void()> onReload;
+
+    void setWeighButtonVisible(int lane, bool passwordButton, bool visible) override {
+        events << QStringLiteral("%1%2 %3")
+                      .arg(passwordButton ? "password" : "weigh")
+                      .arg(lane)
+                      .arg(visible ? "shown" : "hidden");
+    }
+    void setReprintButtonVisible(int lane, bool visible) override {
+        events << QStringLiteral("reprint%1 %2").arg(lane).arg(visible ? "shown" : "hidden");
+    }
+    void focusPlateField(int lane) override { events << QStringLiteral("focus%1").arg(lane); }
+    void showMessage(const QString& text) override { messages << text; }
+    void reload() override {
+        ++reloads;
+        if (onReload) {
+            onReload();
+        }
+    }
+    void laneChanged(int) override {}
+};
+
+// Both lanes on fakes; lane A holds "粤A12345" admitted at camera 1 with a
+// steady 30.12 t, nothing uploaded (modes 0), no curtains.
+// A truck admitted through the camera, in its first weighing (the admission itself is the lanes' tests').
+inline void admitTruck(Station::LaneControl& lane, const QString& plate, int camera) {
+    lane.ResetLane();
+    Station::Lane& l = lane.lane();
+    l.admittedPlate = plate;
+    l.entryCamera = camera;
+    l.phase = QStringLiteral("进场过磅");
+}
+
+class WeighingFixture : public ::testing::Test {
+protected:
+    Station::MainScreenState core;
+    FakeTalk talk;
+    FakeLaneBackend backend;
+    FakeCameras cameras;
+    ManualTimers timers;
+    FakeSnapshots snapshots;
+    FakeTickets tickets;
+    FakeScreen screen;
+    Station::LanePorts ports{&talk, &backend, &cameras, &timers};
+    Station::LaneControl laneA{core, 1, ports};
+    Station::LaneControl laneB{core, 2, ports};
+    Station::BillTicketPrint print{core, tickets, talk, timers};
+    Station::WeighingPorts weighingPorts{&snapshots, &screen, &print};
+    Station::LaneWeighing weighA{laneA, weighingPorts};
+    Station::LaneWeighing weighB{laneB, weighingPorts};
+
+    static inline const QString Plate = QStringLiteral("粤A12345");
+
+    void SetUp() override {
+        Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)); });
+        velkLogUnit::SetLogDebugEnabled(true);
+        Station::ApplyDefaults(core.settings);
+        UnitOrvane_BaseLoadometer::OVClearLoadometer(UnitOrvane::Loadometer);
+        UnitOrvane::Loadometer.loadometerNo = QStringLiteral("01");
+        UnitOrvane::Loadometer.loadometerName = QStringLiteral("1号地磅");
+        UnitOrvane::Loadometer.commPort = QStringLiteral("0");
+        backend.entry.tableCode = QStringLiteral("pur_arrival_entry");
+        backend.entry.carFlag = QStringLiteral("1");
+        backend.entry.billId = QStringLiteral("B1");
+        backend.entry.billNo = QStringLiteral("DH001");
+        backend.entry.entryId = QStringLiteral("E1");
+        backend.entry.shipFlag = QStringLiteral("0");
+        admit(laneA, Plate, 1);
+        steady(laneA.lane(), QStringLiteral("30.12"));
+    }
+    void TearDown() override {
+        Clock::setForTests({});
+        UnitOrvane_BaseLoadometer::OVClearLoadometer(UnitOrvane::Loadometer);
+    }
+
+    // A truck admitted through a camera (NoCamera: typed in).
+    static void admit(Station::LaneControl& lane, const QString& plate, int camera) { admitTruck(lane, plate, camera); }
+    static void steady(Station::Lane& lane, const QString& weight) {
+        lane.weightValue = lane.weightValue2 = lane.weightValue3 = weight;
+        lane.stableLight = true;
+    }
+    // Runs lane A's weighing to its end; its result.
+    std::optional<bool> weighLaneA(bool check = true) {
+        std::optional<bool> result;
+        weighA.BillWeighLane(QString(), check, [&result](bool ok) { result = ok; });
+        timers.fireAll();
+        return result;
+    }
+    static QString dayLog(const QString& name) {
+        return TestSupport::readGbkFile(TestSupport::programDir() + QStringLiteral("/Log/Debug/2026-12/") + name +
+                                        QStringLiteral("_20261215.txt"));
+    }
+};
+
+} // namespace WeighTest
