@@ -83,7 +83,13 @@ bool ITNFCMaterialGetAll(N& card) {
 }
 
 bool ITNFCMaterialAddCar(N& card) {
-    static constexpr QString N::*Required[] = {&N::NFCId};
+    // A card without its number cannot be bound: refused before any request.
+    if (card.NFCId.trimmed().isEmpty()) {
+        card.code = -1;
+        card.msg = QStringLiteral("卡号NFCId不能为空");
+        log(card.msg, CardLog);
+        return false;
+    }
     static constexpr QString N::*Cleared[] = {&N::id};
     static constexpr BodyKey<N> Body[] = {
         fixedText<N>("carType", "0"),
@@ -96,7 +102,7 @@ bool ITNFCMaterialAddCar(N& card) {
         {"goodsName", &N::goodsName, Send::TrimmedWhenSet},
         {"remark", &N::remark, Send::TrimmedWhenSet},
     };
-    const Exchange x = action<N>(card, {"api/nfc/add", Required, Cleared, Body}, [&card](const Json&) {
+    const Exchange x = action<N>(card, {"api/nfc/add", {}, Cleared, Body}, [&card](const Json&) {
         card.msg = QStringLiteral("成功");
         return Found::Yes;
     });

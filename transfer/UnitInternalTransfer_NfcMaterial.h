@@ -55,7 +55,8 @@ bool ITNFCMaterialGetByUuid(TITNFCMaterial& card);
 // The binding of card.NFCId ("api/nfc/getAllNFC"); none gives False, `code` 0
 // and `msg` "nfc未绑定商品".
 bool ITNFCMaterialGetAll(TITNFCMaterial& card);
-// Binds a new vehicle card ("api/nfc/add"); needs NFCId.
+// Binds a new vehicle card ("api/nfc/add"). Without an NFCId no request goes:
+// False, `code` -1 and `msg` says so.
 bool ITNFCMaterialAddCar(TITNFCMaterial& card);
 // Marks card.id used up ("api/nfc/update"); `code` is not reset first.
 bool ITNFCMaterialSetFlag(TITNFCMaterial& card);

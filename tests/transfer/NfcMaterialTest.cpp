@@ -81,7 +81,7 @@ TEST_F(NfcMaterialTest, CallsNeedingACardNumberSendNothingWithoutOne) {
     } cases[] = {
         {"look-up", ITNFCMaterialGetByUuid, -1},
         {"binding", ITNFCMaterialGetAll, 4},
-        {"new vehicle card", ITNFCMaterialAddCar, 4},
+        {"new vehicle card", ITNFCMaterialAddCar, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +93,8 @@ TEST_F(NfcMaterialTest, CallsNeedingACardNumberSendNothingWithoutOne) {
     TITNFCMaterial n = card(QStringLiteral(" "));
     ITNFCMaterialGetByUuid(n);
     EXPECT_EQ(n.msg, QStringLiteral("查询条件NFCId不能为空"));
+    ITNFCMaterialAddCar(n);
+    EXPECT_EQ(n.msg, QStringLiteral("卡号NFCId不能为空"));
     TITNFCMaterial noId;
     EXPECT_FALSE(ITNFCMaterialSetFlag(noId));
     TITBaseInLoadGood noPlace;
