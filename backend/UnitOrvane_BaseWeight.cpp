@@ -15,248 +15,86 @@ using W = TOVBaseWeight;
 using Field = QString W::*;
 using Key = RecordKey<W>;
 
-#define WS_WK(name)                                                                                                    \
-    Key {                                                                                                              \
-#name, &W::name                                                                                                \
-    }
+// clang-format off
+#define WS_WK(name) Key{#name, &W::name}
 
 // Emptied by OVClearBaseWeight (then `code` is -1).
 constexpr Field ClearedByClear[] = {
-    &W::id,
-    &W::carNo,
-    &W::arriveNo,
-    &W::arriveSerial,
-    &W::arriveType,
-    &W::arriveTime,
-    &W::arriveWeighAmount,
-    &W::arriveWeighTime,
-    &W::nfcId,
-    &W::nfcUuid,
-    &W::isTare,
-    &W::leaveWeighAmount,
-    &W::leaveWeighTime,
-    &W::leaveTime,
-    &W::leaveNo,
-    &W::leaveSerial,
-    &W::realQuantity,
-    &W::logicQuantity,
-    &W::tFlag,
-    &W::tMark,
-    &W::note,
-    &W::spare3,
-    &W::printTime,
-    &W::reprintMark,
-    &W::loadometerNo1,
-    &W::loadometerName1,
-    &W::loadometerNo2,
-    &W::loadometerName2,
-    &W::arriveImage,
-    &W::leaveImage,
-    &W::externalFlag,
-    &W::externalCode,
-    &W::externalTime,
-    &W::sort,
-    &W::msg,
-};
+    &W::id, &W::carNo, &W::arriveNo, &W::arriveSerial, &W::arriveType, &W::arriveTime, &W::arriveWeighAmount,
+    &W::arriveWeighTime, &W::nfcId, &W::nfcUuid, &W::isTare, &W::leaveWeighAmount, &W::leaveWeighTime, &W::leaveTime,
+    &W::leaveNo, &W::leaveSerial, &W::realQuantity, &W::logicQuantity, &W::tFlag, &W::tMark, &W::note, &W::spare3,
+    &W::printTime, &W::reprintMark, &W::loadometerNo1, &W::loadometerName1, &W::loadometerNo2, &W::loadometerName2,
+    &W::arriveImage, &W::leaveImage, &W::externalFlag, &W::externalCode, &W::externalTime, &W::sort, &W::msg};
 
 // The first weighing: what it empties, sends and reads back.
-constexpr Field ClearedBySave[] = {&W::id,      &W::arriveNo,       &W::arriveTime, &W::arriveWeighTime,
-                                   &W::leaveNo, &W::leaveWeighTime, &W::leaveTime,  &W::tMark,
-                                   &W::msg};
+constexpr Field ClearedBySave[] = {
+    &W::id, &W::arriveNo, &W::arriveTime, &W::arriveWeighTime, &W::leaveNo, &W::leaveWeighTime, &W::leaveTime,
+    &W::tMark, &W::msg};
 constexpr Key SaveSent[] = {
-    WS_WK(carNo),       WS_WK(arriveSerial),  WS_WK(arriveType),      {"arriveweighAmount", &W::arriveWeighAmount},
-    WS_WK(arriveImage), WS_WK(loadometerNo1), WS_WK(loadometerName1),
-};
-constexpr Key SaveSentWhenSet[] = {WS_WK(nfcId), WS_WK(nfcUuid)};
-constexpr Key SaveSentAfter[] = {WS_WK(note), WS_WK(tFlag)};
+    WS_WK(carNo), WS_WK(arriveSerial), WS_WK(arriveType), {"arriveweighAmount", &W::arriveWeighAmount},
+    WS_WK(arriveImage), WS_WK(loadometerNo1), WS_WK(loadometerName1)};
+constexpr Key SaveSentAfter[] = {
+    WS_WK(note), WS_WK(tFlag)};
 constexpr Key SaveSentBothWeighings[] = {
-    WS_WK(leaveSerial),     {"leaveWeighAmount", &W::leaveWeighAmount}, WS_WK(leaveImage), WS_WK(loadometerNo2),
-    WS_WK(loadometerName2),
-};
+    WS_WK(leaveSerial), {"leaveWeighAmount", &W::leaveWeighAmount}, WS_WK(leaveImage), WS_WK(loadometerNo2),
+    WS_WK(loadometerName2)};
 constexpr Key SaveRead[] = {
-    WS_WK(id),
-    WS_WK(arriveNo),
-    WS_WK(arriveTime),
-    WS_WK(arriveWeighTime),
-    WS_WK(leaveNo),
-    WS_WK(leaveWeighTime),
-    WS_WK(leaveTime),
-    WS_WK(realQuantity),
-    WS_WK(logicQuantity),
-    WS_WK(tFlag),
-    WS_WK(tMark),
-};
+    WS_WK(id), WS_WK(arriveNo), WS_WK(arriveTime), WS_WK(arriveWeighTime), WS_WK(leaveNo), WS_WK(leaveWeighTime),
+    WS_WK(leaveTime), WS_WK(realQuantity), WS_WK(logicQuantity), WS_WK(tFlag), WS_WK(tMark)};
 
 // The second weighing.
-constexpr Field ClearedByUpdate[] = {&W::arriveSerial,    &W::arriveTime, &W::arriveWeighTime, &W::loadometerNo1,
-                                     &W::loadometerName1, &W::leaveNo,    &W::leaveWeighTime,  &W::leaveTime,
-                                     &W::tFlag,           &W::tMark};
+constexpr Field ClearedByUpdate[] = {
+    &W::arriveSerial, &W::arriveTime, &W::arriveWeighTime, &W::loadometerNo1, &W::loadometerName1, &W::leaveNo,
+    &W::leaveWeighTime, &W::leaveTime, &W::tFlag, &W::tMark};
 constexpr Key UpdateRead[] = {
-    WS_WK(arriveNo),      WS_WK(arriveSerial),    WS_WK(arriveTime), WS_WK(arriveWeighTime), WS_WK(arriveWeighAmount),
-    WS_WK(loadometerNo1), WS_WK(loadometerName1), WS_WK(leaveNo),    WS_WK(leaveWeighTime),  WS_WK(leaveTime),
-    WS_WK(realQuantity),  WS_WK(logicQuantity),   WS_WK(tFlag),      WS_WK(tMark),
-};
+    WS_WK(arriveNo), WS_WK(arriveSerial), WS_WK(arriveTime), WS_WK(arriveWeighTime), WS_WK(arriveWeighAmount),
+    WS_WK(loadometerNo1), WS_WK(loadometerName1), WS_WK(leaveNo), WS_WK(leaveWeighTime), WS_WK(leaveTime),
+    WS_WK(realQuantity), WS_WK(logicQuantity), WS_WK(tFlag), WS_WK(tMark)};
 
 // The filters of the page query, in the order sent.
 constexpr Key PageFilters[] = {
-    WS_WK(id),
-    WS_WK(carNo),
-    WS_WK(carNoLike),
-    WS_WK(arriveType),
-    WS_WK(arriveNo),
-    WS_WK(arriveSerial),
-    WS_WK(arriveTime),
-    WS_WK(arriveWeighTime),
-    WS_WK(leaveNo),
-    WS_WK(leaveSerial),
-    WS_WK(leaveWeighTime),
-    WS_WK(leaveTime),
-    WS_WK(loadometerNo1),
-    WS_WK(loadometerNo2),
-    WS_WK(nfcId),
-    WS_WK(nfcUuid),
-    WS_WK(tFlag),
-    WS_WK(tMark),
-    WS_WK(sort),
-    WS_WK(note),
-    WS_WK(externalCode),
-};
+    WS_WK(id), WS_WK(carNo), WS_WK(carNoLike), WS_WK(arriveType), WS_WK(arriveNo), WS_WK(arriveSerial),
+    WS_WK(arriveTime), WS_WK(arriveWeighTime), WS_WK(leaveNo), WS_WK(leaveSerial), WS_WK(leaveWeighTime),
+    WS_WK(leaveTime), WS_WK(loadometerNo1), WS_WK(loadometerNo2), WS_WK(nfcId), WS_WK(nfcUuid), WS_WK(tFlag),
+    WS_WK(tMark), WS_WK(sort), WS_WK(note), WS_WK(externalCode)};
 
 // The open weighing of a plate: what the look-up empties (carNo, carNoLike,
 // isTare, leaveSerial, reprintMark and sort stay and filter) and what the
 // first row fills.
 constexpr Field ClearedByInYard[] = {
-    &W::id,
-    &W::spare1,
-    &W::spare2,
-    &W::arriveNo,
-    &W::arriveSerial,
-    &W::arriveType,
-    &W::arriveTime,
-    &W::arriveWeighAmount,
-    &W::arriveWeighTime,
-    &W::nfcId,
-    &W::nfcUuid,
-    &W::leaveWeighAmount,
-    &W::leaveWeighTime,
-    &W::leaveTime,
-    &W::leaveNo,
-    &W::realQuantity,
-    &W::logicQuantity,
-    &W::tMark,
-    &W::note,
-    &W::spare3,
-    &W::printTime,
-    &W::loadometerNo1,
-    &W::loadometerName1,
-    &W::loadometerNo2,
-    &W::loadometerName2,
-    &W::arriveImage,
-    &W::leaveImage,
-    &W::externalFlag,
-    &W::externalCode,
-    &W::externalTime,
-};
+    &W::id, &W::spare1, &W::spare2, &W::arriveNo, &W::arriveSerial, &W::arriveType, &W::arriveTime,
+    &W::arriveWeighAmount, &W::arriveWeighTime, &W::nfcId, &W::nfcUuid, &W::leaveWeighAmount, &W::leaveWeighTime,
+    &W::leaveTime, &W::leaveNo, &W::realQuantity, &W::logicQuantity, &W::tMark, &W::note, &W::spare3, &W::printTime,
+    &W::loadometerNo1, &W::loadometerName1, &W::loadometerNo2, &W::loadometerName2, &W::arriveImage, &W::leaveImage,
+    &W::externalFlag, &W::externalCode, &W::externalTime};
 constexpr Key InYardRead[] = {
-    WS_WK(id),
-    WS_WK(arriveType),
-    WS_WK(arriveNo),
-    WS_WK(arriveSerial),
-    WS_WK(arriveTime),
-    WS_WK(arriveWeighTime),
-    WS_WK(arriveWeighAmount),
-    WS_WK(arriveImage),
-    WS_WK(leaveImage),
-    WS_WK(leaveNo),
-    WS_WK(leaveSerial),
-    WS_WK(leaveTime),
-    WS_WK(leaveWeighTime),
-    WS_WK(leaveWeighAmount),
-    WS_WK(realQuantity),
-    WS_WK(logicQuantity),
-    WS_WK(loadometerNo1),
-    WS_WK(loadometerName1),
-    WS_WK(loadometerNo2),
-    WS_WK(loadometerName2),
-    WS_WK(nfcId),
-    WS_WK(nfcUuid),
-    WS_WK(note),
-    WS_WK(tFlag),
-    WS_WK(tMark),
-    WS_WK(externalFlag),
-    WS_WK(externalCode),
-    WS_WK(externalTime),
-};
+    WS_WK(id), WS_WK(arriveType), WS_WK(arriveNo), WS_WK(arriveSerial), WS_WK(arriveTime), WS_WK(arriveWeighTime),
+    WS_WK(arriveWeighAmount), WS_WK(arriveImage), WS_WK(leaveImage), WS_WK(leaveNo), WS_WK(leaveSerial),
+    WS_WK(leaveTime), WS_WK(leaveWeighTime), WS_WK(leaveWeighAmount), WS_WK(realQuantity), WS_WK(logicQuantity),
+    WS_WK(loadometerNo1), WS_WK(loadometerName1), WS_WK(loadometerNo2), WS_WK(loadometerName2), WS_WK(nfcId),
+    WS_WK(nfcUuid), WS_WK(note), WS_WK(tFlag), WS_WK(tMark), WS_WK(externalFlag), WS_WK(externalCode),
+    WS_WK(externalTime)};
 
 // The first weighing of a card uid: everything is emptied but the filters
 // (carNoLike, nfcUuid, leaveSerial, sort), isTare, reprintMark, the name
 // lists and the trailing fields; the row fills the open-weighing keys and
 // carNo, but not nfcUuid.
 constexpr Field ClearedByNfcUuid[] = {
-    &W::id,
-    &W::carNo,
-    &W::spare1,
-    &W::spare2,
-    &W::arriveNo,
-    &W::arriveSerial,
-    &W::arriveType,
-    &W::arriveTime,
-    &W::arriveWeighAmount,
-    &W::arriveWeighTime,
-    &W::nfcId,
-    &W::leaveWeighAmount,
-    &W::leaveWeighTime,
-    &W::leaveTime,
-    &W::leaveNo,
-    &W::realQuantity,
-    &W::logicQuantity,
-    &W::tFlag,
-    &W::tMark,
-    &W::note,
-    &W::spare3,
-    &W::printTime,
-    &W::loadometerNo1,
-    &W::loadometerName1,
-    &W::loadometerNo2,
-    &W::loadometerName2,
-    &W::arriveImage,
-    &W::leaveImage,
-    &W::externalFlag,
-    &W::externalCode,
-    &W::externalTime,
-};
+    &W::id, &W::carNo, &W::spare1, &W::spare2, &W::arriveNo, &W::arriveSerial, &W::arriveType, &W::arriveTime,
+    &W::arriveWeighAmount, &W::arriveWeighTime, &W::nfcId, &W::leaveWeighAmount, &W::leaveWeighTime, &W::leaveTime,
+    &W::leaveNo, &W::realQuantity, &W::logicQuantity, &W::tFlag, &W::tMark, &W::note, &W::spare3, &W::printTime,
+    &W::loadometerNo1, &W::loadometerName1, &W::loadometerNo2, &W::loadometerName2, &W::arriveImage, &W::leaveImage,
+    &W::externalFlag, &W::externalCode, &W::externalTime};
 constexpr Key NfcUuidRead[] = {
-    WS_WK(id),
-    WS_WK(carNo),
-    WS_WK(arriveType),
-    WS_WK(arriveNo),
-    WS_WK(arriveSerial),
-    WS_WK(arriveTime),
-    WS_WK(arriveWeighTime),
-    WS_WK(arriveWeighAmount),
-    WS_WK(arriveImage),
-    WS_WK(leaveImage),
-    WS_WK(leaveNo),
-    WS_WK(leaveSerial),
-    WS_WK(leaveTime),
-    WS_WK(leaveWeighTime),
-    WS_WK(leaveWeighAmount),
-    WS_WK(realQuantity),
-    WS_WK(logicQuantity),
-    WS_WK(loadometerNo1),
-    WS_WK(loadometerName1),
-    WS_WK(loadometerNo2),
-    WS_WK(loadometerName2),
-    WS_WK(nfcId),
-    WS_WK(note),
-    WS_WK(tFlag),
-    WS_WK(tMark),
-    WS_WK(externalFlag),
-    WS_WK(externalCode),
-    WS_WK(externalTime),
-};
+    WS_WK(id), WS_WK(carNo), WS_WK(arriveType), WS_WK(arriveNo), WS_WK(arriveSerial), WS_WK(arriveTime),
+    WS_WK(arriveWeighTime), WS_WK(arriveWeighAmount), WS_WK(arriveImage), WS_WK(leaveImage), WS_WK(leaveNo),
+    WS_WK(leaveSerial), WS_WK(leaveTime), WS_WK(leaveWeighTime), WS_WK(leaveWeighAmount), WS_WK(realQuantity),
+    WS_WK(logicQuantity), WS_WK(loadometerNo1), WS_WK(loadometerName1), WS_WK(loadometerNo2), WS_WK(loadometerName2),
+    WS_WK(nfcId), WS_WK(note), WS_WK(tFlag), WS_WK(tMark), WS_WK(externalFlag), WS_WK(externalCode),
+    WS_WK(externalTime)};
 
 #undef WS_WK
+// clang-format on
 
 void clear(W& weigh, std::span<const Field> fields) {
     for (Field f : fields) {
