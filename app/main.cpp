@@ -4,6 +4,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "station/core/MainScreenState.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "transfer/UnitInternalTransfer.h"
 
 #include <QApplication>
 #include <QFont>
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
         velkLogUnit::WriteErrorLog(QStringLiteral("single instance: ") + instance.errorString());
         break;
     }
+
+    // The further back-end clients take their installation settings before
+    // the main screen exists.
+    UnitInternalTransfer::LoadSettings();
 
     std::unique_ptr<TFrmMain_orvane> form;
     try {

@@ -1,5 +1,7 @@
 #include "foundation/JsonUtil.h"
 
+#include "foundation/NumberFormat.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -127,6 +129,18 @@ qint64 integer(const Json& value, std::string_view path) {
 
 bool codeIsZero(const Json& value) {
     return text(value, "code") == QLatin1String("0");
+}
+
+bool codeNumberIsZero(const Json& value) {
+    const Json* code = member(value, "code");
+    if (code == nullptr) {
+        return false;
+    }
+    if (code->is_number()) {
+        return code->get<double>() == 0.0;
+    }
+    double number = 1;
+    return code->is_string() && NumberFormat::tryParse(asText(*code), number) && number == 0.0;
 }
 
 bool isSecretKey(std::string_view key) {

@@ -44,6 +44,9 @@ qint64 integer(const Json& value, std::string_view path);
 // True when the "code" member read as text is "0" (the number 0 or the text
 // "0"): the success of every back-end envelope.
 bool codeIsZero(const Json& value);
+// True when the "code" member read as a number is 0: the number 0 or a text
+// spelling a number of value 0 (" 0", "0.0"). A missing code is no success.
+bool codeNumberIsZero(const Json& value);
 
 // Member names (any case) whose values are secrets: passwords, tokens,
 // session values.
