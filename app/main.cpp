@@ -43,9 +43,17 @@ int main(int argc, char** argv) {
     // the main screen exists.
     UnitInternalTransfer::LoadSettings();
 
+    MainFormDependencies deps;
+    deps.furtherServers = [](Station::FurtherBackend backend, const Station::FurtherServer& server) {
+        if (backend == Station::FurtherBackend::InternalTransfer) {
+            UnitInternalTransfer::SetServer(server.url, server.user, server.password, server.tokenMinutes,
+                                            server.loginNow);
+        }
+    };
+
     std::unique_ptr<TFrmMain_orvane> form;
     try {
-        form = std::make_unique<TFrmMain_orvane>();
+        form = std::make_unique<TFrmMain_orvane>(std::move(deps));
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("main screen could not be created: ") +
                                    QString::fromStdString(e.what()));

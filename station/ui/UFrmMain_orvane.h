@@ -11,6 +11,7 @@
 #include "platform/net/TcpClient.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
+#include "station/core/StationAdapters.h"
 #include "station/core/StationControl.h"
 #include "station/ui/MainFormPorts.h"
 
@@ -45,6 +46,8 @@ struct MainFormDependencies {
     std::function<std::unique_ptr<MonitorCam::MonitorCameraSdk>()> monitorCameraSdk = MonitorCam::createLinkSdk;
     // The port of the scale-reading service (tests serve it elsewhere).
     int scaleServicePort = 44444;
+    // The further back-ends' clients, handed their servers and logins at each back-end load.
+    Station::KestromBackend::FurtherServerSink furtherServers;
 };
 
 class TFrmMain_orvane final : public QWidget, public UnitCarnoCamera::PlateMessageTarget {
@@ -287,6 +290,7 @@ public:
     Station::StationControl& station() { return *m_station; }
     Station::LaneControl& laneControl(int lane) { return m_station->lane(lane); }
     int scaleServicePort() const { return m_deps.scaleServicePort; }
+    const Station::KestromBackend::FurtherServerSink& furtherServers() const { return m_deps.furtherServers; }
     // Both lanes, the status line and the lane buttons as the core holds them.
     void ShowStationState();
 
