@@ -68,7 +68,8 @@ bool VCarWeightInfo_isWeigh(V& rec, int type) {
                 // Code 0 without an entry: no bill, so no barrier opens for this truck.
                 rec.msg = NoEntryText;
                 Calls::logError(rec.msg, tag);
-                velkLogUnit::WriteErrorLog(tag + QLatin1Char(' ') + rec.msg + QLatin1Char(' ') + JsonUtil::mask(response));
+                velkLogUnit::WriteErrorLog(tag + QLatin1Char(' ') + rec.msg + QLatin1Char(' ') +
+                                           JsonUtil::mask(response));
             }
         } else {
             rec.code = answer.code;

@@ -76,8 +76,8 @@ bool nestedDeeperThan(std::string_view s, int limit) {
 QString withoutQuotedInput(const char* what) {
     std::string_view m(what);
     size_t cut = m.size();
-    for (std::string_view marker : {std::string_view("; last read"), std::string_view("; expected"),
-                                    std::string_view("'")}) {
+    for (std::string_view marker :
+         {std::string_view("; last read"), std::string_view("; expected"), std::string_view("'")}) {
         cut = std::min(cut, m.find(marker));
     }
     m = m.substr(0, cut);

@@ -488,8 +488,7 @@ bool TFrmMain_orvane::LoadSaveSettings(int mode) {
         // The file is read once for the whole pass.
         UMyUtils::FormIniStore store;
         const bool ok = Station::LoadSaveSettings(
-            m_core.settings, mode,
-            [&store](const QString& section, const QString& key, QString& value, int keyMode) {
+            m_core.settings, mode, [&store](const QString& section, const QString& key, QString& value, int keyMode) {
                 return store.value(section, key, value, keyMode);
             });
         // The loading ticket reads the bulk-loading notice settings from the ticket unit.

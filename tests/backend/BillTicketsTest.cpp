@@ -2,11 +2,11 @@
 // spreadsheet application; the QR code is read back from the picture that
 // was placed.
 
-#include "foundation/JsonUtil.h"
 #include "backend/UnitKestrom_tickets.h"
 
 #include "backend/TicketEngine.h"
 #include "backend/UnitOrvane.h"
+#include "foundation/JsonUtil.h"
 #include "platform/app/AppPaths.h"
 #include "platform/text/Gbk.h"
 #include "tests/common/TestSupport.h"

@@ -58,8 +58,9 @@ TEST_F(KestromCallsTest, OpenEntryLookupWithoutAnEntryObjectFails) {
     server.on(IsWeigh, R"({"code":0,"msg":"no entry"})");
     TVCarWeightInfo rec;
     EXPECT_FALSE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 2));
-    EXPECT_TRUE(dayLog("ErrorLog").contains(
-        QStringLiteral(R"(VCarWeightInfo_isWeigh 后台返回成功但没有单据 {"code":0,"msg":"no entry"})")));
+    EXPECT_TRUE(
+        dayLog("ErrorLog")
+            .contains(QStringLiteral(R"(VCarWeightInfo_isWeigh 后台返回成功但没有单据 {"code":0,"msg":"no entry"})")));
 }
 
 TEST_F(KestromCallsTest, OpenEntryLookupFailures) {

@@ -194,7 +194,8 @@ TEST_F(TransportTest, EveryPeerFailsCleanlyOnDeepOrOversizedAnswers) {
     };
     for (const Peer& peer : peers) {
         const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-        const std::string oversized = R"({"code":0,"pad":")" + std::string(static_cast<size_t>(peer.cap), 'x') + R"("})";
+        const std::string oversized =
+            R"({"code":0,"pad":")" + std::string(static_cast<size_t>(peer.cap), 'x') + R"("})";
         const std::pair<std::string, QString> answers[] = {
             {deep, QStringLiteral("JSON nested deeper than 256 levels")},
             {oversized, QStringLiteral("Answer larger than %1 bytes").arg(peer.cap)},

@@ -90,7 +90,7 @@ TEST(JsonUtilTest, ParseErrorsNeverQuoteTheText) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"code":0,"data":{"token":"tok-5f1e9a77)", "tok-5f1e9a77"}, // cut off inside a string
         {R"({"password":pw-4711x})", "pw-4711x"},                       // a bare word
-        {R"({"token":"ab\u12zz-secret"})", "ab\\u12zz"},                 // a broken escape
+        {R"({"token":"ab\u12zz-secret"})", "ab\\u12zz"},                // a broken escape
         {R"({"pwd":7e4711999})", "7e4711999"},                          // a number out of range
         {R"({"token":"tok-77"} trailing-secret)", "trailing-secret"},
     };
@@ -111,6 +111,5 @@ TEST(JsonUtilTest, MaskOfALongTextThatIsNoJsonStillMasks) {
     EXPECT_FALSE(masked.contains(QStringLiteral("4711")));
     EXPECT_TRUE(masked.endsWith(QStringLiteral(R"( {"token":"******", "PWD" : "******", "b":1)")));
     // Cut off inside the secret.
-    EXPECT_EQ(JsonUtil::mask(QStringLiteral(R"({"password":")") + secret),
-              QStringLiteral(R"({"password":"******")"));
+    EXPECT_EQ(JsonUtil::mask(QStringLiteral(R"({"password":")") + secret), QStringLiteral(R"({"password":"******")"));
 }

@@ -118,8 +118,8 @@ TEST_F(MainFormTest, LostSettingsFileKeepsTheIdentityFromTheRegistry) {
 
 TEST_F(MainFormTest, SettingsFileIsOwnerOnlyFromTheStart) {
     writeSection(QStringLiteral("MACHINECODE=ABC-1\r\n"));
-    ASSERT_TRUE(QFile::setPermissions(layoutPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                         QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(layoutPath(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     create();
     EXPECT_EQ(QFileInfo(layoutPath()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
