@@ -259,7 +259,8 @@ private:
     void edt_msgResize();
     void placeCameraViews(int panel);
 
-    void ResolveDeviceIdentity();
+    // Resolves and stores the identity; returns where it is kept, for the start-up log.
+    QString ResolveDeviceIdentity();
     void StartSpeech();
     void ApplyKioskMode();
 

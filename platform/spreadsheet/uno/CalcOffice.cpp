@@ -248,6 +248,16 @@ private:
     static void atExit() {
         Office& office = instance();
         office.shutdown();
+        // The local runtime (service manager, bridge factory, type manager)
+        // holds itself in cycles that only disposing breaks.
+        try {
+            const Reference<lang::XComponent> local(office.m_local, UNO_QUERY);
+            if (local.is()) {
+                local->dispose();
+            }
+        } catch (const uno::Exception&) {
+            // going down anyway
+        }
         office.m_local.clear();
     }
 
