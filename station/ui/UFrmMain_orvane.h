@@ -33,6 +33,9 @@ class QTimer;
 class StabilityLight;
 class QTimer;
 struct TVCarWeightInfo;
+struct VersionDialogInput;
+struct VersionDialogPorts;
+struct WeightListContext;
 
 namespace Station {
 class LaneControl;
@@ -348,6 +351,31 @@ private:
 
     std::unique_ptr<MainFormPorts::Set> m_lanePorts;
     std::unique_ptr<Station::StationControl> m_station;
+
+    // ---- Staff: exit, weight list, picture test and the version dialog
+    // (UFrmMain_orvane_list.cpp) ----
+public:
+    // 退出: the operator password, the question while a lane holds an
+    // unweighed truck, then the station ends.
+    void BtnCloseClick();
+    // 过磅单列表: the operator password, then the weight list.
+    void BtnListClick();
+    // 图: uploads Log/1.jpg and shows the address the back-end gave it.
+    void BtnImageClick();
+    // The device number's double-click: the version dialog; when the operator
+    // agreed there to end the station for the update, it ends after the
+    // password and, while a lane holds a truck, the question.
+    void edt_MachineCodeDblClick();
+
+    // What the weight list and the version dialog are opened with.
+    WeightListContext weightListContext();
+    VersionDialogInput versionDialogInput() const;
+    VersionDialogPorts versionDialogPorts();
+
+private:
+    void WireStaffButtons();
+    void EndStation();
+    // ---- end of staff ----
 };
 
 // The single main screen of the program.
