@@ -19,7 +19,14 @@ struct PrinterLookup {
     std::function<QString()> defaultPrinter;
     // True when a print queue of exactly that name exists.
     std::function<bool(const QString&)> exists;
+    // Hands a PDF file to a queue as one job on paper of a size in millimetres
+    // (queue, file, title, copies, paper width, paper height; the paper
+    // upright): the reason when it was refused, else an empty text.
+    std::function<QString(const QString&, const QString&, const QString&, int, double, double)> printPdf;
 };
+
+// The CUPS queues of this machine (platform/printing).
+PrinterLookup cupsPrinters();
 
 std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString* error);
 
