@@ -188,7 +188,14 @@ public:
         m_warm = std::thread([this, done = std::move(done)] {
             QString error;
             try {
-                desktop();
+                const Reference<frame::XDesktop2> ready = desktop();
+                try {
+                    if (!m_abort) {
+                        loadSpreadsheetOnce(ready);
+                    }
+                } catch (...) {
+                    // The office runs; the first ticket does what the warming could not.
+                }
             } catch (const SpreadsheetError& e) {
                 error = e.reason();
             } catch (const uno::Exception& e) {
@@ -203,6 +210,57 @@ public:
                 }
             }
         });
+    }
+
+    // The first ticket of an office pays for loading its spreadsheet, workbook
+    // and PDF parts; the warm-up pays instead: a blank spreadsheet with a line
+    // of text is stored as a workbook, that workbook is opened hidden and
+    // exported as a PDF, and both are closed again.
+    static void loadSpreadsheetOnce(const Reference<frame::XDesktop2>& desktop) {
+        QTemporaryDir dir;
+        if (!dir.isValid()) {
+            return;
+        }
+        const OUString workbook = toOu(fileUrl(dir.filePath(QStringLiteral("warm-up.xlsx"))));
+        Reference<frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+        const auto close = [](const Reference<lang::XComponent>& doc) {
+            if (doc.is()) {
+                Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+            }
+        };
+        Reference<lang::XComponent> blank = loader->loadComponentFromURL(
+            OUString("private:factory/scalc"), OUString("_blank"), 0, props({prop("Hidden", Any(true))}));
+        try {
+            Reference<sheet::XSpreadsheetDocument> doc(blank, UNO_QUERY_THROW);
+            Reference<container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+            Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(0), UNO_QUERY_THROW);
+            Reference<text::XText>(sheet->getCellByPosition(0, 0), UNO_QUERY_THROW)
+                ->setString(toOu(QStringLiteral("过磅单")));
+            Reference<frame::XStorable>(blank, UNO_QUERY_THROW)
+                ->storeToURL(workbook, props({prop("FilterName", Any(OUString("Calc MS Excel 2007 XML")))}));
+        } catch (...) {
+            close(blank);
+            throw;
+        }
+        close(blank);
+        Reference<lang::XComponent> opened = loader->loadComponentFromURL(
+            workbook, OUString("_blank"), 0, props({prop("Hidden", Any(true)), prop("AsTemplate", Any(true))}));
+        try {
+            // The printer the tickets use by default, set up as a ticket would set it.
+            Reference<view::XPrintable> printable(opened, UNO_QUERY_THROW);
+            for (const beans::PropertyValue& p : printable->getPrinter()) {
+                if (p.Name == "Name") {
+                    printable->setPrinter(props({prop("Name", p.Value)}));
+                }
+            }
+            Reference<frame::XStorable>(opened, UNO_QUERY_THROW)
+                ->storeToURL(toOu(fileUrl(dir.filePath(QStringLiteral("warm-up.pdf")))),
+                             props({prop("FilterName", Any(OUString("calc_pdf_Export")))}));
+        } catch (...) {
+            close(opened);
+            throw;
+        }
+        close(opened);
     }
 
     // Lets a warm-up still starting the office give up, and waits for it.

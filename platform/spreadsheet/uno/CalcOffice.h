@@ -38,9 +38,12 @@ void exportPdf(SpreadsheetApp& app, const QString& fileName);
 // A warm-up still starting it gives up first.
 void shutdown();
 
-// Starts the office process on a thread of its own, once, so that the first
-// ticket finds it ready; done receives an empty text when it is, else the
-// reason, on that thread. A ticket asked for meanwhile waits for the start.
+// Starts the office process on a thread of its own, once, and has it load its
+// spreadsheet, workbook and PDF parts, so that the first ticket finds it
+// ready; done receives an empty text when it is, else the reason, on that
+// thread. A ticket asked for meanwhile waits for the start. The office's print
+// machinery is only set up by its first print, which the warm-up cannot do
+// without printing a page.
 void warmUp(std::function<void(const QString&)> done);
 // Lets a warm-up still starting the office give up, and waits for it.
 void finishWarmUp();
