@@ -10,6 +10,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace Sim {
 
 namespace {
@@ -145,6 +147,13 @@ void CupsPdfServer::stop() {
         qunsetenv("CUPS_SERVER");
     }
     cupsSetServer(nullptr);
+}
+
+int CupsPdfServer::jobCount() const {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, QueueName.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(n, jobs);
+    return std::max(n, 0);
 }
 
 QStringList CupsPdfServer::completedJobs() const {

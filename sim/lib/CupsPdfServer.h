@@ -29,6 +29,8 @@ public:
     bool start(QString* error);
     void stop();
 
+    // Jobs the queue has taken so far, in any state.
+    int jobCount() const;
     // Names of the jobs CUPS lists as completed on the queue.
     QStringList completedJobs() const;
     // Waits (bounded) until `count` jobs have completed.
