@@ -532,11 +532,17 @@ QString Site::note() const {
     if (m_plc) {
         n << QStringLiteral("  plc pulse X0 1500         the truck passes the entry curtain");
     }
-    n << QStringLiteral("  scale COM1 25000          it stands on the scale, stable: the station weighs it,");
-    n << QStringLiteral("                            opens the exit barrier (cam 11) and prints the ticket");
-    n << QStringLiteral("  scale COM1 0              it drives off the scale");
+    n << QStringLiteral(
+             "  scale COM1 25000          it stands on the scale, stable: at its automatic weighing (every %1 s)")
+             .arg(m_setup.laneIntervalMs / 1000.0);
+    n << QStringLiteral(
+        "                            the station weighs it, opens the exit barrier (cam 11) and prints");
+    n << QStringLiteral("                            the ticket");
     if (m_plc) {
+        n << QStringLiteral("  scale COM1 0              it drives off the scale ...");
         n << QStringLiteral("  plc pulse X1 1500         ... through the exit curtain: the lane is free");
+    } else {
+        n << QStringLiteral("  scale COM1 0              it drives off the scale: the lane is free");
     }
     n << QStringLiteral("  (the same plate again later: the second weighing; \"help\" lists every command)");
     return n.join(QLatin1Char('\n'));
