@@ -130,3 +130,7 @@ int SiteFixture::printedTickets() {
 bool SiteFixture::waitForTickets(int count, int timeoutMs) {
     return waitFor([&] { return printedTickets() >= count; }, timeoutMs);
 }
+
+QStringList SiteFixture::ticketFiles() {
+    return m_site->printer() != nullptr ? m_site->printer()->pdfFiles() : QStringList();
+}

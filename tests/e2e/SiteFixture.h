@@ -59,9 +59,10 @@ protected:
     bool waitForGates(int camera, int count, int timeoutMs = StepTimeoutMs);
     // Readings the station has taken from the PLC so far.
     int plcReads();
-    // Tickets completed on the site's PDF queue so far.
+    // Tickets completed on the site's PDF queue so far, and the PDF files it wrote.
     int printedTickets();
     bool waitForTickets(int count, int timeoutMs = StepTimeoutMs);
+    QStringList ticketFiles();
 
     // The last lines the site reported, for failure messages.
     QString recentLines(int count = 120) const;

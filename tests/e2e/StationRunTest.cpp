@@ -177,9 +177,8 @@ TEST_F(StationRun, PurchaseOnLaneAAndSaleOnLaneBAllTheWay) {
     EXPECT_EQ(text(site().backend().stockOutBills()[0], "totalQuantity"), QStringLiteral("32"));
     EXPECT_TRUE(waitForGates(LaneA.exitCamera, exitA + 2));
     EXPECT_TRUE(waitForGates(LaneB.exitCamera, exitB + 2));
-    // Jobs completed on the site's own queue: the PDF folder they end in is shared by every
-    // print server of this user, so its files are not counted here.
     EXPECT_TRUE(waitForTickets(4)) << "the stock-in and stock-out tickets were not printed";
+    EXPECT_TRUE(waitFor([&] { return ticketFiles().size() >= 4; })) << "the PDF queue wrote no files";
     // The tickets of the second weighings looked their stock bills up.
     EXPECT_GE(requests(QStringLiteral("/api/sys/stk/getStkInPurchasePage")), 1);
     EXPECT_GE(requests(QStringLiteral("/api/sys/stk/getStkOutSalePage")), 1);
