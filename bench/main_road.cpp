@@ -5,7 +5,8 @@
 //   plate → entry barrier    plate event at camera 1 until the barrier command reaches it;
 //                            floor: the back-end's answer time of the look-up
 //   stable weight → weighing the scale reads the truck's stable weight until the weighing call
-//                            reaches the back-end; floor: one weigh-timer interval
+//                            reaches the back-end (the truck arrives at a random moment of the
+//                            weigh timer's round); floor: one weigh-timer interval
 //   weighing → exit barrier  weighing answered until the barrier command reaches camera 11
 //   weighing → ticket job    weighing answered until the ticket's job is in the print queue;
 //                            floor: a warm ticket of the same kind (卸货单), timed in this
@@ -13,6 +14,7 @@
 //   first ticket             the first truck after the station start, beside the warm ones
 //
 //   build/main_road [trucks, default 6] [weigh interval ms, default 10000] [look-up answer ms, default 100]
+//                   [ms between the station's start and the first truck, default 0]
 //
 // Needs root for the private print server and the PLC's port 502 (without them
 // it says so and times what it can).
@@ -31,6 +33,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -267,6 +270,7 @@ int main(int argc, char** argv) {
     const int trucks = a.size() > 1 ? std::max(2, a[1].toInt()) : 6;
     const int intervalMs = a.size() > 2 ? std::max(1000, a[2].toInt()) : 10000;
     const int lookupMs = a.size() > 3 ? std::max(0, a[3].toInt()) : 100;
+    const int settleMs = a.size() > 4 ? std::max(0, a[4].toInt()) : 0;
 
     QTemporaryDir dir;
     QStringList plates;
@@ -344,6 +348,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("station ready %.0f ms after its start\n", ms(Clock::now() - started));
+    pause(settleMs);
     pause(15000);
 
     Figures entry, lookupFloor, weighing, exitGate, ticket;
@@ -382,8 +387,9 @@ int main(int argc, char** argv) {
             lookupFloor.add(ms(lookUp->answered - lookUp->received));
         }
 
-        // Onto the scale through the entry curtain, standing still.
+        // Onto the scale through the entry curtain, standing still, at any moment of the weigh timer's round.
         passCurtain(QStringLiteral("X0"));
+        pause(static_cast<int>(QRandomGenerator::global()->bounded(intervalMs)));
         const Clock::time_point stableAt = Clock::now();
         site.setWeight(QStringLiteral("COM1"), 40000, true);
         std::optional<Sim::WeighingBackendSim::Request> weigh;
@@ -435,8 +441,9 @@ int main(int argc, char** argv) {
     site.stopStation();
 
     std::printf("\nmain road, %d trucks on lane A (purchases, first weighing), weigh interval %d ms, "
-                "look-up answered after %d ms; %s, %d cores\n",
-                trucks, intervalMs, lookupMs, qPrintable(QSysInfo::prettyProductName()), QThread::idealThreadCount());
+                "look-up answered after %d ms, first truck %d ms after the station was ready; %s, %d cores\n",
+                trucks, intervalMs, lookupMs, settleMs, qPrintable(QSysInfo::prettyProductName()),
+                QThread::idealThreadCount());
     row("plate -> entry barrier", entry, "back-end answer", lookupFloor.median(), lookupFloor.median() + 20);
     row("stable weight -> weighing", weighing, "weigh interval", intervalMs, intervalMs);
     row("weighing -> exit barrier", exitGate, "warm ticket", warm.median(), warm.median() + 50);
