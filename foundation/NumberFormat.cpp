@@ -90,6 +90,12 @@ double toDouble(const QString& text, double fallback) {
     return tryParse(text, v) ? v : fallback;
 }
 
+int toInt(const QString& text, int fallback) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+
 QString formatDecimals(double value, int maxDecimals, int minDecimals) {
     if (!std::isfinite(value)) {
         value = 0;

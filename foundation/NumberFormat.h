@@ -17,6 +17,10 @@ bool tryParse(const QString& text, double& value);
 // The number the text spells, else the fallback.
 double toDouble(const QString& text, double fallback = 0.0);
 
+// The whole number the trimmed text spells in decimal ("7", " -2 "), else the
+// fallback ("", "abc", "1.5", beyond int).
+int toInt(const QString& text, int fallback = 0);
+
 // At least minDecimals and at most maxDecimals decimals.
 QString formatDecimals(double value, int maxDecimals, int minDecimals = 0);
 

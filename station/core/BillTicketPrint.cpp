@@ -1,6 +1,7 @@
 #include "station/core/BillTicketPrint.h"
 
 #include "backend/TicketEngine.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 
@@ -11,9 +12,7 @@ namespace Station {
 namespace {
 
 int billFlag(const TVCarWeightInfo& entry) {
-    bool ok = false;
-    const int flag = entry.carFlag.trimmed().toInt(&ok);
-    return ok ? flag : 0;
+    return NumberFormat::toInt(entry.carFlag);
 }
 
 bool sameCode(const QString& a, const QString& b) {

@@ -6,6 +6,7 @@
 #include "backend/UnitKestrom.h"
 #include "backend/UnitOrvane.h"
 #include "devices/UnitCarnoCamera.h"
+#include "foundation/NumberFormat.h"
 #include "platform/clock/Clock.h"
 
 namespace Station {
@@ -27,11 +28,7 @@ bool sameText(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-int toInt(const QString& s) {
-    bool ok = false;
-    const int v = s.trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
+using NumberFormat::toInt;
 
 } // namespace
 

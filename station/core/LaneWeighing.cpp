@@ -32,15 +32,11 @@ bool sameText(const QString& a, const QString& b) {
 }
 
 int modeOf(const QString& text) {
-    bool ok = false;
-    const int mode = text.trimmed().toInt(&ok);
-    return ok ? mode : 0;
+    return NumberFormat::toInt(text);
 }
 
 int flagOf(const QString& text) {
-    bool ok = false;
-    const int flag = text.trimmed().toInt(&ok);
-    return ok ? flag : 0;
+    return NumberFormat::toInt(text);
 }
 
 QString addresses(const Lane& l) {

@@ -1,5 +1,7 @@
 #include "station/core/MainScreenLayout.h"
 
+#include "foundation/NumberFormat.h"
+
 #include <algorithm>
 
 namespace Station {
@@ -10,9 +12,8 @@ bool IsUsableCameraAddress(const QString& address) {
 }
 
 int ScreenPanel(const QString& screen) {
-    bool ok = false;
-    const int n = screen.trimmed().toInt(&ok);
-    return ok && n >= 1 && n <= VideoPanelCount ? n : 0;
+    const int n = NumberFormat::toInt(screen);
+    return n >= 1 && n <= VideoPanelCount ? n : 0;
 }
 
 std::array<CameraPlacement, VideoPanelCount> PlateViews(const StationSettings& s) {

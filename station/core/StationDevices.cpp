@@ -3,6 +3,7 @@
 #include "station/core/StationControl.h"
 
 #include "devices/UnitCarnoCamera.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 #include "station/core/BusyGuard.h"
@@ -38,9 +39,7 @@ const DeviceRow MonitorChannelRows[] = {
 };
 
 int refreshMode(const QString& value) {
-    bool ok = false;
-    const int mode = value.trimmed().toInt(&ok);
-    return ok ? mode : 0;
+    return NumberFormat::toInt(value);
 }
 
 // Whether a device is connected again: always at start or after the

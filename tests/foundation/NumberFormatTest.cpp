@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct FormatCase {
@@ -59,6 +61,16 @@ TEST(NumberFormatTest, ParsesDecimalTextWithoutLocale) {
     }
     EXPECT_EQ(NumberFormat::formatText("abc", "0.####"), "0");
     EXPECT_EQ(NumberFormat::formatText(" 1.23456 ", "0.####"), "1.2346");
+}
+
+TEST(NumberFormatTest, WholeNumbersFallBackOnAnythingElse) {
+    const std::pair<const char*, int> cases[] = {
+        {"7", 7}, {" -2 ", -2}, {"+3", 3}, {"", -1}, {"abc", -1}, {"1.5", -1}, {"1e3", -1}, {"99999999999", -1},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(NumberFormat::toInt(QString::fromUtf8(text), -1), expected) << text;
+    }
+    EXPECT_EQ(NumberFormat::toInt("x"), 0);
 }
 
 } // namespace
