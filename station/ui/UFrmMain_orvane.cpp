@@ -73,6 +73,7 @@ TFrmMain_orvane::TFrmMain_orvane(MainFormDependencies deps, QWidget* parent)
     m_plateHeights.fill(-1);
     buildWidgets();
     CreateLanes();
+    WireSettingsDialogs();
     FrmMain_orvane = this;
     FormCreate();
     m_created = true;
