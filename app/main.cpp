@@ -4,6 +4,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "station/core/MainScreenState.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "transfer/UnitInternalTransfer.h"
 
 #include <QApplication>
 #include <QFont>
@@ -38,9 +39,21 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // The further back-end clients take their installation settings before
+    // the main screen exists.
+    UnitInternalTransfer::LoadSettings();
+
+    MainFormDependencies deps;
+    deps.furtherServers = [](Station::FurtherBackend backend, const Station::FurtherServer& server) {
+        if (backend == Station::FurtherBackend::InternalTransfer) {
+            UnitInternalTransfer::SetServer(server.url, server.user, server.password, server.tokenMinutes,
+                                            server.loginNow);
+        }
+    };
+
     std::unique_ptr<TFrmMain_orvane> form;
     try {
-        form = std::make_unique<TFrmMain_orvane>();
+        form = std::make_unique<TFrmMain_orvane>(std::move(deps));
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("main screen could not be created: ") +
                                    QString::fromStdString(e.what()));

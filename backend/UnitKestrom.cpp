@@ -2,10 +2,15 @@
 
 #include "backend/KestromBodies.h"
 #include "backend/KestromCalls.h"
+#include "foundation/velkLogUnit.h"
 
 namespace UnitKestrom {
 
 using V = TVCarWeightInfo;
+
+namespace {
+const QString NoEntryText = QStringLiteral("后台返回成功但没有单据");
+} // namespace
 
 // ---- page calls and lookups ---------------------------------------------
 
@@ -61,7 +66,10 @@ bool VCarWeightInfo_isWeigh(V& rec, int type) {
                 result = true;
             } else {
                 // Code 0 without an entry: no bill, so no barrier opens for this truck.
-                Calls::logError(QStringLiteral("answer without an entry object"), tag);
+                rec.msg = NoEntryText;
+                Calls::logError(rec.msg, tag);
+                velkLogUnit::WriteErrorLog(tag + QLatin1Char(' ') + rec.msg + QLatin1Char(' ') +
+                                           JsonUtil::mask(response));
             }
         } else {
             rec.code = answer.code;

@@ -75,6 +75,7 @@ const JsonPost::Profile& serviceProfile() {
         p.headers = JsonPost::browserHeaders({}, QByteArrayLiteral("close"));
         p.connectTimeoutMs = 5000;
         p.readTimeoutMs = 5000;
+        p.maxAnswerBytes = 256 * 1024; // the service answers with a short status
         p.letEventsRun = false;
         p.failureRules = {
             {500, false, -1, QStringLiteral("打印服务错误！请稍等后，再测试！"), false},

@@ -13,6 +13,8 @@ using JsonUtil::Json;
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString ServerDown = QStringLiteral("未能连接主服务器,查看网络连接！");
+// The back-end's largest answers are pages of entries of a few megabytes.
+constexpr qint64 MaxAnswerBytes = 8LL * 1024 * 1024;
 
 JsonPost::Profile makeProfile(int timeoutMs) {
     JsonPost::Profile p;
@@ -21,6 +23,7 @@ JsonPost::Profile makeProfile(int timeoutMs) {
     p.headers = JsonPost::browserHeaders(JsonPost::JsonContentType, QByteArrayLiteral("keep-alive"));
     p.connectTimeoutMs = timeoutMs;
     p.readTimeoutMs = timeoutMs;
+    p.maxAnswerBytes = MaxAnswerBytes;
     p.letEventsRun = true;
     p.failureRules = {
         {500, false, 500, QStringLiteral("服务错误！请稍等后，再测试！"), false},

@@ -21,12 +21,16 @@ inline QString Token;
 inline QDateTime TokenExpire; // invalid = expired
 inline QString NickName;
 
-// The default operator password, a setting held only in its stored form (the
-// lower-case hexadecimal MD5 of the lower-case hexadecimal MD5 of the shipped
+// The default operator password as shipped, in its stored form only (the
+// lower-case hexadecimal MD5 of the lower-case hexadecimal MD5 of the
 // password).
-inline QString DefaultReprintPwd = QStringLiteral("6da99326b88da85bc9639457cd22cb0d");
-// The operator password in stored form; the device record replaces it.
-inline QString ReprintPwd = QStringLiteral("6da99326b88da85bc9639457cd22cb0d");
+inline const QString ShippedReprintPwd = QStringLiteral("6da99326b88da85bc9639457cd22cb0d");
+// The default operator password in stored form: a station setting
+// ("OV_DefaultReprintPwd"), the shipped one when the settings have none.
+inline QString DefaultReprintPwd = ShippedReprintPwd;
+// The operator password in stored form: the default from the settings, which
+// the device record replaces.
+inline QString ReprintPwd = ShippedReprintPwd;
 
 // <program>/Excel (created when missing) and the ticket logo in it.
 QString ExcelDir();

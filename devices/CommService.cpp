@@ -7,14 +7,18 @@ namespace {
 using JsonUtil::Json;
 
 const QString CommLog = QStringLiteral("velkComm");
+const QByteArray FormContentTypeUtf8 = HttpClient::FormContentType + QByteArrayLiteral("; charset=UTF-8");
 
 JsonPost::Profile makeProfile() {
     JsonPost::Profile p;
     p.errorObject = Json::object({{"code", -1}, {"_COMMON_CODE_", "200"}});
     p.reasonKey = QStringLiteral("message");
-    p.headers = JsonPost::browserHeaders(HttpClient::FormContentType, QByteArrayLiteral("close"));
+    // The form type of a form POST, with the charset the request declares.
+    p.headers = JsonPost::browserHeaders(FormContentTypeUtf8, QByteArrayLiteral("close"));
     p.connectTimeoutMs = 1500;
     p.readTimeoutMs = 1500;
+    // One reading per scale port: a few hundred bytes; far more is no reading.
+    p.maxAnswerBytes = 256 * 1024;
     p.letEventsRun = true;
     p.failureRules = {
         {500, false, -1, QStringLiteral("打印服务错误！请稍等后，再测试！"), false},

@@ -63,17 +63,19 @@ Outcome send(const Profile& profile, const QString& url, const QString& body, co
     request.body = body.toUtf8();
     request.connectTimeoutMs = profile.connectTimeoutMs;
     request.readTimeoutMs = profile.readTimeoutMs;
+    request.totalTimeoutMs = -1; // connect plus read
+    request.maxAnswerBytes = profile.maxAnswerBytes;
 
     letEventsRun(profile);
     out.http = HttpClient::post(request);
     letEventsRun(profile);
 
-    out.answerText = QString::fromUtf8(out.http.body);
-    if (profile.decodeAnswer) {
-        out.answerText = profile.decodeAnswer(out.answerText);
-    }
     const std::string reasonKey = profile.reasonKey.toStdString();
     if (out.http.ok()) {
+        out.answerText = QString::fromUtf8(out.http.body);
+        if (profile.decodeAnswer) {
+            out.answerText = profile.decodeAnswer(out.answerText);
+        }
         JsonUtil::ParseResult parsed = JsonUtil::parse(out.answerText);
         if (parsed.ok) {
             out.answered = true;

@@ -42,6 +42,9 @@ struct Profile {
     HttpHeaders headers;                       // fixed headers, in order
     int connectTimeoutMs = 5000;
     int readTimeoutMs = 5000;
+    // The largest answer the peer is expected to send; a larger one is cut off
+    // unread and fails the call.
+    qint64 maxAnswerBytes = 64 * 1024;
     bool letEventsRun = true;
     QList<FailureRule> failureRules;
     // Turns the answer body (UTF-8 decoded) into the text that is parsed,
@@ -67,14 +70,16 @@ std::optional<Json> refuseEmpty(const Profile& profile, const QString& url, cons
 struct Outcome {
     bool answered = false;    // the peer answered with a status below 400 and a JSON text
     Json answer;              // the parsed answer (when answered)
-    QString answerText;       // the answer body as received (UTF-8 decoded), also when not JSON
+    QString answerText;       // the body of an answer with a status below 400 (UTF-8 and profile decoded), also
+                              // when not JSON; empty for any other outcome (a refused body is never decoded)
     Json error;               // the client-made error object; its reason and "_COMMON_CODE_" set when !answered
     bool expireToken = false; // a failure rule asked for a new login
     HttpResult http;
 };
 
 // Sends body (UTF-8) to the full url with the profile's headers followed by
-// extraHeaders. withToken selects the failure rules.
+// extraHeaders. withToken selects the failure rules. The whole call, answer
+// included, is bounded by the profile's connect plus read time-out.
 Outcome send(const Profile& profile, const QString& url, const QString& body, const HttpHeaders& extraHeaders,
              bool withToken);
 

@@ -1,7 +1,9 @@
 #include "foundation/JsonUtil.h"
 
-#include <QRegularExpression>
+#include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -32,16 +34,156 @@ constexpr std::array<std::string_view, 10> SecretKeys = {
     "OV_LoginPwd",
 };
 
+// True when objects and arrays, outside strings, nest deeper than limit. The
+// bytes that matter are ASCII, which never occur inside a UTF-8 sequence.
+bool nestedDeeperThan(std::string_view s, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit) {
+                return true;
+            }
+            break;
+        case ']':
+        case '}':
+            depth = std::max(0, depth - 1); // a stray close is the parser's error
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The parser's message without the input it quotes: a syntax error ends in
+// "; last read: '<the text read>'" and a number error in "parsing '<number>'",
+// and that text may be a token or password cut off in an answer. What is kept
+// names the error and its position only.
+QString withoutQuotedInput(const char* what) {
+    std::string_view m(what);
+    size_t cut = m.size();
+    for (std::string_view marker :
+         {std::string_view("; last read"), std::string_view("; expected"), std::string_view("'")}) {
+        cut = std::min(cut, m.find(marker));
+    }
+    m = m.substr(0, cut);
+    while (!m.empty() && (m.back() == ' ' || m.back() == ':' || m.back() == ';')) {
+        m.remove_suffix(1);
+    }
+    return QString::fromUtf8(m.data(), static_cast<qsizetype>(m.size()));
+}
+
+// The length of the secret key name that stands quoted at text[i] (a quote)
+// and is followed by blanks and a colon, with the colon's index; 0 when none.
+qsizetype secretNameAt(const QString& text, qsizetype i, qsizetype& colon) {
+    const qsizetype n = text.size();
+    for (std::string_view s : SecretKeys) {
+        const auto len = static_cast<qsizetype>(s.size());
+        const qsizetype close = i + 1 + len;
+        if (close >= n || text[close] != QLatin1Char('"')) {
+            continue;
+        }
+        if (QStringView(text).mid(i + 1, len).compare(QLatin1StringView(s.data(), len), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        qsizetype j = close + 1;
+        while (j < n && text[j].isSpace()) {
+            ++j;
+        }
+        if (j < n && text[j] == QLatin1Char(':')) {
+            colon = j;
+            return len;
+        }
+    }
+    return 0;
+}
+
+// The end of the value that starts at text[j]: a string up to its closing
+// quote (escapes skipped; the end of the text when it is cut off), anything
+// else up to a comma, a closing bracket or a blank.
+qsizetype valueEnd(const QString& text, qsizetype j) {
+    const qsizetype n = text.size();
+    if (j < n && text[j] == QLatin1Char('"')) {
+        for (++j; j < n; ++j) {
+            if (text[j] == QLatin1Char('\\')) {
+                ++j;
+            } else if (text[j] == QLatin1Char('"')) {
+                return j + 1;
+            }
+        }
+        return n;
+    }
+    while (j < n && text[j] != QLatin1Char(',') && text[j] != QLatin1Char('}') && text[j] != QLatin1Char(']') &&
+           !text[j].isSpace()) {
+        ++j;
+    }
+    return j;
+}
+
+// Masks the value of every "secret": value pair of a text that is no JSON, in
+// one pass.
+QString maskPairs(const QString& text) {
+    QString out;
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        qsizetype colon = 0;
+        if (text[i] != QLatin1Char('"') || secretNameAt(text, i, colon) == 0) {
+            ++i;
+            continue;
+        }
+        qsizetype start = colon + 1;
+        while (start < n && text[start].isSpace()) {
+            ++start;
+        }
+        const qsizetype end = valueEnd(text, std::min(start, n));
+        out += QStringView(text).mid(copied, start - copied);
+        out += QLatin1Char('"') + MaskText + QLatin1Char('"');
+        copied = end;
+        i = end;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 } // namespace
 
 ParseResult parse(const QString& text) {
     ParseResult r;
+    r.value = Json(Json::value_t::discarded);
+    const std::string utf8 = text.toStdString();
+    if (nestedDeeperThan(utf8, MaxDepth)) {
+        r.error = QStringLiteral("JSON nested deeper than %1 levels").arg(MaxDepth);
+        velkLogUnit::WriteErrorLog(QStringLiteral("JSON text of %1 bytes refused: nested deeper than %2 levels")
+                                       .arg(utf8.size())
+                                       .arg(MaxDepth));
+        return r;
+    }
     try {
-        r.value = Json::parse(text.toStdString());
+        r.value = Json::parse(utf8);
         r.ok = true;
     } catch (const std::exception& e) {
         r.value = Json(Json::value_t::discarded);
-        r.error = QString::fromUtf8(e.what());
+        r.error = withoutQuotedInput(e.what());
     }
     return r;
 }
@@ -129,6 +271,18 @@ bool codeIsZero(const Json& value) {
     return text(value, "code") == QLatin1String("0");
 }
 
+bool codeNumberIsZero(const Json& value) {
+    const Json* code = member(value, "code");
+    if (code == nullptr) {
+        return false;
+    }
+    if (code->is_number()) {
+        return code->get<double>() == 0.0;
+    }
+    double number = 1;
+    return code->is_string() && NumberFormat::tryParse(asText(*code), number) && number == 0.0;
+}
+
 bool isSecretKey(std::string_view key) {
     for (std::string_view s : SecretKeys) {
         if (equalsNoCase(key, s)) {
@@ -169,19 +323,7 @@ QString mask(const QString& text) {
     if (parsed.ok) {
         return mask(parsed.value);
     }
-    // Not JSON (cut off, or JSON inside other text): mask "key": value pairs.
-    static const QRegularExpression pair = [] {
-        QStringList names;
-        for (std::string_view s : SecretKeys) {
-            names << QRegularExpression::escape(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())));
-        }
-        return QRegularExpression(QStringLiteral("(\"(?:%1)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"?|[^,}\\]\\s]*)")
-                                      .arg(names.join(QLatin1Char('|'))),
-                                  QRegularExpression::CaseInsensitiveOption);
-    }();
-    QString out = text;
-    out.replace(pair, QStringLiteral("\\1\"") + MaskText + QStringLiteral("\""));
-    return out;
+    return maskPairs(text);
 }
 
 } // namespace JsonUtil

@@ -17,10 +17,16 @@ using Json = nlohmann::ordered_json;
 struct ParseResult {
     bool ok = false;
     Json value;    // discarded on failure
-    QString error; // the parser's message on failure
+    QString error; // why the text is no JSON; never quotes the text itself
 };
 
-// Parses a whole text; trailing garbage is an error.
+// Deepest nesting of objects and arrays a text may have to be parsed. The
+// walks over a parsed value (masking, writing, copying) go one call deeper per
+// level, so a deeper text from a peer is refused before it is parsed.
+inline constexpr int MaxDepth = 256;
+
+// Parses a whole text; trailing garbage is an error, and so is a text nested
+// deeper than MaxDepth (logged to the error log).
 ParseResult parse(const QString& text);
 
 // Compact JSON text, non-ASCII kept as is.
@@ -44,6 +50,9 @@ qint64 integer(const Json& value, std::string_view path);
 // True when the "code" member read as text is "0" (the number 0 or the text
 // "0"): the success of every back-end envelope.
 bool codeIsZero(const Json& value);
+// True when the "code" member read as a number is 0: the number 0 or a text
+// spelling a number of value 0 (" 0", "0.0"). A missing code is no success.
+bool codeNumberIsZero(const Json& value);
 
 // Member names (any case) whose values are secrets: passwords, tokens,
 // session values.
@@ -52,8 +61,9 @@ bool isSecretKey(std::string_view key);
 // depth.
 Json masked(const Json& value);
 // The one routine through which every logged JSON text passes. A JSON text
-// comes back re-serialised with its secrets masked; any other text has
-// "key": "value" fragments of secret keys masked.
+// comes back re-serialised with its secrets masked; any other text (cut off,
+// or JSON inside other words) has the value of every "key": value pair of a
+// secret key masked, in one pass over the text whatever its length.
 QString mask(const QString& text);
 QString mask(const Json& value);
 

@@ -1,9 +1,10 @@
 #include "foundation/UMyUtils.h"
 
+#include "foundation/velkLogUnit.h"
 #include "platform/app/AppPaths.h"
-#include "platform/ini/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace UMyUtils {
 
@@ -26,10 +27,45 @@ void EnsureBinDir() {
     }
 }
 
-bool FormIniValue(const QString& section, const QString& key, QString& value, int mode) {
+namespace {
+
+QString preparedFormLayoutPath() {
     EnsureBinDir();
-    IniFile ini(FormLayoutPath());
-    ini.setOwnerOnly(true);
+    return FormLayoutPath();
+}
+
+// The file holds the back-end login: owner-only also when an older version or
+// a copy by hand left it readable to others.
+void makeOwnerOnly(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        return;
+    }
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if ((file.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser)) == QFile::Permissions()) {
+        return;
+    }
+    if (!file.setPermissions(ownerOnly)) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("FormLayout.ini could not be made owner-only: ") +
+                                   file.errorString());
+    }
+}
+
+} // namespace
+
+FormIniStore::FormIniStore() : m_ini(preparedFormLayoutPath(), MaxFormLayoutBytes) {
+    m_ini.setOwnerOnly(true);
+    m_ini.setSoleWriter(true);
+    makeOwnerOnly(m_ini.path());
+    if (m_ini.tooLarge()) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("FormLayout.ini is larger than %1 bytes: not read, every setting "
+                                                  "keeps its default, the file is left as it is")
+                                       .arg(MaxFormLayoutBytes));
+    }
+}
+
+bool FormIniStore::value(const QString& section, const QString& key, QString& value, int mode) {
+    IniFile& ini = m_ini;
     const QString sec = section.toUpper();
     const QString k = key.toUpper();
     switch (mode) {
@@ -57,6 +93,11 @@ bool FormIniValue(const QString& section, const QString& key, QString& value, in
     default:
         return false;
     }
+}
+
+bool FormIniValue(const QString& section, const QString& key, QString& value, int mode) {
+    FormIniStore store;
+    return store.value(section, key, value, mode);
 }
 
 namespace {

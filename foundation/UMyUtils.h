@@ -4,6 +4,8 @@
 // numeric key filter. The widget half (grid profiles, grid shortcuts, the key
 // filter on edit fields and grid cells) lives in station/ui/UMyUtilsGrid.h.
 
+#include "platform/ini/IniFile.h"
+
 #include <QChar>
 #include <QString>
 
@@ -22,6 +24,9 @@ QString GridsWidthPath();
 // Creates bin/ when it is missing; throws IniFile::Error when it cannot.
 void EnsureBinDir();
 
+// The largest settings file that is read; a real one holds a few kilobytes.
+inline constexpr qint64 MaxFormLayoutBytes = 1024 * 1024;
+
 // The settings store. Section and key are stored upper-cased.
 //  mode 0 read:   True and the trimmed value when the key exists (value stays
 //                 unchanged otherwise); a section marked for erasing is erased
@@ -33,6 +38,24 @@ void EnsureBinDir();
 // File errors propagate as IniFile::Error. The file is written owner-only: it
 // holds the back-end login password.
 bool FormIniValue(const QString& section, const QString& key, QString& value, int mode);
+
+// The same store for a pass over many keys (LoadSaveSettings): the file is
+// read once, when the store is made, and every key is answered from that copy;
+// each write still reaches the file at once. Making the store also makes an
+// existing file owner-only. A file larger than MaxFormLayoutBytes is refused
+// with a line in the error log: it reads as empty (every setting keeps its
+// default) and writes throw IniFile::Error, so it stays as it is. Throws
+// IniFile::Error when bin/ cannot be created.
+class FormIniStore final {
+public:
+    FormIniStore();
+    // FormIniValue's modes.
+    bool value(const QString& section, const QString& key, QString& value, int mode);
+    bool refused() const { return m_ini.tooLarge(); }
+
+private:
+    IniFile m_ini;
+};
 
 // The rule of the numeric key filter, free of widgets: `text` is the field's
 // text (trimmed here), selStart/selEnd the 0-based selection (selEnd =

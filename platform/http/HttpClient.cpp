@@ -219,6 +219,7 @@ HttpResult perform(Method method, const HttpRequest& request, QSaveFile* file) {
         return result;
     }
     if (t.tooLarge) {
+        result.body.clear(); // refused: what came so far is nobody's to read
         result.status = HttpStatus::Failed;
         result.errorText = QStringLiteral("Answer larger than %1 bytes").arg(request.maxAnswerBytes);
         return result;

@@ -35,6 +35,8 @@ struct HttpRequest {
     // Bound of the whole call: -1 = connect plus read time-out, 0 = none
     // (downloads of large files).
     int totalTimeoutMs = -1;
+    // Largest body taken; a larger answer is cut off, fails the call with
+    // Failed and leaves the result's body empty.
     qint64 maxAnswerBytes = 64LL * 1024 * 1024;
 };
 

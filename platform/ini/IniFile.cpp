@@ -27,14 +27,30 @@ QString unquote(QString v) {
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) { reload(); }
 
+IniFile::IniFile(QString path, qint64 maxBytes) : m_path(std::move(path)), m_maxBytes(qMax<qint64>(0, maxBytes)) {
+    reload();
+}
+
+void IniFile::refresh() {
+    if (!m_soleWriter) {
+        reload();
+    }
+}
+
 void IniFile::reload() {
     m_head.clear();
     m_sections.clear();
+    m_tooLarge = false;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly)) {
         return;
     }
-    const QString text = Gbk::decode(f.readAll());
+    const QByteArray bytes = m_maxBytes > 0 ? f.read(m_maxBytes + 1) : f.readAll();
+    if (m_maxBytes > 0 && bytes.size() > m_maxBytes) {
+        m_tooLarge = true;
+        return;
+    }
+    const QString text = Gbk::decode(bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
@@ -133,7 +149,7 @@ QStringList IniFile::keys(const QString& section) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    reload();
+    refresh();
     Section* s = findSection(section);
     if (!s) {
         Section fresh;
@@ -162,7 +178,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 }
 
 void IniFile::eraseSection(const QString& section) {
-    reload();
+    refresh();
     const QString n = section.trimmed();
     const auto before = m_sections.size();
     std::erase_if(m_sections, [&](const Section& s) { return sameName(s.name, n); });
@@ -172,7 +188,7 @@ void IniFile::eraseSection(const QString& section) {
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-    reload();
+    refresh();
     if (Section* s = findSection(section)) {
         const auto before = s->entries.size();
         std::erase_if(s->entries, [&](const Entry& e) { return !e.key.isEmpty() && sameName(e.key, key.trimmed()); });
@@ -183,6 +199,10 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
 }
 
 void IniFile::save() const {
+    if (m_tooLarge) {
+        throw Error(m_path.toStdString() + " is larger than " + std::to_string(m_maxBytes) +
+                    " bytes: not read, and not rewritten");
+    }
     QString text;
     auto put = [&text](const std::vector<Entry>& entries) {
         for (const Entry& e : entries) {

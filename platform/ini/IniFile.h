@@ -21,11 +21,20 @@ public:
     };
 
     explicit IniFile(QString path);
+    // A file larger than maxBytes is not read: it reads as empty, tooLarge()
+    // says so, and every write throws Error, so that the file stays as it is.
+    IniFile(QString path, qint64 maxBytes);
 
     const QString& path() const { return m_path; }
+    bool tooLarge() const { return m_tooLarge; }
 
     // Files that hold secrets are written readable by the owner only.
     void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+    // A write re-reads the file first (another object may have written it),
+    // unless this object is its sole writer for a while: then writes change
+    // the copy read last and save it, so that a pass over many keys reads the
+    // file once.
+    void setSoleWriter(bool soleWriter) { m_soleWriter = soleWriter; }
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     int readInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -56,8 +65,13 @@ private:
     Section* findSection(const QString& name);
     void save() const;
 
+    void refresh();
+
     QString m_path;
+    qint64 m_maxBytes = 0; // 0: no limit
+    bool m_tooLarge = false;
     bool m_ownerOnly = false;
+    bool m_soleWriter = false;
     std::vector<Entry> m_head; // lines before the first section
     std::vector<Section> m_sections;
 };

@@ -1,6 +1,10 @@
 #include "platform/printing/Printers.h"
 
+#include <QByteArray>
+
 #include <cups/cups.h>
+
+#include <algorithm>
 
 namespace Printers {
 
@@ -50,6 +54,29 @@ QString defaultName() {
 
 bool exists(const QString& name) {
     return !name.isEmpty() && names().contains(name);
+}
+
+PrintResult printPdf(const QString& queue, const QString& pdfFile, const QString& title, int copies,
+                     double paperWidthMm, double paperHeightMm) {
+    PrintResult r;
+    cups_option_t* options = nullptr;
+    int count = 0;
+    count = cupsAddOption("copies", QByteArray::number(std::max(copies, 1)).constData(), count, &options);
+    if (paperWidthMm > 0 && paperHeightMm > 0) {
+        // A self-describing paper name; the scheduler picks the queue's paper of that size.
+        const QByteArray media = "om_ticket_" + QByteArray::number(paperWidthMm, 'f', 2) + "x" +
+                                 QByteArray::number(paperHeightMm, 'f', 2) + "mm";
+        count = cupsAddOption("media", media.constData(), count, &options);
+    }
+    count = cupsAddOption("document-format", "application/pdf", count, &options);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), pdfFile.toLocal8Bit().constData(),
+                                   title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    r.ok = job > 0;
+    if (!r.ok) {
+        r.error = QString::fromUtf8(cupsLastErrorString());
+    }
+    return r;
 }
 
 } // namespace Printers

@@ -1,5 +1,10 @@
 #include "platform/process/Shell.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,12 +12,22 @@
 #include <QUrl>
 
 #include <mutex>
+#include <optional>
 
 namespace Shell {
 namespace {
 
 std::mutex g_lock;
 Launcher g_launcher;
+QString g_testBus;
+
+const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString FileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString BusService = QStringLiteral("org.freedesktop.DBus");
+const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
+// The bus daemon answers at once; the file manager may have to be started first.
+constexpr int BusDaemonTimeoutMs = 1000;
+constexpr int FileManagerTimeoutMs = 10000;
 
 Result failure(QString error) {
     return {false, 0, std::move(error)};
@@ -88,16 +103,85 @@ Result openFolder(const QString& folder) {
     return openDocument(folder);
 }
 
-Result openFolderSelecting(const QString& file) {
+namespace {
+
+// The bus to look for the file manager on: the session's, or while tests
+// launch the test bus (none when they gave none).
+std::optional<QDBusConnection> fileManagerBus() {
+    QString testBus;
+    bool testing = false;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        testing = static_cast<bool>(g_launcher);
+        testBus = g_testBus;
+    }
+    if (testing && testBus.isEmpty()) {
+        return std::nullopt;
+    }
+    QDBusConnection bus = testing
+                              ? QDBusConnection::connectToBus(testBus, QStringLiteral("ws-shell-test-bus ") + testBus)
+                              : QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return std::nullopt;
+    }
+    return bus;
+}
+
+QVariant askBusDaemon(QDBusConnection& bus, const QString& method, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(BusService, BusPath, BusService, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, BusDaemonTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
+}
+
+// A file manager runs on the bus or the bus can start one.
+bool fileManagerOnBus(QDBusConnection& bus) {
+    return askBusDaemon(bus, QStringLiteral("NameHasOwner"), {FileManagerService}).toBool() ||
+           askBusDaemon(bus, QStringLiteral("ListActivatableNames"), {}).toStringList().contains(FileManagerService);
+}
+
+} // namespace
+
+Result openFolderSelecting(const QString& file, std::function<void(const Result&)> later) {
     if (file.trimmed().isEmpty()) {
         return failure(QStringLiteral("nothing to open"));
     }
-    return openFolder(QFileInfo(file.trimmed()).absolutePath());
+    const QFileInfo info(file.trimmed());
+    const QString folder = info.absolutePath();
+    std::optional<QDBusConnection> bus = QCoreApplication::instance() ? fileManagerBus() : std::nullopt;
+    if (!bus || !fileManagerOnBus(*bus)) {
+        return openFolder(folder);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService,
+                                                       QStringLiteral("ShowItems"));
+    call.setArguments(
+        {QStringList{QString::fromUtf8(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded())}, QString()});
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus->asyncCall(call, FileManagerTimeoutMs), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder, later = std::move(later)](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         if (!w->isError()) {
+                             return;
+                         }
+                         Result opened = openFolder(folder);
+                         const QString refused = QStringLiteral("the file manager refused: ") + w->error().message();
+                         opened.error = opened.ok ? refused : refused + QStringLiteral("; ") + opened.error;
+                         if (later) {
+                             later(opened);
+                         }
+                     });
+    return {true, 0, {}};
 }
 
 void setLauncherForTests(Launcher launcher) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_launcher = std::move(launcher);
+}
+
+void setFileManagerBusForTests(const QString& address) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_testBus = address;
 }
 
 } // namespace Shell

@@ -5,6 +5,15 @@
 
 namespace Spreadsheet {
 
+Calc::PrinterLookup Calc::cupsPrinters() {
+    return {&Printers::defaultName, &Printers::exists,
+            [](const QString& queue, const QString& file, const QString& title, int copies, double widthMm,
+               double heightMm) {
+                const Printers::PrintResult r = Printers::printPdf(queue, file, title, copies, widthMm, heightMm);
+                return r.ok ? QString() : r.error;
+            }};
+}
+
 namespace {
 AppFactory& testFactory() {
     static AppFactory factory;
@@ -16,8 +25,7 @@ std::unique_ptr<SpreadsheetApp> createApp(QString* error) {
     if (testFactory()) {
         return testFactory()(error);
     }
-    Calc::PrinterLookup printers{&Printers::defaultName, &Printers::exists};
-    return Calc::createApp(printers, error);
+    return Calc::createApp(Calc::cupsPrinters(), error);
 }
 
 void setAppFactoryForTests(AppFactory factory) {

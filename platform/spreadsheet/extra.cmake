@@ -34,5 +34,10 @@ target_link_directories(ws_platform_uno INTERFACE ${WS_OFFICE_SDK}/lib)
 target_link_libraries(ws_platform_uno INTERFACE uno_cppuhelpergcc3 uno_cppu uno_sal uno_salhelpergcc3
                       "-Wl,-rpath,${WS_OFFICE_PROGRAM}")
 set_target_properties(ws_platform_uno PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(WS_SANITIZE)
+    # The office's interface classes carry no type information this library
+    # can see: the vptr check would report every call through them.
+    target_compile_options(ws_platform_uno PRIVATE -fno-sanitize=vptr)
+endif()
 ws_warnings(ws_platform_uno)
 target_link_libraries(${WS_TARGET} PUBLIC ws_platform_uno)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,8 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 // How close (pixels) to a column border the mouse must be to drag it.
@@ -67,6 +70,13 @@ public:
             (widget ? widget->style() : QApplication::style())
                 ->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, widget);
         }
+        if (m_grid && m_grid->m_groupBorderCols.contains(index.column())) {
+            const QWidget* widget = option.widget;
+            const int gridHint = (widget ? widget->style() : QApplication::style())
+                                     ->styleHint(QStyle::SH_Table_GridLineColor, &option, widget);
+            painter->fillRect(QRect(option.rect.left(), option.rect.top(), 2, option.rect.height()),
+                              QColor::fromRgba(static_cast<QRgb>(gridHint)));
+        }
         const QString caption = index.data(ButtonCaptionRole).toString();
         if (!m_grid || caption.isEmpty() || m_grid->isFixedCell(index.row(), index.column())) {
             return;
@@ -100,6 +110,8 @@ protected:
             option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         } else if (m_grid->highlighting() && m_grid->isSearchMatch(index.row(), index.column())) {
             option->backgroundBrush = HighlightColour;
+        } else if (m_grid->m_activeRowColour.isValid() && index.row() == m_grid->currentRow()) {
+            option->backgroundBrush = m_grid->m_activeRowColour;
         }
     }
 
@@ -125,6 +137,12 @@ StringGrid::StringGrid(QWidget* parent) : QTableWidget(parent) {
     // Fixed cells are painted where they stay, not where the model changed them.
     connect(model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
         if (from.row() < m_fixedRows || from.column() < m_fixedCols || to.row() > lastDataRow()) {
+            viewport()->update();
+        }
+    });
+    // The active row's colour follows the current cell.
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        if (m_activeRowColour.isValid() && row != previousRow) {
             viewport()->update();
         }
     });
@@ -203,9 +221,37 @@ QRect StringGrid::cellButtonRect(int row, int col) const {
     return buttonArea(cellRect(row, col), item(row, col)->data(ButtonWidthRole).toInt());
 }
 
+void StringGrid::setActiveRowColour(const QColor& colour) {
+    m_activeRowColour = colour;
+    viewport()->update();
+}
+
+void StringGrid::setGroupBorderColumns(const QList<int>& cols) {
+    m_groupBorderCols = cols;
+    viewport()->update();
+}
+
 // ---- sorting ----
 
-void StringGrid::sortDataRows(int col, Qt::SortOrder order, int indicatorRow) {
+namespace {
+
+// A time as the station's peers write it, in milliseconds; nothing for other texts.
+std::optional<qint64> timeValue(const QString& text) {
+    static const QStringList formats{QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"),
+                                     QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")};
+    for (const QString& format : formats) {
+        const QDateTime t = QDateTime::fromString(text, format);
+        if (t.isValid()) {
+            return t.toMSecsSinceEpoch();
+        }
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return iso.isValid() ? std::optional<qint64>(iso.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+} // namespace
+
+void StringGrid::sortDataRows(int col, Qt::SortOrder order, int indicatorRow, SortKind kind) {
     const int first = m_fixedRows;
     const int last = lastDataRow();
     if (col < 0 || col >= columnCount() || last < first) {
@@ -226,12 +272,25 @@ void StringGrid::sortDataRows(int col, Qt::SortOrder order, int indicatorRow) {
         row.height = rowHeightAt(r);
         row.key = cell(r, col).trimmed();
         bool ok = true;
-        row.number = row.key.isEmpty() ? 0 : row.key.toDouble(&ok);
+        if (kind == SortKind::DateTime) {
+            const std::optional<qint64> t = row.key.isEmpty() ? std::nullopt : timeValue(row.key);
+            row.number = t ? static_cast<double>(*t) : 0;
+            ok = t.has_value();
+        } else {
+            row.number = row.key.isEmpty() ? 0 : row.key.toDouble(&ok);
+        }
+        if (!ok && (kind == SortKind::Number || kind == SortKind::DateTime)) {
+            row.key.clear(); // no value: sorts with the empty texts
+            row.number = 0;
+        }
         numeric = numeric && (ok || row.key.isEmpty());
         for (int c = 0; c < columnCount(); ++c) {
             row.items.push_back(takeItem(r, c));
         }
         rows.push_back(std::move(row));
+    }
+    if (kind != SortKind::Auto) {
+        numeric = kind != SortKind::Text;
     }
     auto less = [numeric](const Row& a, const Row& b) {
         if (numeric) {

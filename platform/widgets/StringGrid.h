@@ -13,6 +13,8 @@
 // fixed columns at the left. They are painted over the scrolled cells, which
 // is why the grid scrolls by pixels and keeps the current cell clear of them.
 
+#include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QTableWidget>
 
@@ -121,14 +123,28 @@ public:
     // Opens the editor on the current cell; false when it cannot be edited.
     bool editCurrentCell();
 
+    // How sortDataRows compares the stored texts of a column.
+    enum class SortKind {
+        Auto,     // as numbers when every non-empty text is a number, else as text
+        Text,     // as text
+        Number,   // by value; a text that is no number counts as empty
+        DateTime, // by time ("yyyy-MM-dd HH:mm:ss", without seconds, a date alone, ISO); other texts as empty
+    };
+
     // Sorts the data rows (fixed and footer rows stay) by the stored text of
-    // `col`: as numbers when every non-empty text of the column is a number,
-    // else as text; equal rows keep their order, rows keep their heights and
-    // buttons, the current cell goes with its row. An arrow in the fixed cell
+    // `col` compared as `kind` says; empty texts come first in ascending
+    // order. Equal rows keep their order, rows keep their heights and buttons,
+    // the current cell goes with its row. An arrow in the fixed cell
     // (indicatorRow, col) shows the order (none when indicatorRow is -1).
-    void sortDataRows(int col, Qt::SortOrder order, int indicatorRow = -1);
+    void sortDataRows(int col, Qt::SortOrder order, int indicatorRow = -1, SortKind kind = SortKind::Auto);
     int sortColumn() const { return m_sortCol; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // The current row's data cells drawn on this colour (none: an invalid colour).
+    void setActiveRowColour(const QColor& colour);
+    // A line two pixels wide, in the grid's line colour, on the left of every
+    // cell of these columns, separating groups of columns.
+    void setGroupBorderColumns(const QList<int>& cols);
 
     // Resizing the columns by dragging their borders in the fixed rows.
     void setColumnSizing(bool on) { m_columnSizing = on; }
@@ -211,6 +227,8 @@ private:
     QPointer<QLineEdit> m_editor;
     const QEvent* m_editorKeyEvent = nullptr; // a key event the handlers already saw in the editor
     DisplayTextHook m_displayText;
+    QColor m_activeRowColour;
+    QList<int> m_groupBorderCols;
     int m_sortCol = -1;
     int m_sortIndicatorRow = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

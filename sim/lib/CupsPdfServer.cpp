@@ -7,14 +7,31 @@
 #include <QThread>
 
 #include <cups/cups.h>
-#include <pwd.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace Sim {
 
 namespace {
 
 const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+// cups-pdf reads the settings of a device "cups-pdf:/<name>" from this folder.
+const QString kBackendSettingsDir = QStringLiteral("/etc/cups");
+const QString kBackendSettingsPrefix = QStringLiteral("cups-pdf-wsprint");
+
+// Settings files of servers whose process has gone (killed before it could remove them).
+void removeStaleBackendSettings() {
+    const QStringList files =
+        QDir(kBackendSettingsDir).entryList({kBackendSettingsPrefix + QStringLiteral("*.conf")}, QDir::Files);
+    for (const QString& f : files) {
+        const QString pid = f.mid(kBackendSettingsPrefix.size()).section(QLatin1Char('x'), 0, 0);
+        if (!pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + pid)) {
+            QFile::remove(kBackendSettingsDir + QLatin1Char('/') + f);
+        }
+    }
+}
 
 bool writeText(const QString& path, const QString& text) {
     QFile f(path);
@@ -34,16 +51,16 @@ bool run(const QString& program, const QStringList& args, QString* error) {
 
 } // namespace
 
-QString CupsPdfServer::outputFolder() {
-    const passwd* pw = getpwuid(getuid());
-    return QString::fromLocal8Bit(pw != nullptr ? pw->pw_dir : "/root") + QStringLiteral("/PDF");
-}
-
 QString CupsPdfServer::serverSocket() const {
     return m_dir.path() + QStringLiteral("/cups.sock");
 }
 
-CupsPdfServer::CupsPdfServer() : m_dir(QDir::tempPath() + QStringLiteral("/ws-cups-XXXXXX")) {}
+CupsPdfServer::CupsPdfServer(QString outputFolder)
+    : m_dir(QDir::tempPath() + QStringLiteral("/ws-cups-XXXXXX")), m_outputFolder(std::move(outputFolder)) {
+    if (m_outputFolder.isEmpty()) {
+        m_outputFolder = m_dir.path() + QStringLiteral("/pdf");
+    }
+}
 
 CupsPdfServer::~CupsPdfServer() {
     stop();
@@ -117,9 +134,21 @@ bool CupsPdfServer::start(QString* error) {
         stop();
         return false;
     }
+    // The queue's device names the back-end's settings of this server: its output folder.
+    removeStaleBackendSettings();
+    static std::atomic<int> serial{0};
+    const QString device = kBackendSettingsPrefix.mid(QStringLiteral("cups-pdf-").size()) +
+                           QStringLiteral("%1x%2").arg(::getpid()).arg(++serial);
+    m_backendSettings = kBackendSettingsDir + QStringLiteral("/cups-pdf-") + device + QStringLiteral(".conf");
+    if (!QDir().mkpath(m_outputFolder) ||
+        !writeText(m_backendSettings, QStringLiteral("Out %1\nGrp root\n").arg(m_outputFolder))) {
+        *error = QStringLiteral("cannot write %1 or create %2").arg(m_backendSettings, m_outputFolder);
+        stop();
+        return false;
+    }
     if (!run(QStringLiteral("lpadmin"),
-             {QStringLiteral("-p"), QueueName, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-              QStringLiteral("-P"), QString::fromLatin1(kPpd)},
+             {QStringLiteral("-p"), QueueName, QStringLiteral("-E"), QStringLiteral("-v"),
+              QStringLiteral("cups-pdf:/") + device, QStringLiteral("-P"), QString::fromLatin1(kPpd)},
              error) ||
         !run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QueueName}, error)) {
         stop();
@@ -130,21 +159,31 @@ bool CupsPdfServer::start(QString* error) {
 }
 
 void CupsPdfServer::stop() {
-    if (!m_cupsd) {
-        return;
+    if (m_cupsd) {
+        m_cupsd->terminate();
+        if (!m_cupsd->waitForFinished(5000)) {
+            m_cupsd->kill();
+            m_cupsd->waitForFinished(2000);
+        }
+        m_cupsd.reset();
+        if (m_hadServer) {
+            qputenv("CUPS_SERVER", m_oldServer);
+        } else {
+            qunsetenv("CUPS_SERVER");
+        }
+        cupsSetServer(nullptr);
     }
-    m_cupsd->terminate();
-    if (!m_cupsd->waitForFinished(5000)) {
-        m_cupsd->kill();
-        m_cupsd->waitForFinished(2000);
+    if (!m_backendSettings.isEmpty()) {
+        QFile::remove(m_backendSettings);
+        m_backendSettings.clear();
     }
-    m_cupsd.reset();
-    if (m_hadServer) {
-        qputenv("CUPS_SERVER", m_oldServer);
-    } else {
-        qunsetenv("CUPS_SERVER");
-    }
-    cupsSetServer(nullptr);
+}
+
+int CupsPdfServer::jobCount() const {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, QueueName.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(n, jobs);
+    return std::max(n, 0);
 }
 
 QStringList CupsPdfServer::completedJobs() const {

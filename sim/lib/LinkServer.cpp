@@ -1,6 +1,8 @@
 #include "sim/lib/LinkServer.h"
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -196,6 +198,9 @@ void LinkServer::loop() {
         if (fds[1].revents & POLLIN) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
+                // As a camera sends: an event's last bytes do not wait for the station's acknowledgement.
+                const int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 peers.push_back(Peer{fd, Link::LineReader(), {}});
             }
         }

@@ -214,11 +214,13 @@ bool Site::startPeers(QString* error) {
     }
 
     if (m_options.printing) {
-        auto printer = std::make_unique<CupsPdfServer>();
+        // The tickets' PDF files stay with the station's folder.
+        auto printer =
+            std::make_unique<CupsPdfServer>(m_folder.isEmpty() ? QString() : m_folder + QStringLiteral("/PDF"));
         if (printer->start(&why)) {
             m_printer = std::move(printer);
             m_printNote = QStringLiteral("tickets print to the PDF queue %1 (files in %2)")
-                              .arg(CupsPdfServer::QueueName, CupsPdfServer::outputFolder());
+                              .arg(CupsPdfServer::QueueName, m_printer->outputFolder());
         } else {
             m_printNote = QStringLiteral("no PDF queue (%1): tickets go to this machine's default printer").arg(why);
         }
@@ -233,6 +235,12 @@ bool Site::start(QString* error) {
     // starts) become this process's children, so that they can be ended too.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
+    m_folder = m_options.folder;
+    if (m_folder.isEmpty()) {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/weighstation-site-XXXXXX"));
+        dir.setAutoRemove(false);
+        m_folder = dir.path();
+    }
     if (!startPeers(error)) {
         stop();
         return false;
@@ -252,12 +260,6 @@ bool Site::start(QString* error) {
     }
     m_setup.plcHost = m_plc ? m_plc->address() : QString();
 
-    m_folder = m_options.folder;
-    if (m_folder.isEmpty()) {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/weighstation-site-XXXXXX"));
-        dir.setAutoRemove(false);
-        m_folder = dir.path();
-    }
     if (m_folder.isEmpty() || !installStation(m_folder, m_options.stationProgram, m_options.templatesDir, error) ||
         !writeStationSettings(m_folder, m_setup, error)) {
         if (error->isEmpty()) {
@@ -532,11 +534,17 @@ QString Site::note() const {
     if (m_plc) {
         n << QStringLiteral("  plc pulse X0 1500         the truck passes the entry curtain");
     }
-    n << QStringLiteral("  scale COM1 25000          it stands on the scale, stable: the station weighs it,");
-    n << QStringLiteral("                            opens the exit barrier (cam 11) and prints the ticket");
-    n << QStringLiteral("  scale COM1 0              it drives off the scale");
+    n << QStringLiteral(
+             "  scale COM1 25000          it stands on the scale, stable: at its automatic weighing (every %1 s)")
+             .arg(m_setup.laneIntervalMs / 1000.0);
+    n << QStringLiteral(
+        "                            the station weighs it, opens the exit barrier (cam 11) and prints");
+    n << QStringLiteral("                            the ticket");
     if (m_plc) {
+        n << QStringLiteral("  scale COM1 0              it drives off the scale ...");
         n << QStringLiteral("  plc pulse X1 1500         ... through the exit curtain: the lane is free");
+    } else {
+        n << QStringLiteral("  scale COM1 0              it drives off the scale: the lane is free");
     }
     n << QStringLiteral("  (the same plate again later: the second weighing; \"help\" lists every command)");
     return n.join(QLatin1Char('\n'));

@@ -290,6 +290,7 @@ bool WeighingBackendSim::start(quint16 port, const QString& address) {
     m_server = std::make_unique<httplib::Server>();
     m_address = address;
     m_server->set_keep_alive_timeout(2);
+    m_server->set_tcp_nodelay(true); // as a back-end answers: no wait for acknowledgements between writes
     m_server->set_payload_max_length(64 * 1024 * 1024);
     m_server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
         const Route* route = nullptr;
@@ -419,6 +420,15 @@ bool WeighingBackendSim::waitForRequests(const QString& path, int count, int tim
     });
 }
 
+void WeighingBackendSim::setAnswerDelay(const QString& path, int milliseconds) {
+    std::lock_guard lock(m_mutex);
+    if (milliseconds > 0) {
+        m_answerDelays[path] = milliseconds;
+    } else {
+        m_answerDelays.erase(path);
+    }
+}
+
 void WeighingBackendSim::finish(Request record) {
     std::function<void(const Request&)> callback;
     {
@@ -435,9 +445,19 @@ void WeighingBackendSim::finish(Request record) {
 WeighingBackendSim::Answer WeighingBackendSim::serve(const Route& route, const std::string& text,
                                                      const std::string& token) {
     Request record;
+    record.received = std::chrono::steady_clock::now();
     record.path = QLatin1String(route.path);
     Answer answer;
     const Json body = Json::parse(text, nullptr, false);
+    int delayMs = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto delay = m_answerDelays.find(record.path);
+        delayMs = delay != m_answerDelays.end() ? delay->second : 0;
+    }
+    if (delayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    }
     {
         std::lock_guard lock(m_mutex);
         if (body.is_discarded() || !body.is_object()) {
@@ -468,6 +488,7 @@ WeighingBackendSim::Answer WeighingBackendSim::serve(const Route& route, const s
         record.code = static_cast<int>(JsonUtil::integer(answer.json, "code"));
         record.msg = answer.note.isEmpty() ? field(answer.json, "msg") : answer.note;
     }
+    record.answered = std::chrono::steady_clock::now();
     finish(std::move(record));
     return answer;
 }

@@ -24,8 +24,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,9 @@ public:
         int code = 0;    // the answer's "code" (or the HTTP status when it was no JSON answer)
         QString msg;     // the answer's "msg" or a short note
         Json body;       // the request body, secrets masked
+        // When the request arrived and when its answer was ready (after any answer delay).
+        std::chrono::steady_clock::time_point received;
+        std::chrono::steady_clock::time_point answered;
         // "POST /api/sys/pur/isWeigh carNo=粤A12345 type=11 -> 0 ok": the line the programs print.
         QString line() const;
     };
@@ -88,6 +93,10 @@ public:
     std::vector<Json> stockInBills() const;
     std::vector<Json> stockOutBills() const;
     int uploadedPictures() const;
+
+    // Every answer to the path waits this long first, as a back-end under load
+    // would (0: none); for timing the station against a known answer time.
+    void setAnswerDelay(const QString& path, int milliseconds);
 
     // Told of every request after it was answered (on a server thread).
     void setRequestCallback(std::function<void(const Request&)> callback);
@@ -159,7 +168,8 @@ private:
     std::vector<Json> m_stockIn;
     std::vector<Json> m_stockOut;
     std::vector<Json> m_carLog;
-    std::vector<std::string> m_tokens; // tokens issued by logins
+    std::vector<std::string> m_tokens;     // tokens issued by logins
+    std::map<QString, int> m_answerDelays; // path -> milliseconds
     int m_uploads = 0;
     int m_serial = 0;
     std::vector<Request> m_requests;

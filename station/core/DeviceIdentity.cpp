@@ -3,6 +3,8 @@
 #include "foundation/velkLogUnit.h"
 #include "station/core/MainScreenState.h"
 
+#include <QStringList>
+
 namespace Station {
 
 IdentityResult ResolveDeviceIdentity(const QString& storedCode, const QString& appKey, const IdentitySources& sources) {
@@ -36,6 +38,27 @@ IdentityResult ResolveDeviceIdentity(const QString& storedCode, const QString& a
         velkLogUnit::WriteErrorLog(QStringLiteral("device identity not written to the registry; kept in the settings"));
     }
     return r;
+}
+
+QString IdentityKeptText(const IdentityResult& result, bool settingsHoldIt, const QString& settingsPath,
+                         const QString& registryPath) {
+    if (result.machineCode.isEmpty()) {
+        return QStringLiteral("没有设备编号");
+    }
+    QStringList places;
+    if (result.source == IdentitySource::Registry ||
+        (result.source == IdentitySource::NewGuid && !result.registryWriteFailed)) {
+        places << registryPath;
+    }
+    if (settingsHoldIt) {
+        places << settingsPath;
+    }
+    QString text = places.isEmpty() ? QStringLiteral("设备编号未能保存")
+                                    : QStringLiteral("设备编号保存在 ") + places.join(QStringLiteral(" 和 "));
+    if (result.registryWriteFailed) {
+        text += QStringLiteral("（") + registryPath + QStringLiteral(" 不可写）");
+    }
+    return text;
 }
 
 } // namespace Station

@@ -35,4 +35,10 @@ struct IdentityResult {
 
 IdentityResult ResolveDeviceIdentity(const QString& storedCode, const QString& appKey, const IdentitySources& sources);
 
+// The start-up log's line on where the identity is kept: the registry file
+// when it was read from there or written there, the settings file when it
+// came from there or was written into it (settingsHoldIt).
+QString IdentityKeptText(const IdentityResult& result, bool settingsHoldIt, const QString& settingsPath,
+                         const QString& registryPath);
+
 } // namespace Station

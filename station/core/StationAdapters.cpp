@@ -90,6 +90,9 @@ void KestromBackend::setFurtherServer(FurtherBackend backend, const FurtherServe
     velkLogUnit::WriteLogTo(name + QStringLiteral("后台地址: ") + server.url + QStringLiteral(" 用户: ") + server.user +
                                 QStringLiteral(" 令牌分钟: ") + server.tokenMinutes,
                             QStringLiteral("velkOrvane_refreshUserInfo"));
+    if (m_furtherSink) {
+        m_furtherSink(backend, server);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,9 @@ class KestromBackend final : public LaneBackendPort, public StationBackendPort {
 public:
     // Runs before every call (the screen shows what it holds while the call waits).
     void setBeforeCall(std::function<void()> fn) { m_beforeCall = std::move(fn); }
+    // The further back-ends' clients, which take the servers handed over at each back-end load.
+    using FurtherServerSink = std::function<void(FurtherBackend, const FurtherServer&)>;
+    void setFurtherServerSink(FurtherServerSink sink) { m_furtherSink = std::move(sink); }
 
     bool isWeigh(TVCarWeightInfo& rec, int type) override;
     bool purOnceWeigh(TVCarWeightInfo& rec) override;
@@ -52,6 +55,7 @@ private:
 
     std::function<void()> m_beforeCall;
     std::vector<HandedServer> m_further;
+    FurtherServerSink m_furtherSink;
 };
 
 // The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects).

@@ -1,7 +1,10 @@
 #include "station/core/StationSettings.h"
 
 #include "backend/UnitOrvane.h"
+#include "foundation/ProtectedText.h"
 #include "foundation/velkLogUnit.h"
+
+#include <QRegularExpression>
 
 namespace Station {
 namespace {
@@ -39,6 +42,13 @@ SettingKey flagText(const char* name, QString* (*field)(StationSettings&)) {
 SettingKey interval(const char* name, int bound, QString* (*field)(StationSettings&)) {
     const QByteArray dflt = QByteArray::number(bound);
     return row(name, SettingKind::Interval, dflt.constData(), bound, SettingBinding{field, nullptr, nullptr, nullptr});
+}
+SettingKey secret(const char* name, const char* dflt, QString* (*field)(StationSettings&)) {
+    return row(name, SettingKind::Secret, dflt, 0, SettingBinding{field, nullptr, nullptr, nullptr});
+}
+SettingKey digest(const char* name, const QString& dflt, QString* (*field)(StationSettings&)) {
+    const QByteArray d = dflt.toUtf8();
+    return row(name, SettingKind::Digest, d.constData(), 0, SettingBinding{field, nullptr, nullptr, nullptr});
 }
 SettingKey boolean(const char* name, bool dflt, bool* (*field)(StationSettings&)) {
     return row(name, SettingKind::Boolean, dflt ? "1" : "0", 0, SettingBinding{nullptr, field, nullptr, nullptr});
@@ -121,7 +131,10 @@ std::vector<SettingKey> buildTable() {
     t.push_back(text("OV_LoginUser", nullptr, &global<&UnitOrvane::LoginUser>));
     t.push_back(text("OV_LoginTissueId", "", &global<&UnitOrvane::LoginTissueId>));
     t.push_back(text("OV_LoginTissueName", "", &global<&UnitOrvane::LoginTissueName>));
-    t.push_back(text("OV_LoginPwd", "", &global<&UnitOrvane::LoginPwd>));
+    // The digest the back-end takes as password is kept protected.
+    t.push_back(secret("OV_LoginPwd", "", &global<&UnitOrvane::LoginPwd>));
+    // The default operator password in its stored form; an absent key keeps the shipped one.
+    t.push_back(digest("OV_DefaultReprintPwd", UnitOrvane::ShippedReprintPwd, &global<&UnitOrvane::DefaultReprintPwd>));
 
     t.push_back(row("logDebug", SettingKind::Boolean, "1", 0,
                     SettingBinding{nullptr, nullptr, &velkLogUnit::LogDebugEnabled, &velkLogUnit::SetLogDebugEnabled}));
@@ -149,12 +162,55 @@ QString currentText(const SettingKey& k, StationSettings& s) {
     return *k.binding.text(s);
 }
 
+// The value as it is written: a secret protected (an empty one empty).
+QString storedText(const SettingKey& k, StationSettings& s) {
+    const QString v = currentText(k, s);
+    return k.kind == SettingKind::Secret && !v.isEmpty() ? ProtectedText::protect(v) : v;
+}
+
+void readSecret(const SettingKey& k, StationSettings& s, const QString& value) {
+    if (value.isEmpty()) {
+        return;
+    }
+    if (!ProtectedText::isProtected(value)) {
+        *k.binding.text(s) = value; // an older file: stored protected at the next write
+        s.rewriteNeeded = true;
+        return;
+    }
+    if (const auto clear = ProtectedText::unprotect(value)) {
+        *k.binding.text(s) = *clear;
+        return;
+    }
+    velkLogUnit::WriteErrorLog(k.name + QStringLiteral(": the protected value cannot be read (changed, or written on "
+                                                       "another machine); the setting keeps its default"));
+}
+
+void readDigest(const SettingKey& k, StationSettings& s, const QString& value) {
+    if (value.isEmpty()) {
+        return;
+    }
+    static const QRegularExpression md5Hex(QStringLiteral("^[0-9a-f]{32}$"));
+    const QString lower = value.toLower();
+    if (!md5Hex.match(lower).hasMatch()) {
+        velkLogUnit::WriteErrorLog(k.name + QStringLiteral(": not an MD5 digest of 32 hexadecimal digits; the setting "
+                                                           "keeps its value"));
+        return;
+    }
+    *k.binding.text(s) = lower;
+}
+
 void applyRead(const SettingKey& k, StationSettings& s, const QString& value) {
     switch (k.kind) {
     case SettingKind::Text:
         if (!value.isEmpty()) {
             *k.binding.text(s) = value;
         }
+        break;
+    case SettingKind::Secret:
+        readSecret(k, s, value);
+        break;
+    case SettingKind::Digest:
+        readDigest(k, s, value);
         break;
     case SettingKind::Boolean:
         setBool(k.binding, s, value == QLatin1String("1"));
@@ -206,11 +262,14 @@ bool LoadSaveSettings(StationSettings& settings, int mode, const SettingsStore& 
         return false;
     }
     for (const SettingKey& k : SettingKeys()) {
-        QString value = currentText(k, settings);
+        QString value = mode == 1 ? storedText(k, settings) : currentText(k, settings);
         const bool found = store(SettingsSection, k.name, value, mode);
         if (mode == 0 && found) {
             applyRead(k, settings, value);
         }
+    }
+    if (mode == 1) {
+        settings.rewriteNeeded = false;
     }
     return true;
 }

@@ -54,6 +54,10 @@ struct StationSettings {
     LaneSettings a;
     LaneSettings b;
 
+    // Not a setting: the last read found a secret stored in the clear by an
+    // older version; writing the settings back stores it protected.
+    bool rewriteNeeded = false;
+
     LaneSettings& lane(int number) { return number == 2 ? b : a; }
     const LaneSettings& lane(int number) const { return number == 2 ? b : a; }
 };
@@ -66,6 +70,8 @@ enum class SettingKind {
     Boolean,  // "1" is True, anything else (empty included) False; written "1"/"0"
     Flag,     // text "1"/"0": "1" stays "1", anything else becomes "0"
     Interval, // milliseconds; a non-number counts as the default, a value below the bound becomes the bound
+    Secret,   // a text stored protected (ProtectedText); a clear value of an older file is read as it stands
+    Digest,   // a lower-case hexadecimal MD5 (32 digits); a value of another form is refused and logged
 };
 
 // Where one setting lives: a text or Boolean field of the settings, or a

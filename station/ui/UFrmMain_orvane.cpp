@@ -7,6 +7,7 @@
 #include "foundation/velkToolUnit.h"
 #include "platform/app/AppPaths.h"
 #include "platform/clock/Clock.h"
+#include "platform/registry/Registry.h"
 #include "platform/speech/SpeechEngine.h"
 #include "station/core/MainScreenLayout.h"
 #include "station/core/Prompts.h"
@@ -73,6 +74,7 @@ TFrmMain_orvane::TFrmMain_orvane(MainFormDependencies deps, QWidget* parent)
     m_plateHeights.fill(-1);
     buildWidgets();
     CreateLanes();
+    WireStaffButtons();
     WireSettingsDialogs();
     FrmMain_orvane = this;
     FormCreate();
@@ -335,11 +337,12 @@ void TFrmMain_orvane::FormCreate() {
         setTextColor(b, Qt::black);
     }
 
-    // 5. Settings from FormLayout.ini.
+    // 5. Settings from FormLayout.ini; the operator password starts as the default one.
     LoadSaveSettings(0);
+    UnitOrvane::ReprintPwd = UnitOrvane::DefaultReprintPwd;
 
     // 6. Device identity.
-    ResolveDeviceIdentity();
+    const QString identityKept = ResolveDeviceIdentity();
 
     // 7. Device record and a login on the first back-end call.
     StoreDeviceCode();
@@ -360,6 +363,8 @@ void TFrmMain_orvane::FormCreate() {
     // 10. Start texts.
     velkLogUnit::WriteDebugLog(m_core.appKey + QStringLiteral(" 开始启动"));
     MemoLog(m_core.appKey + QStringLiteral(" 开始启动") + m_core.versionText);
+    velkLogUnit::WriteDebugLog(identityKept);
+    MemoLog(identityKept);
 
     // 11. Speech.
     StartSpeech();
@@ -378,13 +383,17 @@ void TFrmMain_orvane::FormCreate() {
     }
 }
 
-void TFrmMain_orvane::ResolveDeviceIdentity() {
+QString TFrmMain_orvane::ResolveDeviceIdentity() {
     const Station::IdentityResult r =
         Station::ResolveDeviceIdentity(m_core.settings.machineCode, m_core.appKey, m_deps.identity);
     m_core.settings.machineCode = r.machineCode;
-    if (r.settingsNeedWrite()) {
-        LoadSaveSettings(1);
+    bool written = false;
+    // Also when a secret was read in the clear from an older file: it is stored protected from now on.
+    if (r.settingsNeedWrite() || m_core.settings.rewriteNeeded) {
+        written = LoadSaveSettings(1);
     }
+    return Station::IdentityKeptText(r, !r.settingsNeedWrite() || written, UMyUtils::FormLayoutPath(),
+                                     Registry::path());
 }
 
 void TFrmMain_orvane::StartSpeech() {
@@ -473,7 +482,12 @@ void TFrmMain_orvane::BringToFront() {
 
 bool TFrmMain_orvane::LoadSaveSettings(int mode) {
     try {
-        const bool ok = Station::LoadSaveSettings(m_core.settings, mode, &UMyUtils::FormIniValue);
+        // The file is read once for the whole pass.
+        UMyUtils::FormIniStore store;
+        const bool ok = Station::LoadSaveSettings(
+            m_core.settings, mode, [&store](const QString& section, const QString& key, QString& value, int keyMode) {
+                return store.value(section, key, value, keyMode);
+            });
         // The loading ticket reads the bulk-loading notice settings from the ticket unit.
         UnitKestrom::PostServerEnabled = m_core.settings.postServerEnabled;
         UnitKestrom::PostServerUrl = m_core.settings.postServerUrl;

@@ -11,6 +11,7 @@
 #include "platform/net/TcpClient.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
+#include "station/core/StationAdapters.h"
 #include "station/core/StationControl.h"
 #include "station/ui/MainFormPorts.h"
 
@@ -32,6 +33,9 @@ class QTimer;
 class StabilityLight;
 class QTimer;
 struct TVCarWeightInfo;
+struct VersionDialogInput;
+struct VersionDialogPorts;
+struct WeightListContext;
 
 namespace Station {
 class LaneControl;
@@ -46,6 +50,8 @@ struct MainFormDependencies {
     std::function<std::unique_ptr<MonitorCam::MonitorCameraSdk>()> monitorCameraSdk = MonitorCam::createLinkSdk;
     // The port of the scale-reading service (tests serve it elsewhere).
     int scaleServicePort = 44444;
+    // The further back-ends' clients, handed their servers and logins at each back-end load.
+    Station::KestromBackend::FurtherServerSink furtherServers;
 };
 
 class TFrmMain_orvane final : public QWidget, public UnitCarnoCamera::PlateMessageTarget {
@@ -257,7 +263,8 @@ private:
     void edt_msgResize();
     void placeCameraViews(int panel);
 
-    void ResolveDeviceIdentity();
+    // Resolves and stores the identity; returns where it is kept, for the start-up log.
+    QString ResolveDeviceIdentity();
     void StartSpeech();
     void ApplyKioskMode();
 
@@ -288,6 +295,7 @@ public:
     Station::StationControl& station() { return *m_station; }
     Station::LaneControl& laneControl(int lane) { return m_station->lane(lane); }
     int scaleServicePort() const { return m_deps.scaleServicePort; }
+    const Station::KestromBackend::FurtherServerSink& furtherServers() const { return m_deps.furtherServers; }
     // Both lanes, the status line and the lane buttons as the core holds them.
     void ShowStationState();
 
@@ -344,6 +352,31 @@ private:
 
     std::unique_ptr<MainFormPorts::Set> m_lanePorts;
     std::unique_ptr<Station::StationControl> m_station;
+
+    // ---- Staff: exit, weight list, picture test and the version dialog
+    // (UFrmMain_orvane_list.cpp) ----
+public:
+    // 退出: the operator password, the question while a lane holds an
+    // unweighed truck, then the station ends.
+    void BtnCloseClick();
+    // 过磅单列表: the operator password, then the weight list.
+    void BtnListClick();
+    // 图: uploads Log/1.jpg and shows the address the back-end gave it.
+    void BtnImageClick();
+    // The device number's double-click: the version dialog; when the operator
+    // agreed there to end the station for the update, it ends after the
+    // password and, while a lane holds a truck, the question.
+    void edt_MachineCodeDblClick();
+
+    // What the weight list and the version dialog are opened with.
+    WeightListContext weightListContext();
+    VersionDialogInput versionDialogInput() const;
+    VersionDialogPorts versionDialogPorts();
+
+private:
+    void WireStaffButtons();
+    void EndStation();
+    // ---- end of staff ----
 
     // ---- Settings: hot keys and settings dialogs (UFrmMain_orvane_staff.cpp). The rules live in the
     // core's SettingsDialogFlow; the dialogs are TFrmConfig_carCamera, TFrmConfig_orvane and TFrmWeightUrl.

@@ -239,11 +239,14 @@ void GridShortcutKeyDown(StringGrid& grid, int& key, Qt::KeyboardModifiers shift
             return;
         case Qt::Key_P: {
             // The operator sees no failure here; it only reaches the error log.
-            const Shell::Result opened = Shell::openFolderSelecting(GridsWidthPath());
-            if (!opened.ok) {
-                velkLogUnit::WriteErrorLog(
-                    QStringLiteral("cannot show %1 in the file manager: %2").arg(GridsWidthPath(), opened.error));
-            }
+            const auto logFailure = [](const Shell::Result& opened) {
+                if (!opened.error.isEmpty()) {
+                    velkLogUnit::WriteErrorLog(
+                        QStringLiteral("cannot show %1 in the file manager: %2").arg(GridsWidthPath(), opened.error));
+                }
+            };
+            const Shell::Result opened = Shell::openFolderSelecting(GridsWidthPath(), logFailure);
+            logFailure(opened);
             return;
         }
         default:

@@ -6,6 +6,7 @@
 
 #include "backend/TicketEngine.h"
 #include "backend/UnitOrvane.h"
+#include "foundation/JsonUtil.h"
 #include "platform/app/AppPaths.h"
 #include "platform/text/Gbk.h"
 #include "tests/common/TestSupport.h"
@@ -244,6 +245,12 @@ TEST_F(BillTickets, LoadingTicketOfBulkGoodsWithItsQrCodeAndNotice) {
     const QStringList notices = service.bodies();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(QStringLiteral("粤A12345"))) << notices[0].toStdString();
+    // The order quantity, the first weight as tare ("0.####") and the order number as time stamp.
+    const JsonUtil::ParseResult notice = JsonUtil::parse(notices[0]);
+    ASSERT_TRUE(notice.ok);
+    EXPECT_EQ(JsonUtil::text(notice.value, "请发"), "30");
+    EXPECT_EQ(JsonUtil::text(notice.value, "皮重"), "15.1235");
+    EXPECT_EQ(JsonUtil::text(notice.value, "时间戳"), "2026121501");
 }
 
 TEST_F(BillTickets, LoadingTicketOfBaggedGoodsSendsNoNotice) {

@@ -1,5 +1,9 @@
+#include "backend/KestromBodies.h"
 #include "backend/UnitKestrom.h"
+#include "tests/backend/KestromTestSupport.h"
 #include "tests/backend/OrvaneFixture.h"
+
+#include <tuple>
 
 namespace {
 
@@ -47,7 +51,16 @@ TEST_F(KestromCallsTest, OpenEntryLookupWithoutAnEntryObjectFails) {
         rec.code = 0;
         EXPECT_FALSE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 1)) << answer;
         EXPECT_EQ(rec.code, -1) << answer;
+        // Said so to the driver's screen and in the error log, like every other failure.
+        EXPECT_EQ(rec.msg, QStringLiteral("后台返回成功但没有单据")) << answer;
     }
+    velkLogUnit::SetLogDebugEnabled(false); // the error log is written whatever the switch says
+    server.on(IsWeigh, R"({"code":0,"msg":"no entry"})");
+    TVCarWeightInfo rec;
+    EXPECT_FALSE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 2));
+    EXPECT_TRUE(
+        dayLog("ErrorLog")
+            .contains(QStringLiteral(R"(VCarWeightInfo_isWeigh 后台返回成功但没有单据 {"code":0,"msg":"no entry"})")));
 }
 
 TEST_F(KestromCallsTest, OpenEntryLookupFailures) {
@@ -139,6 +152,47 @@ TEST_F(KestromCallsTest, WeighingCallsGoToTheirPaths) {
         EXPECT_FALSE(call(rec)) << path;
         EXPECT_EQ(rec.code, 0) << path;
         EXPECT_EQ(rec.msg, "重复过磅") << path;
+    }
+}
+
+TEST_F(KestromCallsTest, EachWeighingCallSendsItsOwnBody) {
+    TVCarWeightInfo rec;
+    rec.entryId = "E1";
+    rec.billId = "B1";
+    rec.carNo = "鄂A1";
+    rec.carDriver = "张三";
+    rec.carFlag = "1";
+    rec.carArriveWeightAmount = "15";
+    rec.carArriveNo = "0001";
+    rec.carArriveMachine = "1号地磅";
+    rec.carArriveImage = "a.jpg,b.jpg";
+    rec.carLeaveWeightAmount = "40";
+    rec.carLeaveNo = "0002";
+    rec.carLeaveMachine = "2号地磅";
+    rec.carLeaveImage = "c.jpg";
+    rec.stockId = "S1";
+    rec.stockName = "一号库";
+    rec.transportType = "汽运";
+    rec.transportFee = "0";
+    using Call = bool (*)(TVCarWeightInfo&);
+    using Builder = Json (*)(const TVCarWeightInfo&);
+    const std::tuple<Call, std::string, Builder> calls[] = {
+        {UnitKestrom::VCarWeightInfo_baseCarLog, "/api/sys/saveBaseCarLog", UnitKestrom::BaseCarLogBody},
+        {UnitKestrom::VCarWeightInfo_purOnceWeigh, "/api/sys/pur/onceWeigh", UnitKestrom::FirstWeighBody},
+        {UnitKestrom::VCarWeightInfo_purTwiceWeigh, "/api/sys/pur/twiceWeigh", UnitKestrom::PurTwiceWeighBody},
+        {UnitKestrom::VCarWeightInfo_salFirstWeigh, "/api/sys/sal/firstWeigh", UnitKestrom::FirstWeighBody},
+        {UnitKestrom::VCarWeightInfo_salTwiceWeigh, "/api/sys/sal/secondWeigh", UnitKestrom::SalTwiceWeighBody},
+    };
+    // The record gives each kind of body a shape of its own.
+    EXPECT_NE(KestromTest::unordered(UnitKestrom::PurTwiceWeighBody(rec)),
+              KestromTest::unordered(UnitKestrom::SalTwiceWeighBody(rec)));
+    EXPECT_NE(KestromTest::unordered(UnitKestrom::FirstWeighBody(rec)),
+              KestromTest::unordered(UnitKestrom::BaseCarLogBody(rec)));
+    for (const auto& [call, path, builder] : calls) {
+        server.on(path, R"({"code":0})");
+        TVCarWeightInfo sent = rec;
+        ASSERT_TRUE(call(sent)) << path;
+        EXPECT_EQ(KestromTest::unordered(body(path)), KestromTest::unordered(builder(rec))) << path;
     }
 }
 

@@ -97,3 +97,17 @@ TEST_F(LoginTest, NoPasswordOrTokenReachesAnyLogFile) {
         EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
     }
 }
+
+TEST_F(LoginTest, AnswerCutOffInsideTheTokenLeavesNoTokenInAnyLog) {
+    const std::string full = FakeWeighingBackend::loginAnswer();
+    const std::string sentPart = IssuedToken.substr(0, IssuedToken.size() - 2);
+    server.on("/api/sys/login", full.substr(0, full.find(IssuedToken) + sentPart.size()));
+    server.on("/api/sys/x", R"({"code":0})");
+    EXPECT_FALSE(UnitOrvane::Login(server.url(), "Admin", "", Password, true));
+    post("api/sys/x"); // logs in first, with the same answer
+    EXPECT_EQ(server.count("/api/sys/login"), 2);
+
+    const QString logs = allLogs();
+    ASSERT_TRUE(logs.contains(QStringLiteral("登录接口失败"))) << logs.toStdString();
+    EXPECT_FALSE(logs.contains(QString::fromStdString(sentPart))) << logs.toStdString();
+}

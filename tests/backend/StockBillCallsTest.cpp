@@ -116,6 +116,15 @@ TEST_F(StockBillCallsTest, BillLookupsForTheTicket) {
     EXPECT_FALSE(UnitKestrom_stk::StkInPurchase_arrivalBillNo(in));
     EXPECT_TRUE(server.requests().empty());
 
+    const std::string inPath = "/api/sys/stk/getStkInPurchasePage";
+    server.on(inPath, R"({"code":0,"data":{"list":[{"billNo":"RK001","arrivalBillNo":"CG001"},{"billNo":"RK002"}]}})");
+    in.arrivalBillNo = " CG001 ";
+    ASSERT_TRUE(UnitKestrom_stk::StkInPurchase_arrivalBillNo(in));
+    EXPECT_EQ(in.billNo, "RK001");
+    EXPECT_EQ(in.code, 0);
+    EXPECT_EQ(parse(server.last(inPath).body),
+              parse(std::string(R"({"pageNum":1,"pageSize":50,"arrivalBillNo":"CG001"})")));
+
     const std::string path = "/api/sys/stk/getStkOutSalePage";
     server.on(path, R"({"code":0,"data":{"list":[{"billNo":"CK001"},{"billNo":"CK002"}]}})");
     TStkOutSale out;

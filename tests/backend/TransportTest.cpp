@@ -1,7 +1,11 @@
+#include "backend/UnitKestrom.h"
+#include "devices/CommService.h"
 #include "tests/backend/OrvaneFixture.h"
 #include "tests/fakes/RawHttpPeer.h"
 
 #include <QElapsedTimer>
+
+#include <functional>
 
 namespace {
 
@@ -157,4 +161,55 @@ TEST_F(TransportTest, SilentServerNeverHoldsACallPastItsTimeouts) {
     EXPECT_EQ(e["code"], -1);
     EXPECT_EQ(e["_COMMON_CODE_"], "-1");
     EXPECT_LT(t.elapsed(), 10000 + 2000); // 5 s connect + 5 s read at the very most
+}
+
+TEST_F(TransportTest, EveryPeerFailsCleanlyOnDeepOrOversizedAnswers) {
+    // Each HTTP peer of the station; the call returns what the station made of the answer.
+    struct Peer {
+        const char* name;
+        std::string path;
+        qint64 cap;
+        std::function<QString()> call;
+    };
+    const Peer peers[] = {
+        {"back-end login", "/api/sys/login", 8LL * 1024 * 1024,
+         [this] {
+             EXPECT_FALSE(UnitOrvane::Login(server.url(), "Admin", "", Password, true));
+             EXPECT_TRUE(UnitOrvane::Token.isEmpty());
+             return dayLog("FailLog");
+         }},
+        {"scale service", "/getdata", 256 * 1024,
+         [this] {
+             QString response;
+             PostCommService(server.url() + "getdata", response);
+             return response;
+         }},
+        {"bulk-loading notice", "/notice", 256 * 1024,
+         [this] {
+             QString answer;
+             UnitKestrom::PostServer(server.url() + "notice", "SO1", "鄂A1", "", "", "P.O 42.5", "30", "15", answer);
+             EXPECT_EQ(parse(answer)["Success"], false);
+             return answer;
+         }},
+    };
+    for (const Peer& peer : peers) {
+        const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+        const std::string oversized =
+            R"({"code":0,"pad":")" + std::string(static_cast<size_t>(peer.cap), 'x') + R"("})";
+        const std::pair<std::string, QString> answers[] = {
+            {deep, QStringLiteral("JSON nested deeper than 256 levels")},
+            {oversized, QStringLiteral("Answer larger than %1 bytes").arg(peer.cap)},
+        };
+        for (const auto& [body, reason] : answers) {
+            SCOPED_TRACE(std::string(peer.name) + ": " + reason.toStdString());
+            server.on(peer.path, Reply::json(body));
+            const QString made = peer.call();
+            EXPECT_TRUE(made.contains(reason)) << made.left(300).toStdString();
+            if (peer.path != "/api/sys/login") {
+                const Json failure = parse(made);
+                EXPECT_EQ(failure["code"], -1);
+                EXPECT_EQ(failure["_COMMON_CODE_"], "200");
+            }
+        }
+    }
 }

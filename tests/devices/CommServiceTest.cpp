@@ -43,7 +43,7 @@ TEST_F(CommServiceTest, ReadingIsReturnedReserialisedAndNotLogged) {
     EXPECT_EQ(req.method, "POST");
     EXPECT_EQ(req.version, "HTTP/1.0");
     EXPECT_TRUE(req.body.empty());
-    EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded; charset=UTF-8");
     EXPECT_EQ(req.header("Connection"), "close");
     EXPECT_FALSE(req.hasHeader("token"));
     EXPECT_TRUE(commLog().isEmpty());

@@ -59,7 +59,7 @@ protected:
     bool waitForGates(int camera, int count, int timeoutMs = StepTimeoutMs);
     // Readings the station has taken from the PLC so far.
     int plcReads();
-    // Tickets completed on the PDF queue so far, and the PDF files written for this test.
+    // Tickets completed on the site's PDF queue so far, and the PDF files it wrote.
     int printedTickets();
     bool waitForTickets(int count, int timeoutMs = StepTimeoutMs);
     QStringList ticketFiles();

@@ -113,7 +113,7 @@ TEST_F(StationRun, StartsAgainstTheSiteAndStopsCleanly) {
 
 // The whole road of two trucks at once: a purchase (loaded in, empty out) on
 // lane A and a sale (empty in, loaded out) on lane B.
-TEST_F(StationRun, DISABLED_PurchaseOnLaneAAndSaleOnLaneBAllTheWay) {
+TEST_F(StationRun, PurchaseOnLaneAAndSaleOnLaneBAllTheWay) {
     if (site().printer() == nullptr) {
         GTEST_SKIP() << "no private print server on this machine (needs root and cups-pdf)";
     }
@@ -178,7 +178,7 @@ TEST_F(StationRun, DISABLED_PurchaseOnLaneAAndSaleOnLaneBAllTheWay) {
     EXPECT_TRUE(waitForGates(LaneA.exitCamera, exitA + 2));
     EXPECT_TRUE(waitForGates(LaneB.exitCamera, exitB + 2));
     EXPECT_TRUE(waitForTickets(4)) << "the stock-in and stock-out tickets were not printed";
-    EXPECT_GE(ticketFiles().size(), 4) << "the PDF queue wrote no files";
+    EXPECT_TRUE(waitFor([&] { return ticketFiles().size() >= 4; })) << "the PDF queue wrote no files";
     // The tickets of the second weighings looked their stock bills up.
     EXPECT_GE(requests(QStringLiteral("/api/sys/stk/getStkInPurchasePage")), 1);
     EXPECT_GE(requests(QStringLiteral("/api/sys/stk/getStkOutSalePage")), 1);

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-RawHttpPeer::RawHttpPeer(QByteArray reply) : m_reply(std::move(reply)) {
+#include <chrono>
+
+RawHttpPeer::RawHttpPeer(QByteArray reply, int trickleMs) : m_reply(std::move(reply)), m_trickleMs(trickleMs) {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -106,6 +108,15 @@ void RawHttpPeer::serveOne() {
         }
         m_raw.append(buf, n);
     }
-    ::send(c, m_reply.constData(), static_cast<size_t>(m_reply.size()), MSG_NOSIGNAL);
+    if (m_trickleMs <= 0) {
+        ::send(c, m_reply.constData(), static_cast<size_t>(m_reply.size()), MSG_NOSIGNAL);
+    } else {
+        for (qsizetype i = 0; i < m_reply.size(); ++i) {
+            if (::send(c, m_reply.constData() + i, 1, MSG_NOSIGNAL) != 1) {
+                break; // the client hung up
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_trickleMs));
+        }
+    }
     ::close(c);
 }

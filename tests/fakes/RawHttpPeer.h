@@ -17,7 +17,10 @@
 
 class RawHttpPeer final {
 public:
-    explicit RawHttpPeer(QByteArray reply = QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    // With trickleMs the reply goes out one byte every trickleMs, until it is
+    // sent or the client hangs up: a peer never silent for long, yet never done.
+    explicit RawHttpPeer(QByteArray reply = QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+                         int trickleMs = 0);
     ~RawHttpPeer();
     RawHttpPeer(const RawHttpPeer&) = delete;
     RawHttpPeer& operator=(const RawHttpPeer&) = delete;
@@ -44,6 +47,7 @@ private:
     int m_fd = -1;
     int m_port = 0;
     QByteArray m_reply;
+    int m_trickleMs = 0;
     QByteArray m_raw;
     std::thread m_thread;
 };

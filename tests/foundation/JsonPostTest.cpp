@@ -71,3 +71,27 @@ TEST(JsonPostTest, PendingEventsRunOnceBeforeAndAfterOnlyWhenTheProfileSaysSo) {
     JsonPost::send(p, peer.url() + "x", "{}", {}, false);
     EXPECT_EQ(fired, 1);
 }
+
+TEST(JsonPostTest, AnswerAboveTheProfilesCapFailsUndecoded) {
+    FakeHttpServer peer;
+    peer.on("/big", Reply::json(R"({"Success":true,"pad":")" + std::string(10000, 'x') + R"("})"));
+    JsonPost::Profile p = otherPeer();
+    int decoded = 0;
+    p.decodeAnswer = [&decoded](const QString& s) {
+        ++decoded;
+        return s;
+    };
+    p.maxAnswerBytes = 4096;
+    JsonPost::Outcome out = JsonPost::send(p, peer.url() + "big", "{}", {}, false);
+    EXPECT_FALSE(out.answered);
+    EXPECT_EQ(decoded, 0);
+    EXPECT_TRUE(out.answerText.isEmpty());
+    EXPECT_TRUE(out.http.body.isEmpty());
+    EXPECT_EQ(out.error["code"], -1);
+    EXPECT_EQ(out.error["message"], "Answer larger than 4096 bytes");
+
+    p.maxAnswerBytes = 64 * 1024;
+    out = JsonPost::send(p, peer.url() + "big", "{}", {}, false);
+    EXPECT_TRUE(out.answered);
+    EXPECT_EQ(decoded, 1);
+}

@@ -1,4 +1,6 @@
 #include "foundation/JsonUtil.h"
+#include "foundation/velkLogUnit.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +63,53 @@ TEST(JsonUtilTest, MaskHidesEverySecretAtAnyDepth) {
     EXPECT_EQ(JsonUtil::mask(QStringLiteral(R"(请求 {"password" : "p\"w", "token":12, "b":1)")),
               QStringLiteral(R"(请求 {"password" : "******", "token":"******", "b":1)"));
     EXPECT_EQ(JsonUtil::mask(QStringLiteral("plain text")), QStringLiteral("plain text"));
+}
+
+TEST(JsonUtilTest, TextsNestedTooDeepAreRefusedBeforeTheyAreParsed) {
+    const auto nested = [](int depth, const char* open, const char* close) {
+        return QString::fromLatin1(open).repeated(depth) + QStringLiteral("1") +
+               QString::fromLatin1(close).repeated(depth);
+    };
+    for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{R"({"a":)", "}"}}) {
+        SCOPED_TRACE(open);
+        const QString deep = nested(100000, open, close);
+        const auto r = JsonUtil::parse(deep);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("JSON nested deeper than 256 levels"));
+        EXPECT_EQ(JsonUtil::mask(deep), deep); // masked as text, never walked
+        EXPECT_TRUE(JsonUtil::parse(nested(JsonUtil::MaxDepth, open, close)).ok);
+        EXPECT_FALSE(JsonUtil::parse(nested(JsonUtil::MaxDepth + 1, open, close)).ok);
+    }
+    // Brackets inside strings are text.
+    EXPECT_TRUE(JsonUtil::parse(QStringLiteral(R"(["\"%1"])").arg(QStringLiteral("[{").repeated(1000))).ok);
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")))
+                    .contains(QStringLiteral("nested deeper than 256 levels")));
+}
+
+TEST(JsonUtilTest, ParseErrorsNeverQuoteTheText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"code":0,"data":{"token":"tok-5f1e9a77)", "tok-5f1e9a77"}, // cut off inside a string
+        {R"({"password":pw-4711x})", "pw-4711x"},                       // a bare word
+        {R"({"token":"ab\u12zz-secret"})", "ab\\u12zz"},                // a broken escape
+        {R"({"pwd":7e4711999})", "7e4711999"},                          // a number out of range
+        {R"({"token":"tok-77"} trailing-secret)", "trailing-secret"},
+    };
+    for (const auto& [text, secret] : cases) {
+        const auto r = JsonUtil::parse(QString::fromUtf8(text));
+        EXPECT_FALSE(r.ok) << text;
+        EXPECT_FALSE(r.error.isEmpty()) << text;
+        EXPECT_FALSE(r.error.contains(QString::fromUtf8(secret))) << r.error.toStdString();
+    }
+}
+
+TEST(JsonUtilTest, MaskOfALongTextThatIsNoJsonStillMasks) {
+    const QString secret = QStringLiteral("s").repeated(100000);
+    const QString text = QStringLiteral("x").repeated(30000) + QStringLiteral(R"( {"token":")") + secret +
+                         QStringLiteral(R"(", "PWD" : 4711, "b":1)");
+    const QString masked = JsonUtil::mask(text);
+    EXPECT_FALSE(masked.contains(secret.left(20)));
+    EXPECT_FALSE(masked.contains(QStringLiteral("4711")));
+    EXPECT_TRUE(masked.endsWith(QStringLiteral(R"( {"token":"******", "PWD" : "******", "b":1)")));
+    // Cut off inside the secret.
+    EXPECT_EQ(JsonUtil::mask(QStringLiteral(R"({"password":")") + secret), QStringLiteral(R"({"password":"******")"));
 }

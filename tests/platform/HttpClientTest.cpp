@@ -83,6 +83,32 @@ TEST(HttpClientTest, SilentPeerEndsTheCallAtTheReadTimeout) {
     EXPECT_LT(t.elapsed(), 2000);
 }
 
+TEST(HttpClientTest, AnswerAboveItsCapIsRefusedAndNotKept) {
+    FakeHttpServer server;
+    server.on("/big", FakeHttpServer::Reply::json(std::string(200 * 1024, 'x')));
+    HttpRequest req;
+    req.url = server.url() + "big";
+    req.maxAnswerBytes = 64 * 1024;
+    const HttpResult r = HttpClient::post(req);
+    EXPECT_EQ(r.status, HttpStatus::Failed);
+    EXPECT_EQ(r.httpCode, 200);
+    EXPECT_EQ(r.errorText, "Answer larger than 65536 bytes");
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST(HttpClientTest, PeerThatNeverFinishesEndsTheCallAtConnectPlusRead) {
+    // A byte every 10 ms: the read time-out never strikes, the bound of the whole call does.
+    RawHttpPeer peer(QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n") + QByteArray(100000, 'x'),
+                     10);
+    HttpRequest req;
+    req.url = peer.url("/drip");
+    req.connectTimeoutMs = 500;
+    req.readTimeoutMs = 1000;
+    const HttpResult r = HttpClient::post(req);
+    EXPECT_EQ(r.status, HttpStatus::Failed);
+    EXPECT_EQ(r.errorText, "Request timed out");
+}
+
 TEST(HttpClientTest, DownloadReplacesTheFileOnlyWhenComplete) {
     FakeHttpServer server;
     server.on("/logo.png", FakeHttpServer::Reply::withStatus(200, "PNGDATA", "image/png"));

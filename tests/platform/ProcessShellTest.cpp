@@ -98,3 +98,63 @@ TEST(ShellTest, AFailingLauncherIsReported) {
 }
 
 } // namespace
+
+// ---- showing a file in the desktop's file manager ----
+
+#include "tests/fakes/FakeFileManager.h"
+
+#include <QUrl>
+
+namespace {
+
+class ShellFileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.running()) << bus.error().toStdString();
+        Shell::setFileManagerBusForTests(bus.address());
+    }
+    void TearDown() override { Shell::setFileManagerBusForTests({}); }
+
+    PrivateSessionBus bus;
+    FakeShell shell; // nothing is really opened
+    const QString file = TestSupport::programDir() + "/qpegGamhfgf22.10.01.zip";
+};
+
+TEST_F(ShellFileManagerTest, TheFileManagerOnTheBusShowsTheFileSelected) {
+    FakeFileManager files(bus);
+    ASSERT_TRUE(files.registered());
+    const Shell::Result r = Shell::openFolderSelecting(file);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(files.waitForCalls(1));
+    EXPECT_EQ(files.calls()[0], QStringList{QUrl::fromLocalFile(file).toString()});
+    EXPECT_TRUE(shell.starts().empty()); // no folder opened besides
+}
+
+TEST_F(ShellFileManagerTest, ARefusingFileManagerOpensTheFolderAndSaysWhy) {
+    FakeFileManager files(bus);
+    files.refuse(true);
+    std::vector<Shell::Result> later;
+    const Shell::Result r = Shell::openFolderSelecting(file, [&later](const Shell::Result& x) { later.push_back(x); });
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(files.waitForCalls(1));
+    for (int i = 0; i < 200 && later.empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_TRUE(later[0].ok);
+    EXPECT_TRUE(later[0].error.contains("no window for the file")) << later[0].error.toStdString();
+    const std::vector<FakeShell::Start> starts = shell.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "xdg-open");
+    EXPECT_EQ(starts[0].arguments, QStringList{TestSupport::programDir()});
+}
+
+TEST_F(ShellFileManagerTest, WithoutAFileManagerTheFolderOpensAtOnce) {
+    const Shell::Result r = Shell::openFolderSelecting(file);
+    ASSERT_TRUE(r.ok);
+    const std::vector<FakeShell::Start> starts = shell.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, QStringList{TestSupport::programDir()});
+}
+
+} // namespace

@@ -198,6 +198,42 @@ TEST_F(StringGridTest, SortsTheDataRowsOnly) {
     grid.grab();
 }
 
+TEST_F(StringGridTest, SortsByValueOrByTimeWhenTheColumnSaysSo) {
+    using Kind = StringGrid::SortKind;
+    struct Case {
+        Kind kind;
+        QStringList cells;
+        QStringList ascending;
+    };
+    const Case cases[] = {
+        // Weights by value: a text that is no number sorts with the empty ones.
+        {Kind::Number, {"12.5", "abc", "100", "9"}, {"abc", "9", "12.5", "100"}},
+        {Kind::Auto, {"12.5", "abc", "100", "9"}, {"100", "12.5", "9", "abc"}},
+        {Kind::Text, {"12.5", "", "100", "9"}, {"", "100", "12.5", "9"}},
+        // Times: with or without seconds, a date alone; other texts first.
+        {Kind::DateTime,
+         {"2022-09-14 11:22:33", "14.09.2022", "2022-09-14 09:00", "2021-12-31"},
+         {"14.09.2022", "2021-12-31", "2022-09-14 09:00", "2022-09-14 11:22:33"}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            grid.setCell(2 + i, 3, c.cells[i]);
+        }
+        grid.sortDataRows(3, Qt::AscendingOrder, 1, c.kind);
+        QStringList column;
+        for (int r = 2; r < 6; ++r) {
+            column << grid.cell(r, 3);
+        }
+        EXPECT_EQ(column, c.ascending) << c.cells.join(',').toStdString();
+        grid.sortDataRows(3, Qt::DescendingOrder, 1, c.kind);
+        QStringList reversed;
+        for (int r = 5; r >= 2; --r) {
+            reversed << grid.cell(r, 3);
+        }
+        EXPECT_EQ(reversed, c.ascending);
+    }
+}
+
 TEST_F(StringGridTest, ColumnSizingByDraggingABorderInTheFixedRows) {
     grid.setColWidth(1, 80);
     const int border = grid.columnViewportPosition(1) + grid.columnWidth(1);

@@ -10,6 +10,8 @@
 #include "tests/fakes/FakeSpeech.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +55,8 @@ protected:
         Clock::setForTests({});
         velkLogUnit::SetLogDebugEnabled(true);
         UnitOrvane::LoginPwd.clear();
+        UnitOrvane::DefaultReprintPwd = UnitOrvane::ShippedReprintPwd;
+        UnitOrvane::ReprintPwd = UnitOrvane::ShippedReprintPwd;
     }
     TFrmMain_orvane& create() {
         m_form.reset();
@@ -94,6 +98,59 @@ TEST_F(MainFormTest, FailedRegistryWriteKeepsTheGuidInTheSettings) {
     const QString code = form.machineCode();
     EXPECT_TRUE(GuidNoBraces.match(code).hasMatch());
     EXPECT_TRUE(layoutText().contains(QStringLiteral("MACHINECODE=") + code));
+    EXPECT_TRUE(form.edt_memo->toPlainText().contains(QStringLiteral("设备编号保存在 ") + layoutPath() +
+                                                      QStringLiteral("（") + Registry::path() +
+                                                      QStringLiteral(" 不可写）")));
+}
+
+TEST_F(MainFormTest, LostSettingsFileKeepsTheIdentityFromTheRegistry) {
+    const QString code = create().machineCode();
+    const QString kept = QStringLiteral("设备编号保存在 ") + Registry::path() + QStringLiteral(" 和 ") + layoutPath();
+    EXPECT_TRUE(m_form->edt_memo->toPlainText().contains(kept));
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(velkLogUnit::DefaultLogName)).contains(kept));
+
+    m_form.reset();
+    ASSERT_TRUE(QFile::remove(layoutPath()));
+    TFrmMain_orvane& again = create();
+    EXPECT_EQ(again.machineCode(), code);
+    EXPECT_TRUE(layoutText().contains(QStringLiteral("MACHINECODE=") + code + QStringLiteral("\r\n")));
+}
+
+TEST_F(MainFormTest, SettingsFileIsOwnerOnlyFromTheStart) {
+    writeSection(QStringLiteral("MACHINECODE=ABC-1\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(layoutPath(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    create();
+    EXPECT_EQ(QFileInfo(layoutPath()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(MainFormTest, ClearLoginDigestOfAnOlderFileIsRewrittenProtected) {
+    writeSection(QStringLiteral("MACHINECODE=ABC-1\r\nOV_LOGINPWD=e10adc3949ba59abbe56e057f20f883e\r\n"));
+    create();
+    EXPECT_EQ(UnitOrvane::LoginPwd, "e10adc3949ba59abbe56e057f20f883e");
+    const QString text = layoutText();
+    EXPECT_FALSE(text.contains(QStringLiteral("e10adc3949ba59abbe56e057f20f883e")));
+    EXPECT_TRUE(text.contains(QStringLiteral("OV_LOGINPWD=ENC1:")));
+
+    // The next start reads the protected value and leaves the file alone.
+    UnitOrvane::LoginPwd.clear();
+    const QByteArray before = TestSupport::readFile(layoutPath());
+    create();
+    EXPECT_EQ(UnitOrvane::LoginPwd, "e10adc3949ba59abbe56e057f20f883e");
+    EXPECT_EQ(TestSupport::readFile(layoutPath()), before);
+}
+
+TEST_F(MainFormTest, OperatorPasswordStartsAsTheDefaultFromTheSettings) {
+    const QString installed = QStringLiteral("0123456789abcdef0123456789abcdef");
+    writeSection(QStringLiteral("MACHINECODE=ABC-1\r\nOV_DEFAULTREPRINTPWD=0123456789ABCDEF0123456789ABCDEF\r\n"));
+    create();
+    EXPECT_EQ(UnitOrvane::DefaultReprintPwd, installed);
+    EXPECT_EQ(UnitOrvane::ReprintPwd, installed);
+
+    writeSection(QStringLiteral("MACHINECODE=ABC-1\r\n"));
+    create();
+    EXPECT_EQ(UnitOrvane::ReprintPwd, UnitOrvane::ShippedReprintPwd);
 }
 
 TEST_F(MainFormTest, CreationHandsIdentityAndNoticeSettingsToTheBackEndUnits) {
@@ -151,15 +208,20 @@ TEST_F(MainFormTest, StartTextsGoToTheScreenAndTheMemoFileWhateverTheSwitch) {
     TFrmMain_orvane& form = create();
     EXPECT_FALSE(velkLogUnit::LogDebugEnabled());
     const QStringList lines = memoLines(form);
-    ASSERT_EQ(lines.size(), 2);
+    const QString kept = QStringLiteral("设备编号保存在 ") + layoutPath();
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "26-12-15 08:30 成功启动 语音播报提醒");
-    EXPECT_EQ(lines[1], "26-12-15 08:30 qpegGamhfgf 开始启动22.09.14.116");
+    EXPECT_EQ(lines[1], "26-12-15 08:30 " + kept);
+    EXPECT_EQ(lines[2], "26-12-15 08:30 qpegGamhfgf 开始启动22.09.14.116");
     EXPECT_TRUE(form.voiceReady());
     ASSERT_FALSE(m_speech.texts().isEmpty());
     EXPECT_EQ(m_speech.texts().first(), "正在启动过磅服务请稍等");
     const QString memoFile = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("qpegGamhfgf_memo")));
     EXPECT_EQ(memoFile, QStringLiteral("2026-12-15 08:30:05 qpegGamhfgf 开始启动22.09.14.116\r\n"
-                                       "2026-12-15 08:30:05 成功启动 语音播报提醒\r\n"));
+                                       "2026-12-15 08:30:05 ") +
+                            kept +
+                            QStringLiteral("\r\n"
+                                           "2026-12-15 08:30:05 成功启动 语音播报提醒\r\n"));
 }
 
 TEST_F(MainFormTest, WithoutSpeechTheStationRunsSilently) {

@@ -1,6 +1,8 @@
 #include "station/core/StationSettings.h"
 #include "backend/UnitOrvane.h"
+#include "foundation/ProtectedText.h"
 #include "foundation/UMyUtils.h"
+#include "foundation/velkToolUnit.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/text/Gbk.h"
 #include "tests/common/TestSupport.h"
@@ -18,6 +20,13 @@ using Station::StationSettings;
 
 QString layoutPath() {
     return TestSupport::programDir() + QStringLiteral("/bin/FormLayout.ini");
+}
+
+QString errorLogPath() {
+    return velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog"));
+}
+QString errorLog() {
+    return TestSupport::readGbkFile(errorLogPath());
 }
 
 void writeSection(const QString& body) {
@@ -43,6 +52,7 @@ protected:
         UnitOrvane::LoginPwd.clear();
         UnitOrvane::LoginTissueId.clear();
         UnitOrvane::LoginTissueName.clear();
+        UnitOrvane::DefaultReprintPwd = UnitOrvane::ShippedReprintPwd;
         velkLogUnit::SetLogDebugEnabled(true);
     }
     QString m_url;
@@ -138,6 +148,8 @@ TEST_F(StationSettingsTest, WriteStoresEveryFieldAndReadsItBack) {
             *k.binding.text(written) = QString::number(1000 + n);
         } else if (k.kind == SettingKind::Flag) {
             *k.binding.text(written) = QStringLiteral("1");
+        } else if (k.kind == SettingKind::Digest) {
+            *k.binding.text(written) = QStringLiteral("%1").arg(n, 32, 10, QLatin1Char('0'));
         } else {
             *k.binding.text(written) = QStringLiteral("值%1").arg(n);
         }
@@ -146,6 +158,7 @@ TEST_F(StationSettingsTest, WriteStoresEveryFieldAndReadsItBack) {
 
     UnitOrvane::PlatformUrl = m_url;
     UnitOrvane::LoginPwd.clear();
+    UnitOrvane::DefaultReprintPwd = UnitOrvane::ShippedReprintPwd;
     velkLogUnit::SetLogDebugEnabled(true);
     StationSettings read = readSettings();
     n = 0;
@@ -181,6 +194,87 @@ TEST_F(StationSettingsTest, FileIsGbkUpperCasedAndOwnerOnly) {
     EXPECT_TRUE(perms.testFlag(QFile::ReadOwner));
     EXPECT_FALSE(perms.testFlag(QFile::ReadGroup));
     EXPECT_FALSE(perms.testFlag(QFile::ReadOther));
+}
+
+TEST_F(StationSettingsTest, LoginDigestIsStoredProtectedAndAClearOneStillRead) {
+    writeSection(QStringLiteral("OV_LOGINPWD=0123abcd\r\n")); // an older file
+    StationSettings s = readSettings();
+    EXPECT_EQ(UnitOrvane::LoginPwd, "0123abcd");
+    EXPECT_TRUE(s.rewriteNeeded);
+
+    ASSERT_TRUE(LoadSaveSettings(s, 1, &UMyUtils::FormIniValue));
+    EXPECT_FALSE(s.rewriteNeeded);
+    const QString text = TestSupport::readGbkFile(layoutPath());
+    EXPECT_FALSE(text.contains(QStringLiteral("0123abcd")));
+    EXPECT_TRUE(text.contains(QStringLiteral("OV_LOGINPWD=ENC1:")));
+    UnitOrvane::LoginPwd.clear();
+    EXPECT_FALSE(readSettings().rewriteNeeded);
+    EXPECT_EQ(UnitOrvane::LoginPwd, "0123abcd");
+
+    // Protected on another machine (or changed): not read, and said so.
+    ProtectedText::setKeyMaterialForTests("another machine");
+    writeSection(QStringLiteral("OV_LOGINPWD=") + ProtectedText::protect(QStringLiteral("0123abcd")) +
+                 QStringLiteral("\r\n"));
+    ProtectedText::setKeyMaterialForTests({});
+    UnitOrvane::LoginPwd.clear();
+    readSettings();
+    EXPECT_TRUE(UnitOrvane::LoginPwd.isEmpty());
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("OV_LoginPwd: the protected value cannot be read")));
+
+    // An empty password is written empty.
+    StationSettings none;
+    Station::ApplyDefaults(none);
+    ASSERT_TRUE(LoadSaveSettings(none, 1, &UMyUtils::FormIniValue));
+    EXPECT_TRUE(TestSupport::readGbkFile(layoutPath()).contains(QStringLiteral("\r\nOV_LOGINPWD=\r\n")));
+}
+
+TEST_F(StationSettingsTest, DefaultOperatorPasswordIsASettingInStoredForm) {
+    const struct {
+        const char* line; // none: the key is absent
+        QString expected;
+        bool refused;
+    } cases[] = {
+        {nullptr, UnitOrvane::ShippedReprintPwd, false},
+        {"OV_DEFAULTREPRINTPWD=0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef", false},
+        {"OV_DEFAULTREPRINTPWD= 0123456789ABCDEF0123456789ABCDEF ", "0123456789abcdef0123456789abcdef", false},
+        {"OV_DEFAULTREPRINTPWD=", UnitOrvane::ShippedReprintPwd, false},
+        {"OV_DEFAULTREPRINTPWD=807294", UnitOrvane::ShippedReprintPwd, true}, // the password itself, not its digest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "absent");
+        QFile::remove(errorLogPath());
+        writeSection(c.line ? QString::fromUtf8(c.line) + QStringLiteral("\r\n") : QString());
+        readSettings();
+        EXPECT_EQ(UnitOrvane::DefaultReprintPwd, c.expected);
+        EXPECT_EQ(errorLog().contains(QStringLiteral("OV_DefaultReprintPwd: not an MD5 digest")), c.refused);
+        UnitOrvane::DefaultReprintPwd = UnitOrvane::ShippedReprintPwd;
+    }
+    EXPECT_EQ(UnitOrvane::ShippedReprintPwd, velkToolUnit::Md5LowerHex(velkToolUnit::Md5LowerHex("807294")));
+}
+
+TEST_F(StationSettingsTest, OversizedFileIsRefusedAndLeftAsItIs) {
+    QByteArray big = Gbk::encode(QStringLiteral("[FRMMAIN_ORVANE]\r\nPRINTCOMPANY=厂\r\n"));
+    big.append(QByteArray(static_cast<qsizetype>(UMyUtils::MaxFormLayoutBytes), ';'));
+    ASSERT_TRUE(TestSupport::writeFile(layoutPath(), big));
+    StationSettings s = readSettings();
+    EXPECT_EQ(s.printCompany, "rera");
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("FormLayout.ini is larger than")));
+    EXPECT_THROW(LoadSaveSettings(s, 1, &UMyUtils::FormIniValue), IniFile::Error);
+    EXPECT_EQ(TestSupport::readFile(layoutPath()), big);
+}
+
+TEST_F(StationSettingsTest, StoreReadsTheFileOnceForAPass) {
+    writeSection(QStringLiteral("PRINTCOMPANY=一厂\r\n"));
+    UMyUtils::FormIniStore store;
+    writeSection(QStringLiteral("PRINTCOMPANY=二厂\r\nAENABLED=1\r\n")); // changed behind the store's back
+    QString value;
+    ASSERT_TRUE(store.value(Station::SettingsSection, QStringLiteral("printCompany"), value, 0));
+    EXPECT_EQ(value, "一厂");
+    EXPECT_FALSE(store.value(Station::SettingsSection, QStringLiteral("aEnabled"), value, 0));
+    // Writes reach the file at once, from the store's copy.
+    value = QStringLiteral("三厂");
+    ASSERT_TRUE(store.value(Station::SettingsSection, QStringLiteral("printCompany"), value, 1));
+    EXPECT_EQ(readSettings().printCompany, "三厂");
 }
 
 TEST_F(StationSettingsTest, DeleteModeErasesTheSectionAtTheNextRead) {

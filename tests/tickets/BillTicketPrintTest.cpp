@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,37 @@ TEST_F(BillTicketsOnTheOffice, LoadingTicketPrintedToTheCupsPdfQueue) {
     QThread::msleep(500);
     EXPECT_EQ(cups()->completedJobs().size(), 2);
     for (const QString& f : cups()->pdfFiles()) {
+        QFile::remove(f);
+    }
+}
+
+// The stock bills are laid out across the page: the queue gets them whole,
+// turned onto upright paper of the page's size, not cut to it.
+TEST_F(BillTicketsOnTheOffice, StockBillPrintedAcrossThePageToTheCupsPdfQueue) {
+    ASSERT_NE(cups(), nullptr) << cupsError().toStdString();
+    TVCarWeightInfo e = entry();
+    e.printerName = Fakes::CupsPdfServer::QueueName;
+    const qsizetype before = cups()->completedJobs().size();
+    ASSERT_TRUE(UnitKestrom::PrintStkOutSaleBill(e)) << e.msg.toStdString();
+    ASSERT_TRUE(cups()->waitForCompletedJobs(before + 1, 30000)) << "no completed job";
+    QStringList files;
+    for (int i = 0; i < 100 && files.isEmpty(); ++i) {
+        files = cups()->pdfFiles();
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(files.isEmpty());
+    // A5 paper, as the template's page (210 x 148 mm) asks, upright.
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {files.first()}));
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 421, 2) << info.toStdString();
+    EXPECT_NEAR(size.captured(2).toDouble(), 595, 2) << info.toStdString();
+    // The page is turned: read the right way up, it lies across.
+    const QImage page(pdfPage(files.first(), 50));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height());
+    for (const QString& f : files) {
         QFile::remove(f);
     }
 }

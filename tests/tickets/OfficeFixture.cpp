@@ -112,8 +112,7 @@ private:
 
 PdfInsteadOfPrinter::PdfInsteadOfPrinter(const QString& pdfFile) {
     Spreadsheet::setAppFactoryForTests([pdfFile](QString* error) -> std::unique_ptr<SpreadsheetApp> {
-        std::unique_ptr<SpreadsheetApp> real =
-            Spreadsheet::Calc::createApp({&Printers::defaultName, &Printers::exists}, error);
+        std::unique_ptr<SpreadsheetApp> real = Spreadsheet::Calc::createApp(Spreadsheet::Calc::cupsPrinters(), error);
         if (!real) {
             return nullptr;
         }

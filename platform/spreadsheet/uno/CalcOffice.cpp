@@ -11,6 +11,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
@@ -40,6 +41,7 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -56,6 +58,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <atomic>
@@ -64,6 +67,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -184,7 +188,14 @@ public:
         m_warm = std::thread([this, done = std::move(done)] {
             QString error;
             try {
-                desktop();
+                const Reference<frame::XDesktop2> ready = desktop();
+                try {
+                    if (!m_abort) {
+                        loadSpreadsheetOnce(ready);
+                    }
+                } catch (...) {
+                    // The office runs; the first ticket does what the warming could not.
+                }
             } catch (const SpreadsheetError& e) {
                 error = e.reason();
             } catch (const uno::Exception& e) {
@@ -199,6 +210,57 @@ public:
                 }
             }
         });
+    }
+
+    // The first ticket of an office pays for loading its spreadsheet, workbook
+    // and PDF parts; the warm-up pays instead: a blank spreadsheet with a line
+    // of text is stored as a workbook, that workbook is opened hidden and
+    // exported as a PDF, and both are closed again.
+    static void loadSpreadsheetOnce(const Reference<frame::XDesktop2>& desktop) {
+        QTemporaryDir dir;
+        if (!dir.isValid()) {
+            return;
+        }
+        const OUString workbook = toOu(fileUrl(dir.filePath(QStringLiteral("warm-up.xlsx"))));
+        Reference<frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+        const auto close = [](const Reference<lang::XComponent>& doc) {
+            if (doc.is()) {
+                Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+            }
+        };
+        Reference<lang::XComponent> blank = loader->loadComponentFromURL(
+            OUString("private:factory/scalc"), OUString("_blank"), 0, props({prop("Hidden", Any(true))}));
+        try {
+            Reference<sheet::XSpreadsheetDocument> doc(blank, UNO_QUERY_THROW);
+            Reference<container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+            Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(0), UNO_QUERY_THROW);
+            Reference<text::XText>(sheet->getCellByPosition(0, 0), UNO_QUERY_THROW)
+                ->setString(toOu(QStringLiteral("过磅单")));
+            Reference<frame::XStorable>(blank, UNO_QUERY_THROW)
+                ->storeToURL(workbook, props({prop("FilterName", Any(OUString("Calc MS Excel 2007 XML")))}));
+        } catch (...) {
+            close(blank);
+            throw;
+        }
+        close(blank);
+        Reference<lang::XComponent> opened = loader->loadComponentFromURL(
+            workbook, OUString("_blank"), 0, props({prop("Hidden", Any(true)), prop("AsTemplate", Any(true))}));
+        try {
+            // The printer the tickets use by default, set up as a ticket would set it.
+            Reference<view::XPrintable> printable(opened, UNO_QUERY_THROW);
+            for (const beans::PropertyValue& p : printable->getPrinter()) {
+                if (p.Name == "Name") {
+                    printable->setPrinter(props({prop("Name", p.Value)}));
+                }
+            }
+            Reference<frame::XStorable>(opened, UNO_QUERY_THROW)
+                ->storeToURL(toOu(fileUrl(dir.filePath(QStringLiteral("warm-up.pdf")))),
+                             props({prop("FilterName", Any(OUString("calc_pdf_Export")))}));
+        } catch (...) {
+            close(opened);
+            throw;
+        }
+        close(opened);
     }
 
     // Lets a warm-up still starting the office give up, and waits for it.
@@ -248,6 +310,16 @@ private:
     static void atExit() {
         Office& office = instance();
         office.shutdown();
+        // The local runtime (service manager, bridge factory, type manager)
+        // holds itself in cycles that only disposing breaks.
+        try {
+            const Reference<lang::XComponent> local(office.m_local, UNO_QUERY);
+            if (local.is()) {
+                local->dispose();
+            }
+        } catch (const uno::Exception&) {
+            // going down anyway
+        }
         office.m_local.clear();
     }
 
@@ -640,6 +712,10 @@ public:
         } else if (m_printers.exists && !m_printers.exists(printer)) {
             fail(QStringLiteral("打印机“%1”不存在").arg(printer));
         }
+        if (const std::optional<awt::Size> across = pageAcross(); across && m_printers.printPdf) {
+            printAcross(copies, printer, *across);
+            return;
+        }
         guarded(QStringLiteral("打印到") + printer, [&] {
             Reference<view::XPrintable> printable(model(), UNO_QUERY_THROW);
             printable->setPrinter(props({prop("Name", Any(toOu(printer)))}));
@@ -660,6 +736,45 @@ public:
                 prop("CopyCount", Any(static_cast<sal_Int16>(copies))),
                 prop("Wait", Any(true)),
             }));
+        });
+    }
+
+    // The office draws a page laid out across unturned onto the printer's upright
+    // paper, cutting it; such a workbook goes to the queue as a PDF of its pages,
+    // which the scheduler turns and fits to the paper.
+    void printAcross(int copies, const QString& printer, const awt::Size& page) {
+        QTemporaryDir dir;
+        if (!dir.isValid()) {
+            fail(QStringLiteral("打印到%1: 无法建立临时文件夹").arg(printer));
+        }
+        const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
+        storePdf(pdf);
+        const QString title = guarded(QStringLiteral("工作簿标题"), [&] {
+            Reference<frame::XTitle> t(frame(), UNO_QUERY);
+            return t.is() ? toQ(t->getTitle()) : QString();
+        });
+        // The paper of the page's size, upright (the size is in hundredths of a millimetre).
+        const QString refused =
+            m_printers.printPdf(printer, pdf, title, copies, page.Height / 100.0, page.Width / 100.0);
+        if (!refused.isEmpty()) {
+            fail(QStringLiteral("打印到%1: %2").arg(printer, refused));
+        }
+    }
+
+    // The page size of the active sheet's page style when it is laid out across (wider than high).
+    std::optional<awt::Size> pageAcross() const {
+        return guarded(QStringLiteral("页面设置"), [&] {
+            Reference<beans::XPropertySet> sheet(activeSheet(), UNO_QUERY_THROW);
+            OUString styleName;
+            sheet->getPropertyValue(OUString("PageStyle")) >>= styleName;
+            Reference<style::XStyleFamiliesSupplier> families(m_doc, UNO_QUERY_THROW);
+            Reference<container::XNameAccess> pageStyles(
+                families->getStyleFamilies()->getByName(OUString("PageStyles")), UNO_QUERY_THROW);
+            Reference<beans::XPropertySet> style(pageStyles->getByName(styleName), UNO_QUERY_THROW);
+            // The page's size says it; its landscape flag is not always set by the workbook's import.
+            awt::Size size;
+            style->getPropertyValue(OUString("Size")) >>= size;
+            return size.Width > size.Height ? std::optional<awt::Size>(size) : std::nullopt;
         });
     }
 

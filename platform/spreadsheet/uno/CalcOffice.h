@@ -19,7 +19,14 @@ struct PrinterLookup {
     std::function<QString()> defaultPrinter;
     // True when a print queue of exactly that name exists.
     std::function<bool(const QString&)> exists;
+    // Hands a PDF file to a queue as one job on paper of a size in millimetres
+    // (queue, file, title, copies, paper width, paper height; the paper
+    // upright): the reason when it was refused, else an empty text.
+    std::function<QString(const QString&, const QString&, const QString&, int, double, double)> printPdf;
 };
+
+// The CUPS queues of this machine (platform/printing).
+PrinterLookup cupsPrinters();
 
 std::unique_ptr<SpreadsheetApp> createApp(const PrinterLookup& printers, QString* error);
 
@@ -31,9 +38,12 @@ void exportPdf(SpreadsheetApp& app, const QString& fileName);
 // A warm-up still starting it gives up first.
 void shutdown();
 
-// Starts the office process on a thread of its own, once, so that the first
-// ticket finds it ready; done receives an empty text when it is, else the
-// reason, on that thread. A ticket asked for meanwhile waits for the start.
+// Starts the office process on a thread of its own, once, and has it load its
+// spreadsheet, workbook and PDF parts, so that the first ticket finds it
+// ready; done receives an empty text when it is, else the reason, on that
+// thread. A ticket asked for meanwhile waits for the start. The office's print
+// machinery is only set up by its first print, which the warm-up cannot do
+// without printing a page.
 void warmUp(std::function<void(const QString&)> done);
 // Lets a warm-up still starting the office give up, and waits for it.
 void finishWarmUp();

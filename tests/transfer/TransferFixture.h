@@ -1,0 +1,71 @@
+#pragma once
+// The internal-transfer back-end on loopback and the client's state reset
+// around each test; the clock stands at 2026-12-15 10:00:00 until a test
+// moves it, and the tagged logs are on.
+
+#include "foundation/velkLogUnit.h"
+#include "platform/clock/Clock.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeInternalTransferBackend.h"
+#include "transfer/UnitInternalTransfer.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+class TransferFixture : public ::testing::Test {
+protected:
+    using Json = JsonUtil::Json;
+    using Reply = FakeHttpServer::Reply;
+
+    FakeInternalTransferBackend backend;
+    FakeHttpServer& server = backend.server();
+    QDateTime now{QDate(2026, 12, 15), QTime(10, 0, 0)};
+
+    void SetUp() override {
+        Clock::setForTests([this] { return now; });
+        velkLogUnit::SetLogDebugEnabled(true);
+        QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
+    }
+    void TearDown() override { Clock::setForTests({}); }
+
+    static Json parse(const QString& text) {
+        const JsonUtil::ParseResult r = JsonUtil::parse(text);
+        EXPECT_TRUE(r.ok) << text.toStdString();
+        return r.value;
+    }
+
+    // The day file of a log name.
+    static QString dayLog(const QString& name) {
+        return TestSupport::readGbkFile(TestSupport::programDir() + "/Log/Debug/2026-12/" + name + "_20261215.txt");
+    }
+
+    // Every file below the program's Log folder, as text.
+    static QString allLogs() {
+        QString all;
+        QDirIterator it(TestSupport::programDir() + "/Log", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            all += TestSupport::readGbkFile(it.next());
+        }
+        return all;
+    }
+
+    // A logged-in client, so that calls go out without a login first.
+    void loggedIn() {
+        UnitInternalTransfer::Client = QString::fromStdString(FakeInternalTransferBackend::Client);
+        UnitInternalTransfer::Token = QString::fromStdString(FakeInternalTransferBackend::Token);
+        UnitInternalTransfer::TokenExpire = now.addSecs(3600);
+    }
+
+    // The keys of a JSON object in order.
+    static std::vector<std::string> keysOf(const Json& object) {
+        std::vector<std::string> keys;
+        if (object.is_object()) {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                keys.push_back(it.key());
+            }
+        }
+        return keys;
+    }
+};

@@ -1,0 +1,206 @@
+#include "transfer/InternalTransferCalls.h"
+
+#include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
+#include "transfer/UnitInternalTransfer.h"
+
+namespace UnitInternalTransfer::Calls {
+namespace {
+
+const QString FallbackLog = QStringLiteral("InternalTransfer");
+
+QString textOf(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+bool codeIsZero(const Json& answer, CodeAs codeAs) {
+    return codeAs == CodeAs::Text ? JsonUtil::codeIsZero(answer) : JsonUtil::codeNumberIsZero(answer);
+}
+
+} // namespace
+
+QString readValue(const Json& item, const char* key, ITRead read) {
+    const QString text = JsonUtil::text(item, key);
+    switch (read) {
+    case ITRead::Weight:
+        return NumberFormat::formatText(text.trimmed(), QStringLiteral("0.####"));
+    case ITRead::Count: {
+        bool ok = false;
+        const qint64 n = text.trimmed().toLongLong(&ok);
+        return ok ? QString::number(n) : QStringLiteral("0");
+    }
+    case ITRead::Text:
+    case ITRead::None:
+        break;
+    }
+    return text;
+}
+
+Json parseAnswer(const QString& answerText) {
+    JsonUtil::ParseResult r = JsonUtil::parse(answerText);
+    if (!r.ok) {
+        throw CallError(r.error.toStdString());
+    }
+    return std::move(r.value);
+}
+
+const Json& resultObject(const Json& answer) {
+    const Json* result = JsonUtil::member(answer, "result");
+    if (result == nullptr || !result->is_object()) {
+        throw CallError("返回数据缺少result");
+    }
+    return *result;
+}
+
+const Json& resultArray(const Json& answer) {
+    const Json* result = JsonUtil::member(answer, "result");
+    if (result == nullptr || !result->is_array()) {
+        throw CallError("返回数据result不是数组");
+    }
+    return *result;
+}
+
+const Json& resultList(const Json& answer) {
+    const Json* list = JsonUtil::member(answer, "result.list");
+    if (list == nullptr || !list->is_array()) {
+        throw CallError("返回数据缺少result.list");
+    }
+    return *list;
+}
+
+bool isEmptyValue(const Json* value) {
+    if (value == nullptr || value->is_null()) {
+        return true;
+    }
+    if (value->is_object() || value->is_array() || value->is_string()) {
+        return value->empty() || (value->is_string() && value->get_ref<const std::string&>().empty());
+    }
+    return false;
+}
+
+void log(const QString& text, const QString& logName) {
+    velkLogUnit::WriteLogTo(JsonUtil::mask(text), logName);
+}
+
+void addKey(Json& body, const char* key, const QString& text, Send send, const char* fixed, int number) {
+    const QString trimmed = text.trimmed();
+    switch (send) {
+    case Send::Stored:
+        body[key] = text.toStdString();
+        break;
+    case Send::Trimmed:
+        body[key] = trimmed.toStdString();
+        break;
+    case Send::StoredWhenSet:
+        if (!trimmed.isEmpty()) {
+            body[key] = text.toStdString();
+        }
+        break;
+    case Send::TrimmedWhenSet:
+        if (!trimmed.isEmpty()) {
+            body[key] = trimmed.toStdString();
+        }
+        break;
+    case Send::DateTime:
+        body[key] = trimmed.left(19).toStdString();
+        break;
+    case Send::FixedText:
+        body[key] = fixed != nullptr ? fixed : "";
+        break;
+    case Send::FixedNumber:
+        body[key] = number;
+        break;
+    }
+}
+
+QString postList(TITRecordHead& query, const char* path, Json filters, int pageNumber, int pageSize, QString& reply) {
+    query.code = -1;
+    query.msg.clear();
+    Json body = Json::object();
+    body["pageNumber"] = pageNumber < 1 ? 1 : pageNumber;
+    body["pageSize"] = pageSize < 1 ? 100 : pageSize;
+    for (auto it = filters.begin(); it != filters.end(); ++it) {
+        body[it.key()] = it.value();
+    }
+    const QString bodyText = JsonUtil::dump(body);
+    UnitInternalTransfer::PostJson(textOf(path), bodyText, true, reply);
+    return bodyText;
+}
+
+Exchange lookupCore(TITRecordHead& head, const QString& key, const char* keyName,
+                    const std::function<void(QString& reply)>& list, Source source, const char* answerLog,
+                    const char* errorLog, const std::function<bool(const Json& item)>& read, const char* unreadable) {
+    Exchange x;
+    if (key.trimmed().isEmpty()) {
+        head.msg = QStringLiteral("查询条件") + textOf(keyName) + QStringLiteral("不能为空");
+        log(head.msg, textOf(answerLog != nullptr ? answerLog : errorLog != nullptr ? errorLog : "InternalTransfer"));
+        return x;
+    }
+    try {
+        list(x.answerText);
+        if (answerLog != nullptr) {
+            log(x.answerText, textOf(answerLog));
+        }
+        const Json answer = parseAnswer(x.answerText);
+        if (!JsonUtil::codeIsZero(answer)) {
+            x.outcome = Outcome::Refused;
+            head.msg = JsonUtil::text(answer, "msg");
+            return x;
+        }
+        const Json& items = source == Source::ResultList ? resultList(answer) : resultArray(answer);
+        if (!items.empty()) {
+            if (!read(items.front())) {
+                throw CallError(unreadable != nullptr ? unreadable : "返回数据格式错误");
+            }
+            x.result = true;
+        }
+        head.code = 0;
+        x.outcome = Outcome::Success;
+    } catch (const std::exception& e) {
+        x.outcome = Outcome::Failed;
+        x.result = false;
+        x.error = QString::fromUtf8(e.what());
+        head.msg = x.error;
+        if (errorLog != nullptr) {
+            log(x.error, textOf(errorLog));
+        }
+    }
+    return x;
+}
+
+Exchange actionCore(TITRecordHead& head, Head mode, const char* path, const Json& body, CodeAs codeAs,
+                    const SuccessStep& onSuccess) {
+    Exchange x;
+    x.bodyText = JsonUtil::dump(body);
+    const bool writesHead = mode != Head::Untouched;
+    try {
+        UnitInternalTransfer::PostJson(textOf(path), x.bodyText, true, x.answerText);
+        const Json answer = parseAnswer(x.answerText);
+        Found found = codeIsZero(answer, codeAs) ? Found::Yes : Found::Refused;
+        if (found == Found::Yes && onSuccess) {
+            found = onSuccess(answer);
+        }
+        if (found == Found::Refused) {
+            x.outcome = Outcome::Refused;
+            if (writesHead) {
+                head.msg = JsonUtil::text(answer, "msg");
+            }
+            return x;
+        }
+        x.outcome = Outcome::Success;
+        x.result = found == Found::Yes;
+        if (writesHead) {
+            head.code = 0;
+        }
+    } catch (const std::exception& e) {
+        x.outcome = Outcome::Failed;
+        x.result = false;
+        x.error = QString::fromUtf8(e.what());
+        if (writesHead) {
+            head.msg = x.error;
+        }
+    }
+    return x;
+}
+
+} // namespace UnitInternalTransfer::Calls
