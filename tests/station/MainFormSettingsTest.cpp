@@ -6,6 +6,8 @@
 #include "backend/UnitOrvane.h"
 #include "devices/HDFileOperate.h"
 #include "devices/UnitCarnoCamera.h"
+#include "foundation/ProtectedText.h"
+#include "foundation/UMyUtils.h"
 #include "platform/clock/Clock.h"
 #include "station/ui/UFrmConfig_carCamera.h"
 #include "station/ui/UFrmConfig_orvane.h"
@@ -36,6 +38,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,7 +69,6 @@ protected:
     void SetUp() override {
         Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(8, 30, 5)); });
         UMyUtils::SetMessageBoxHook([this](QWidget*, const QString& text, QMessageBox::Icon) { messages << text; });
-        UnitOrvane::ReprintPwd = Twice;
         UnitOrvane::OVConfig_updateWeight.configName.clear();
         UnitOrvane::OVConfig_operatePWD.configName = QStringLiteral("0"); // the settings dialogs ask all the same
         MainFormDependencies deps;
@@ -76,6 +78,7 @@ protected:
         form = std::make_unique<TFrmMain_orvane>(deps);
         sdk = std::make_shared<Fakes::FakePlateCameraSdk>();
         UnitCarnoCamera::InitCarnoCameras(sdk);
+        UnitOrvane::ReprintPwd = Twice; // as a back-end load hands it over (the form starts with the default one)
     }
     void TearDown() override {
         answers.clear();
@@ -403,7 +406,10 @@ TEST_F(MainFormSettings, TheBackendFormRestoresOnCancelAndReloadsOnFinish) {
         tap(f->BtnFinish);
     });
     pressCtrl(Qt::Key_W);
-    EXPECT_TRUE(layoutText().contains(QStringLiteral("OV_LOGINPWD=") + UnitOrvane::LoginPwd + QStringLiteral("\r\n")));
+    QString stored;
+    ASSERT_TRUE(UMyUtils::FormIniValue(Station::SettingsSection, QStringLiteral("OV_LoginPwd"), stored, 0));
+    EXPECT_TRUE(ProtectedText::isProtected(stored)); // never in the clear
+    EXPECT_EQ(ProtectedText::unprotect(stored), std::optional<QString>(UnitOrvane::LoginPwd));
     EXPECT_EQ(UnitOrvane::LoginPwd, QStringLiteral("c33367701511b4f6020ec61ded352059")); // MD5 of 654321
     EXPECT_EQ(backend.server().count("/api/sys/base/getBaseLoadometerDeliver"), 1);
 }
