@@ -75,6 +75,11 @@ struct MainScreenState {
     QString logoUrl;
     bool excelOut = false; // not stored
 
+    // Settings confirmed while a lane held a truck: written at once, applied
+    // once both lanes are free or by the next reload.
+    bool devicesApplyPending = false; // reconnection and timer intervals
+    bool backendLoadPending = false;  // the back-end load
+
     StationSettings settings;
 
     Lane input{LaneDescription::A()};

@@ -25,6 +25,9 @@ QString errorText(const std::exception& e) {
 } // namespace
 
 void StationControl::ReloadConfiguration() {
+    // The reload connects, loads and arms everything that settings may have left waiting.
+    m_core.devicesApplyPending = false;
+    m_core.backendLoadPending = false;
     for (LaneControl* control : {&m_a, &m_b}) {
         Lane& lane = control->lane();
         lane.waitingPlate.clear();

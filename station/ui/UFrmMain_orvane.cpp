@@ -75,6 +75,7 @@ TFrmMain_orvane::TFrmMain_orvane(MainFormDependencies deps, QWidget* parent)
     buildWidgets();
     CreateLanes();
     WireStaffButtons();
+    WireSettingsDialogs();
     FrmMain_orvane = this;
     FormCreate();
     m_created = true;

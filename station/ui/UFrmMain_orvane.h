@@ -40,6 +40,7 @@ struct WeightListContext;
 namespace Station {
 class LaneControl;
 class LaneWeighing;
+class SettingsDialogFlow;
 } // namespace Station
 
 // What the main screen takes from outside; tests replace the registry and GUID.
@@ -376,6 +377,28 @@ private:
     void WireStaffButtons();
     void EndStation();
     // ---- end of staff ----
+
+    // ---- Settings: hot keys and settings dialogs (UFrmMain_orvane_staff.cpp). The rules live in the
+    // core's SettingsDialogFlow; the dialogs are TFrmConfig_carCamera, TFrmConfig_orvane and TFrmWeightUrl.
+public:
+    // The form's key handler, run for every key typed in the form before its
+    // controls: Ctrl+Q, W, E and T open the settings dialogs 1, 2, 3 and 4,
+    // Ctrl+P reprints the lanes that hold a truck (lane A first). The key is
+    // not consumed; errors are logged and go no further.
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+    Station::SettingsDialogFlow& settingsDialogs();
+    // Runs while settings wait for free lanes; applies them once both are free.
+    QTimer* settingsApplyTimer = nullptr;
+    static constexpr int SettingsApplyCheckMs = 1000;
+
+private:
+    class SettingsDialogScreen;
+    struct SettingsDialogParts;
+    void WireSettingsDialogs();
+    void OpenSettingsDialog(int which);
+    void settingsApplyTimerTimer();
+    std::shared_ptr<SettingsDialogParts> m_settingsDialogs; // made here, freed where the type is complete
+    // ---- end of settings ----
 };
 
 // The single main screen of the program.

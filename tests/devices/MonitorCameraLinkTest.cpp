@@ -125,11 +125,14 @@ TEST_F(MonitorCameraLinkTest, WrongPasswordFailsTheLoginAndIsLogged) {
     Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)); });
     settings.Password = "wrong";
     control->InitHDCameraChannels(0);
-    const bool failed = eventually([&] { return control->LoginId(1) == 0; });
+    const QString log = TestSupport::programDir() + "/Log/2026-12-15.log";
+    // The slot loses its login before the camera's thread writes the log line.
+    const bool failed =
+        eventually([&] { return control->LoginId(1) == 0 && !TestSupport::readGbkFile(log).isEmpty(); });
     Clock::setForTests({});
     ASSERT_TRUE(failed);
     EXPECT_EQ(sim->logins(), 0);
-    EXPECT_EQ(TestSupport::readGbkFile(TestSupport::programDir() + "/Log/2026-12-15.log"),
+    EXPECT_EQ(TestSupport::readGbkFile(log),
               "2026-12-15 09:00:00  [E]InitHDCameraChannels：1-login refused: bad user or password\r\n");
     EXPECT_FALSE(control->SnapHDCameraToLog(1));
 }

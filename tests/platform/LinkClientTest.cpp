@@ -126,11 +126,11 @@ TEST_F(LinkClientTest, ReconnectsAfterTheConnectionIsLost) {
     bool back = false;
     for (int i = 0; i < 300 && !back; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        back = downs.load() >= 1 && client.isConnected();
+        // The handler hears of the new connection on the client's event thread, after isConnected() says so.
+        back = downs.load() >= 1 && client.isConnected() && ups.load() >= 2;
     }
-    ASSERT_TRUE(back);
+    ASSERT_TRUE(back) << "downs " << downs.load() << " ups " << ups.load();
     EXPECT_TRUE(client.request(QStringLiteral("status")).ok());
-    EXPECT_GE(ups.load(), 2);
 }
 
 TEST_F(LinkClientTest, AnUnreachablePeerFailsWithinTheConnectTimeOut) {

@@ -1,0 +1,249 @@
+// The hot keys and the run of a settings dialog on the core, with a port that
+// records what the screen is asked to do.
+
+#include "station/core/SettingsDialogFlow.h"
+#include "backend/UnitOrvane.h"
+#include "tests/station/StationCoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace Station;
+
+namespace {
+
+class RecordingPort final : public SettingsDialogPort {
+public:
+    QStringList calls;
+    bool password = true;
+    std::function<bool(DevicesDialogFields&)> devicesDialog = [](DevicesDialogFields&) { return true; };
+    std::function<bool()> backendForm = [] { return true; };
+    bool chooser = true;
+    QString logoUrl;
+    QString chooserUrl;
+    int chooserMode = -1;
+    std::map<StationTimer, int> intervals;
+
+    void announce(const QString& text, int lane) override {
+        calls << QStringLiteral("announce %1 %2").arg(lane).arg(text);
+    }
+    bool askPassword(const QString& expected) override {
+        calls << QStringLiteral("password ") + expected;
+        return password;
+    }
+    bool runDevicesDialog(DevicesDialogFields& fields, const QString& logo) override {
+        calls << QStringLiteral("devices dialog");
+        logoUrl = logo;
+        return devicesDialog(fields);
+    }
+    bool runBackendForm() override {
+        calls << QStringLiteral("backend form");
+        return backendForm();
+    }
+    bool runAddressChooser(const QString& url, int mode) override {
+        calls << QStringLiteral("address chooser");
+        chooserUrl = url;
+        chooserMode = mode;
+        return chooser;
+    }
+    void showTestButtonA() override { calls << QStringLiteral("test button"); }
+    bool writeSettings() override {
+        calls << QStringLiteral("write");
+        return true;
+    }
+    void storeMonitorCameraAddresses(const QString& a, const QString& a2, const QString& b,
+                                     const QString& b2) override {
+        calls << QStringLiteral("monitor %1 %2 %3 %4").arg(a, a2, b, b2);
+    }
+    void connectDevices(int reason) override { calls << QStringLiteral("connect %1").arg(reason); }
+    void setTimerInterval(StationTimer timer, int ms) override {
+        intervals[timer] = ms;
+        calls << QStringLiteral("interval");
+    }
+    void loadBackend() override { calls << QStringLiteral("load backend"); }
+    void waitForFreeLanes() override { calls << QStringLiteral("wait"); }
+};
+
+const QString ExpectedPassword = QStringLiteral("password ") + UnitOrvane::DefaultReprintPwd;
+
+class SettingsDialogFlowTest : public StationCoreFixture {
+protected:
+    RecordingPort port;
+    SettingsDialogFlow flow{core, port};
+};
+
+} // namespace
+
+TEST(SettingsHotKeys, CtrlCombinationsAndTheTestWeightSwitch) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* updateWeight;
+        HotKey action;
+        int dialog;
+    };
+    const Case cases[] = {
+        {Qt::Key_Q, Qt::ControlModifier, "", HotKey::DevicesDialog, 1},
+        {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, "", HotKey::DevicesDialog, 1},
+        {Qt::Key_Q, Qt::NoModifier, "", HotKey::None, 0},
+        {Qt::Key_Q, Qt::AltModifier, "", HotKey::None, 0},
+        {Qt::Key_W, Qt::ControlModifier, "", HotKey::BackendForm, 2},
+        {Qt::Key_E, Qt::ControlModifier, "0", HotKey::TestWeight, 3},
+        {Qt::Key_E, Qt::ControlModifier, "1", HotKey::None, 0},
+        {Qt::Key_E, Qt::ControlModifier, "", HotKey::None, 0},
+        {Qt::Key_T, Qt::ControlModifier, "1", HotKey::AddressChooser, 4},
+        {Qt::Key_P, Qt::ControlModifier, "", HotKey::Reprint, 0},
+        {Qt::Key_A, Qt::ControlModifier, "0", HotKey::None, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key << " updateWeight '" << c.updateWeight << "'");
+        const HotKey action = HotKeyFor(c.key, c.modifiers, QString::fromUtf8(c.updateWeight));
+        EXPECT_EQ(action, c.action);
+        EXPECT_EQ(SettingsDialogFor(action), c.dialog);
+    }
+}
+
+TEST_F(SettingsDialogFlowTest, ATruckOnEitherLaneRefusesEveryDialogWithoutAskingThePassword) {
+    for (int lane : {1, 2}) {
+        for (int which : {1, 2, 3, 4}) {
+            SCOPED_TRACE(::testing::Message() << "lane " << lane << " dialog " << which);
+            core.lane(lane).admittedPlate = QStringLiteral("闽A12345");
+            port.calls.clear();
+            flow.OpenSettingsDialog(which);
+            EXPECT_EQ(port.calls, QStringList{QStringLiteral("announce 0 地磅上有车牌号,不能改配置")});
+            core.lane(lane).admittedPlate.clear();
+        }
+    }
+}
+
+TEST_F(SettingsDialogFlowTest, AWrongPasswordDoesNothing) {
+    port.password = false;
+    for (int which : {1, 2, 3, 4}) {
+        port.calls.clear();
+        flow.OpenSettingsDialog(which);
+        EXPECT_EQ(port.calls, QStringList{ExpectedPassword}) << which;
+    }
+    port.calls.clear();
+    flow.OpenSettingsDialog(5);
+    EXPECT_TRUE(port.calls.isEmpty());
+}
+
+TEST_F(SettingsDialogFlowTest, AConfirmedDevicesDialogIsWrittenReconnectedAndTimed) {
+    UnitOrvane::PlatformUrl = QStringLiteral("http://192.168.0.2:26000/");
+    core.settings.a.midIP = QStringLiteral("192.168.0.31");
+    core.input.waitingPlate = QStringLiteral("闽A9"); // the lanes are not touched
+    port.devicesDialog = [](DevicesDialogFields& f) {
+        EXPECT_EQ(f.a.cameras[LeftMonitor].address, "192.168.0.31");
+        f.weightIPRate = QStringLiteral("300");
+        f.rasterIPRate = QStringLiteral("abc"); // read back as 0: the timer keeps its default
+        f.a.interval = QStringLiteral("6000");
+        f.b.interval = QStringLiteral("");
+        f.b.cameras[RightMonitor].address = QStringLiteral("192.168.0.34");
+        f.printExcel = true;
+        return true;
+    };
+    flow.OpenSettingsDialog(1);
+    EXPECT_EQ(port.calls,
+              QStringList({ExpectedPassword, QStringLiteral("devices dialog"), QStringLiteral("write"),
+                           QStringLiteral("monitor 192.168.0.31   192.168.0.34"), QStringLiteral("connect 0"),
+                           QStringLiteral("interval"), QStringLiteral("interval"), QStringLiteral("interval"),
+                           QStringLiteral("interval")}));
+    EXPECT_EQ(port.logoUrl, "http://192.168.0.2:26000/logo.jpg");
+    EXPECT_EQ(port.intervals[StationTimer::Weight], 300);
+    EXPECT_EQ(port.intervals[StationTimer::Raster], 800);
+    EXPECT_EQ(port.intervals[StationTimer::Input], 6000);
+    EXPECT_EQ(port.intervals[StationTimer::Output], 10000);
+    EXPECT_EQ(port.intervals.count(StationTimer::Camera), 0u);
+    EXPECT_EQ(core.settings.weightIPRate, "300");
+    EXPECT_TRUE(core.excelOut);
+    EXPECT_EQ(core.input.waitingPlate, "闽A9");
+    EXPECT_FALSE(flow.pending());
+
+    port.calls.clear();
+    port.devicesDialog = [](DevicesDialogFields& f) {
+        f.weightIPRate = QStringLiteral("999");
+        return false;
+    };
+    flow.OpenSettingsDialog(1);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("devices dialog")}));
+    EXPECT_EQ(core.settings.weightIPRate, "300"); // a cancelled dialog changes nothing
+}
+
+TEST_F(SettingsDialogFlowTest, TheBackendDialogsWriteAndReloadTheBackend) {
+    UnitOrvane::PlatformUrl = QStringLiteral("http://10.0.0.1:26000/");
+    flow.OpenSettingsDialog(2);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("backend form"), QStringLiteral("write"),
+                                       QStringLiteral("load backend")}));
+    port.calls.clear();
+    port.backendForm = [] { return false; };
+    flow.OpenSettingsDialog(2);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("backend form")}));
+
+    port.calls.clear();
+    flow.OpenSettingsDialog(4);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("address chooser"), QStringLiteral("write"),
+                                       QStringLiteral("load backend")}));
+    EXPECT_EQ(port.chooserUrl, "http://10.0.0.1:26000/");
+    EXPECT_EQ(port.chooserMode, 1);
+    port.calls.clear();
+    port.chooser = false;
+    flow.OpenSettingsDialog(4);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("address chooser")}));
+
+    port.calls.clear();
+    flow.OpenSettingsDialog(3);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("test button")}));
+}
+
+TEST_F(SettingsDialogFlowTest, SettingsConfirmedWhileATruckCameWaitForFreeLanes) {
+    // A truck is admitted on lane B while the devices dialog is open.
+    port.devicesDialog = [this](DevicesDialogFields& f) {
+        core.output.admittedPlate = QStringLiteral("闽B7");
+        f.rasterIp = QStringLiteral("192.168.0.77");
+        return true;
+    };
+    flow.OpenSettingsDialog(1);
+    EXPECT_EQ(port.calls,
+              QStringList({ExpectedPassword, QStringLiteral("devices dialog"), QStringLiteral("write"),
+                           QStringLiteral("monitor    "), QStringLiteral("announce 0 地磅上有车牌号,不能改配置"),
+                           QStringLiteral("wait")}));
+    EXPECT_EQ(core.settings.rasterIP, "192.168.0.77"); // saved at once
+    EXPECT_TRUE(flow.pending());
+
+    // Lane B leaves, but another truck comes while the back-end form is open: its load waits too.
+    core.output.admittedPlate.clear();
+    port.calls.clear();
+    port.backendForm = [this] {
+        core.output.admittedPlate = QStringLiteral("闽B7");
+        return true;
+    };
+    flow.OpenSettingsDialog(2);
+    EXPECT_TRUE(port.calls.contains(QStringLiteral("write")));
+    EXPECT_FALSE(port.calls.contains(QStringLiteral("load backend")));
+
+    port.calls.clear();
+    EXPECT_FALSE(flow.ApplyPending());
+    EXPECT_TRUE(port.calls.isEmpty());
+
+    core.output.admittedPlate.clear();
+    EXPECT_TRUE(flow.ApplyPending());
+    EXPECT_EQ(port.calls.first(), "connect 0");
+    EXPECT_EQ(port.calls.count(QStringLiteral("interval")), 4);
+    EXPECT_EQ(port.calls.last(), "load backend");
+    EXPECT_FALSE(flow.pending());
+    port.calls.clear();
+    EXPECT_TRUE(flow.ApplyPending()); // nothing waits any more
+    EXPECT_TRUE(port.calls.isEmpty());
+}
+
+TEST_F(SettingsDialogFlowTest, AReloadDoesWhatWaitingSettingsHadLeft) {
+    core.devicesApplyPending = true;
+    core.backendLoadPending = true;
+    station.ReloadConfiguration();
+    EXPECT_FALSE(flow.pending());
+    port.calls.clear();
+    EXPECT_TRUE(flow.ApplyPending());
+    EXPECT_TRUE(port.calls.isEmpty());
+}
