@@ -17,6 +17,12 @@
 //   ITWhWeighPrintStainlessSlip   废不锈钢单   stainless scrap weighing
 //   ITWhWeighPrintIronSlip        废钢评铁单   scrap iron assessment
 //   ITBaseClassWeighPrintSlip     班次皮重     shift tare
+//   PT2PrintOutsideShipGrossTicket  外船毛重单  phase-2 outside ship, first weighing
+//   PT2PrintInsideShipGrossTicket   内船毛重单  phase-2 inside ship, first weighing
+//   PT2PrintOutsideShipTicket       外船过磅单  phase-2 outside ship, both weighings
+//   PT2PrintInsideShipTicket        内船过磅单  phase-2 inside ship, both weighings
+//   PT2PrintTransferGrossTicket     内转毛重单  phase-2 internal transfer, first weighing
+//   PT2PrintIssueTicket             发料过磅单  phase-2 issue, both weighings
 //
 // Every routine takes the output mode ("PrintOut", or "ExcelOut" to leave
 // the workbook open; the configuration item printMode "ExcelOut" overrides
@@ -34,6 +40,8 @@
 #include "transfer/UnitInternalTransfer_WhDeliveryDetails.h"
 #include "transfer/UnitInternalTransfer_WhInsideWeigh.h"
 #include "transfer/UnitInternalTransfer_WhWeigh.h"
+#include "transfer/UnitPelta2_WhDeliverDetail.h"
+#include "transfer/UnitPelta2_WhInsideWeigh.h"
 
 #include <QString>
 
@@ -76,6 +84,24 @@ bool OVPrintRecheckTicket2(const QString& mode, const QString& printer, TOVBaseW
 bool ITWhWeighPrintStainlessSlip(const QString& mode, const QString& printer, TITWhWeigh& weigh);
 bool ITWhWeighPrintIronSlip(const QString& mode, const QString& printer, TITWhWeigh& weigh, const TITWhAccess& access);
 bool ITBaseClassWeighPrintSlip(const QString& mode, const QString& printer, TITBaseClassWeigh& shift);
+
+// The phase-2 ship tickets print the weighing line of the delivery; an
+// outside ship's delivery with the mark "3" retitles the gross ticket as the
+// tare ticket.
+bool PT2PrintOutsideShipGrossTicket(const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+                                    const TPT2WhDeliveryDetails& detail);
+bool PT2PrintInsideShipGrossTicket(const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+                                   const TPT2WhDeliveryDetails& detail);
+bool PT2PrintOutsideShipTicket(const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+                               const TPT2WhDeliveryDetails& detail);
+bool PT2PrintInsideShipTicket(const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+                              const TPT2WhDeliveryDetails& detail);
+
+// The gross ticket takes the inside weighing and reads nothing of it.
+bool PT2PrintTransferGrossTicket(const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+                                 const TPT2WhInsideWeigh& inside);
+bool PT2PrintIssueTicket(const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+                         const TPT2WhInsideWeigh& inside);
 
 // The goods text and the delivered total (tonnes) of the sales pickup and
 // warehouse transfer tickets, from the details text.

@@ -299,6 +299,124 @@ TEST_F(TT, EveryTicketWritesItsCellMap) {
           {{7, 2}, "1号磅"}},
          {},
          {}},
+        {"phase-2 outside ship gross",
+         [] {
+             TOVBaseWeight w = weighing();
+             return PT2PrintOutsideShipGrossTicket(QStringLiteral("PrintOut"), {}, w, phase2ShipLine());
+         },
+         QStringLiteral("外船毛重单"),
+         QStringLiteral("外船毛重单"),
+         {{{13, 2}, pt},
+          {{3, 2}, "CZ001"},
+          {{4, 2}, "粤A12345"},
+          {{5, 2}, "2026-12-15 08:00:00"},
+          {{6, 2}, "40.25吨"},
+          {{7, 2}, "1号磅"},
+          {{8, 2}, "浙舟3"}},
+         {15, 16, 17, 18, 19, 20},
+         {}},
+        {"phase-2 inside ship gross without a ship number",
+         [] {
+             TOVBaseWeight w = weighing();
+             TPT2WhDeliveryDetails d = phase2ShipLine();
+             d.carNumber = QStringLiteral("  ");
+             return PT2PrintInsideShipGrossTicket(QStringLiteral("PrintOut"), {}, w, d);
+         },
+         QStringLiteral("船毛重单"),
+         QStringLiteral("内船毛重单"),
+         {{{13, 2}, pt},
+          {{3, 2}, "CZ001"},
+          {{4, 2}, "粤A12345"},
+          {{5, 2}, "2026-12-15 08:00:00"},
+          {{6, 2}, "40.25吨"},
+          {{7, 2}, "1号磅"}},
+         {15, 16, 17, 18, 19, 20},
+         {}},
+        {"phase-2 outside ship",
+         [] {
+             TOVBaseWeight w = weighing();
+             std::swap(w.arriveWeighAmount, w.leaveWeighAmount);
+             return PT2PrintOutsideShipTicket(QStringLiteral("PrintOut"), {}, w, phase2ShipLine());
+         },
+         QStringLiteral("船过磅单"),
+         QStringLiteral("外船过磅单"),
+         {{{3, 2}, "PD1"},
+          {{4, 2}, "2026-12-15 08:00:00"},
+          {{5, 2}, "浙舟3 粤A12345"},
+          {{6, 2}, "北码头"},
+          {{6, 5}, "5号泊位"},
+          {{7, 2}, "熟料"},
+          {{8, 2}, "40.25"},
+          {{9, 2}, "12.5"},
+          {{8, 5}, "27.75"},
+          {{9, 5}, ""},
+          {{10, 2}, "夜卸"},
+          {{11, 2}, "2号磅"}},
+         {6, 20, 21, 22, 23, 24, 25},
+         {}},
+        {"phase-2 inside ship",
+         [] {
+             TOVBaseWeight w = weighing();
+             TPT2WhDeliveryDetails d = phase2ShipLine();
+             d.carNumber.clear();
+             return PT2PrintInsideShipTicket(QStringLiteral("PrintOut"), {}, w, d);
+         },
+         QStringLiteral("船过磅单"),
+         QStringLiteral("内船过磅单"),
+         {{{3, 2}, "PD1"},
+          {{4, 2}, "2026-12-15 08:00:00"},
+          {{5, 2}, " 粤A12345"},
+          {{6, 2}, "供应商乙"},
+          {{6, 5}, "5号泊位"},
+          {{7, 2}, "熟料"},
+          {{8, 2}, "40.25"},
+          {{9, 2}, "12.5"},
+          {{8, 5}, "27.75"},
+          {{9, 5}, ""},
+          {{10, 2}, "夜卸"},
+          {{11, 2}, "2号磅"}},
+         {20, 21, 22, 23, 24, 25},
+         {}},
+        {"phase-2 transfer gross",
+         [] {
+             TOVBaseWeight w = weighing();
+             return PT2PrintTransferGrossTicket(QStringLiteral("PrintOut"), {}, w, phase2Inside());
+         },
+         QStringLiteral("车毛重单"),
+         QStringLiteral("内转毛重单"),
+         {{{13, 2}, pt},
+          {{3, 2}, "CZ001"},
+          {{4, 2}, "粤A12345"},
+          {{5, 2}, "2026-12-15 08:00:00"},
+          {{6, 2}, "40.25吨"},
+          {{7, 2}, "1号磅"}},
+         {8, 15, 16, 17, 18, 19, 20},
+         {}},
+        {"phase-2 issue",
+         [] {
+             TOVBaseWeight w = weighing();
+             std::swap(w.arriveWeighAmount, w.leaveWeighAmount);
+             TPT2WhInsideWeigh inside = phase2Inside();
+             inside.inWeighNo = QStringLiteral(" ");
+             return PT2PrintIssueTicket(QStringLiteral("PrintOut"), {}, w, inside);
+         },
+         QStringLiteral("车过磅单"),
+         QStringLiteral("发料过磅单"),
+         {{{12, 2}, pt},
+          {{3, 2}, "【缺失】CZ001"},
+          {{4, 2}, "2026-12-15 08:00:00"},
+          {{5, 2}, "粤A12345"},
+          {{6, 2}, "三号堆场"},
+          {{6, 5}, "磨机仓"},
+          {{7, 2}, "石膏"},
+          {{8, 2}, "40.25"},
+          {{9, 2}, "12.5"},
+          {{8, 5}, "27.75"},
+          {{9, 5}, ""},
+          {{10, 2}, "发料"},
+          {{11, 2}, "2号磅"}},
+         {20, 21, 22, 23, 24, 25},
+         {}},
     };
     for (const TicketCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,6 +595,49 @@ TEST_F(TT, DeliveryNotesWalkTheGoodsLines) {
     EXPECT_EQ(fake.state().cell(2, 1), QStringLiteral("销售提货单（补打）"));
     EXPECT_TRUE(fake.state().printed);
     EXPECT_TRUE(errorLog().contains(QStringLiteral("称重明细没有data.list")));
+}
+
+TEST_F(TT, OutsideShipGrossOfADeliveryMarked3IsRetitled) {
+    fake.state().templateCells[Cell(1, 1)] = QStringLiteral("公司");
+    fake.state().templateCells[Cell(2, 1)] = QStringLiteral("外船毛重单");
+    struct Case {
+        const char* name;
+        const char* mark;
+        bool subtitleOff;
+        bool reprint;
+        QString row1, row2;
+        bool retitled;
+    };
+    const Case cases[] = {
+        {"mark 3", "3", false, false, "公司", "外船皮重单", true},
+        {"mark 3, subtitle moved up, reprint", "3", true, true, "外船皮重单（补打）", "", true},
+        {"mark 3 with blanks is another mark", " 3", false, true, "公司", "外船毛重单（补打）", false},
+        {"other mark", "1", true, false, "外船毛重单", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.state().calls.clear();
+        UnitOrvane::OVConfig_printSubTitle.configName = c.subtitleOff ? QStringLiteral("0") : QString();
+        TOVBaseWeight w = weighing();
+        w.reprintMark = c.reprint ? QStringLiteral("补打") : QString();
+        TPT2WhDeliveryDetails d = phase2ShipLine();
+        d.deliverMark = QString::fromUtf8(c.mark);
+        d.mark = QStringLiteral("3");
+        ASSERT_TRUE(PT2PrintOutsideShipGrossTicket(QStringLiteral("PrintOut"), {}, w, d));
+        EXPECT_EQ(fake.state().cell(1, 1), c.row1);
+        EXPECT_EQ(fake.state().cell(2, 1), c.row2);
+        EXPECT_EQ(written().contains(Cell(7, 1)), c.retitled);
+        EXPECT_EQ(fake.state().cell(7, 1), c.retitled ? QStringLiteral("毛 重(t):") : QString());
+        EXPECT_EQ(fake.state().cell(9, 2), c.retitled ? QStringLiteral("卸船后请重车过磅再次外船过磅") : QString());
+    }
+    // The inside ship's gross ticket is never retitled.
+    fake.state().calls.clear();
+    UnitOrvane::OVConfig_printSubTitle.configName.clear();
+    TOVBaseWeight w = weighing();
+    TPT2WhDeliveryDetails d = phase2ShipLine();
+    d.deliverMark = QStringLiteral("3");
+    ASSERT_TRUE(PT2PrintInsideShipGrossTicket(QStringLiteral("PrintOut"), {}, w, d));
+    EXPECT_FALSE(written().contains(Cell(7, 1)));
 }
 
 TEST_F(TT, IronSlipPrintsSixteenGradeLinesInTwoHalves) {

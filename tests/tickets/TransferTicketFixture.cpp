@@ -162,6 +162,31 @@ TITWhAccess assessment(int gradeLines) {
     return a;
 }
 
+TPT2WhDeliveryDetails phase2ShipLine() {
+    TPT2WhDeliveryDetails d;
+    d.deliverNo = QStringLiteral(" PD1 ");
+    d.deliverMark = QStringLiteral("1");
+    d.carNumber = QStringLiteral(" 浙舟3 ");
+    d.goodsName = QStringLiteral("熟料");
+    d.departureId = QStringLiteral("DEP7");
+    d.departureName = QStringLiteral("北码头");
+    d.supplierName = QStringLiteral("供应商乙");
+    d.placeName = QStringLiteral("5号泊位");
+    d.remark = QStringLiteral("夜卸");
+    d.mark = QStringLiteral("3"); // the line's own mark: not the delivery's
+    return d;
+}
+
+TPT2WhInsideWeigh phase2Inside() {
+    TPT2WhInsideWeigh i;
+    i.inWeighNo = QStringLiteral("PW1");
+    i.goodsName = QStringLiteral("石膏");
+    i.loadName = QStringLiteral("三号堆场");
+    i.loadName2 = QStringLiteral("磨机仓");
+    i.remark = QStringLiteral("发料");
+    return i;
+}
+
 void TransferTicketTest::SetUp() {
     installTemplates();
     resetTicketConfig();

@@ -45,6 +45,8 @@ TITWhDeliveryDetails shipLine();
 TOVBaseWeightDetail goodsLine();
 TITBaseClassWeigh shiftTare();
 TITWhAccess assessment(int gradeLines);
+TPT2WhDeliveryDetails phase2ShipLine();
+TPT2WhInsideWeigh phase2Inside();
 
 class TransferTicketTest : public ::testing::Test {
 protected:

@@ -42,6 +42,12 @@ TEST_F(TT, ChecksJoinTheirTextsAndStartNoSpreadsheet) {
         {"ship weighing", QStringLiteral("船过磅单"),
          [](TOVBaseWeight& w) { return OVPrintShipTicket(kPrintOut, {}, w, shipLine()); },
          QStringLiteral("没有车牌号,没有称重单号,没有船过磅单的Excel模板！")},
+        {"phase-2 issue", QStringLiteral("发料过磅单"),
+         [](TOVBaseWeight& w) { return PT2PrintIssueTicket(kPrintOut, {}, w, phase2Inside()); },
+         QStringLiteral("没有车牌号,没有称重单号,没有发料过磅单的Excel模板！")},
+        {"phase-2 outside ship gross", QStringLiteral("外船毛重单"),
+         [](TOVBaseWeight& w) { return PT2PrintOutsideShipGrossTicket(kPrintOut, {}, w, phase2ShipLine()); },
+         QStringLiteral("没有车牌号,没有称重序号,没有外船毛重单的Excel模板！")},
         {"sales pickup", QStringLiteral("销售提货单"),
          [](TOVBaseWeight& w) { return OVPrintDeliveryNote(kPrintOut, {}, w, goodsLine(), {}); },
          QStringLiteral("没有车牌号,没有称重序号,没有销售提货单的Excel模板！")},
@@ -111,6 +117,8 @@ TEST_F(TT, PrintTimeFollowsTheDeclaredFolderKind) {
         {"internal-transfer folder: the local time",
          [](TOVBaseWeight& w) { return OVPrintTransferTicket(kPrintOut, {}, w, insideWeighing()); }, Cell(13, 2), local,
          0},
+        {"phase-2 folder: the local time",
+         [](TOVBaseWeight& w) { return PT2PrintIssueTicket(kPrintOut, {}, w, phase2Inside()); }, Cell(12, 2), local, 0},
         {"a ticket without a time asks nobody",
          [](TOVBaseWeight& w) { return OVPrintShipTicket(kPrintOut, {}, w, shipLine()); }, Cell(13, 2), QString(), 0},
     };
@@ -278,6 +286,42 @@ TEST_F(TT, TitleRecipesOfEveryTicket) {
              return ITBaseClassWeighPrintSlip(kPrintOut, {}, s);
          },
          Recipe::Moved},
+        {"phase-2 outside ship gross",
+         [&](const QString& m) {
+             auto w = weighed(m);
+             return PT2PrintOutsideShipGrossTicket(kPrintOut, {}, w, phase2ShipLine());
+         },
+         Recipe::MovedMarked},
+        {"phase-2 inside ship gross",
+         [&](const QString& m) {
+             auto w = weighed(m);
+             return PT2PrintInsideShipGrossTicket(kPrintOut, {}, w, phase2ShipLine());
+         },
+         Recipe::MovedMarked},
+        {"phase-2 outside ship",
+         [&](const QString& m) {
+             auto w = weighed(m);
+             return PT2PrintOutsideShipTicket(kPrintOut, {}, w, phase2ShipLine());
+         },
+         Recipe::Template},
+        {"phase-2 inside ship",
+         [&](const QString& m) {
+             auto w = weighed(m);
+             return PT2PrintInsideShipTicket(kPrintOut, {}, w, phase2ShipLine());
+         },
+         Recipe::Template},
+        {"phase-2 transfer gross",
+         [&](const QString& m) {
+             auto w = weighed(m);
+             return PT2PrintTransferGrossTicket(kPrintOut, {}, w, phase2Inside());
+         },
+         Recipe::MovedMarked},
+        {"phase-2 issue",
+         [&](const QString& m) {
+             auto w = weighed(m);
+             return PT2PrintIssueTicket(kPrintOut, {}, w, phase2Inside());
+         },
+         Recipe::Hidden},
     };
     fake.state().templateCells[Cell(1, 1)] = QStringLiteral("公司");
     fake.state().templateCells[Cell(2, 1)] = QStringLiteral("标题");
