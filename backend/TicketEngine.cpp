@@ -257,6 +257,13 @@ QString qrFileName(const QString& folder, const QString& arriveNo) {
 
 void placeQrCode(TicketSheet& sheet, const QString& fileName, const QString& text, int row1, int column1, int row2,
                  int column2, const SquarePlacement& placement) {
+    const CellRange range{row1, column1, row2, column2};
+    placeQrCode(
+        sheet, fileName, text, [range](TicketSheet&) { return range; }, placement);
+}
+
+void placeQrCode(TicketSheet& sheet, const QString& fileName, const QString& text,
+                 const std::function<CellRange(TicketSheet&)>& chooseRange, const SquarePlacement& placement) {
     if (fileName.isEmpty()) {
         return;
     }
@@ -274,7 +281,8 @@ void placeQrCode(TicketSheet& sheet, const QString& fileName, const QString& tex
     if (!QFileInfo(fileName).isFile()) {
         return;
     }
-    sheet.placeSquarePicture(fileName, row1, column1, row2, column2, placement);
+    const CellRange r = chooseRange(sheet);
+    sheet.placeSquarePicture(fileName, r.row1, r.column1, r.row2, r.column2, placement);
 }
 
 } // namespace TicketEngine

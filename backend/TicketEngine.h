@@ -111,4 +111,13 @@ QString qrFileName(const QString& folder, const QString& arriveNo);
 void placeQrCode(TicketSheet& sheet, const QString& fileName, const QString& text, int row1, int column1, int row2,
                  int column2, const SquarePlacement& placement);
 
+// The cells a picture is placed in (both corners included).
+struct CellRange {
+    int row1, column1, row2, column2;
+};
+// The same, with the range chosen once the picture file exists (a ticket
+// whose template decides where its code goes, and what it hides then).
+void placeQrCode(TicketSheet& sheet, const QString& fileName, const QString& text,
+                 const std::function<CellRange(TicketSheet&)>& chooseRange, const SquarePlacement& placement);
+
 } // namespace TicketEngine
