@@ -40,8 +40,8 @@ void ITNFCMaterialList(N& query, int pageNumber, int pageSize, QString& reply) {
 }
 
 bool ITNFCMaterialGetByUuid(N& card) {
-    static constexpr LookupRow<N> Row{ITNFCMaterialList, &N::NFCId,          "NFCId",
-                                      nullptr,           Source::ResultList, ITNFCMaterialFromJSON};
+    static constexpr LookupRow<N> Row{ITNFCMaterialList, &N::NFCId,    "NFCId",
+                                      nullptr,           Source::List, ITNFCMaterialFromJSON};
     N query;
     query.NFCId = card.NFCId;
     query.serialNumber = card.serialNumber;

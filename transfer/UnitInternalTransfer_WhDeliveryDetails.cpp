@@ -27,7 +27,7 @@ void ITWhDeliveryDetailsGetByIdCard(L& detail, QString& reply) {
                                       &L::idCard,
                                       "idCard",
                                       &L::id,
-                                      Source::ResultArray,
+                                      Source::Array,
                                       ITWhDeliveryDetailsFromJSON,
                                       "ITWhDeliveryDetails_idCard",
                                       "ITWhDeliveryDetails"};
