@@ -108,6 +108,14 @@ void addKey(Json& body, const char* key, const QString& text, Send send, const c
     case Send::FixedNumber:
         body[key] = number;
         break;
+    case Send::WhenPositive:
+        if (NumberFormat::toDouble(trimmed) > 0) {
+            body[key] = trimmed.toStdString();
+        }
+        break;
+    case Send::EmptyArray:
+        body[key] = Json::array();
+        break;
     }
 }
 
@@ -126,12 +134,12 @@ QString postList(const Backend& backend, RecordHead& query, const char* path, Js
     return bodyText;
 }
 
-Exchange lookupCore(const Backend& backend, RecordHead& head, const QString& key, const char* keyName,
+Exchange lookupCore(const Backend& backend, RecordHead& head, const char* missingKey,
                     const std::function<void(QString& reply)>& list, Source source, const char* answerLog,
                     const char* errorLog, const std::function<bool(const Json& item)>& read, const char* unreadable) {
     Exchange x;
-    if (key.trimmed().isEmpty()) {
-        head.msg = QStringLiteral("查询条件") + textOf(keyName) + QStringLiteral("不能为空");
+    if (missingKey != nullptr) {
+        head.msg = QStringLiteral("查询条件") + textOf(missingKey) + QStringLiteral("不能为空");
         log(head.msg, textOf(answerLog != nullptr ? answerLog : errorLog != nullptr ? errorLog : backend.transportLog));
         return x;
     }

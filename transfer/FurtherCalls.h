@@ -100,6 +100,8 @@ enum class Send {
     DateTime,       // trimmed and cut to 19 characters ("yyyy-MM-dd HH:mm:ss")
     FixedText,      // the row's text
     FixedNumber,    // the row's number, as a JSON number
+    WhenPositive,   // trimmed, left out unless it reads as a number above 0
+    EmptyArray,     // an empty JSON array
 };
 
 template <class Rec> struct BodyKey {
@@ -115,6 +117,9 @@ template <class Rec> constexpr BodyKey<Rec> fixedText(const char* key, const cha
 }
 template <class Rec> constexpr BodyKey<Rec> fixedNumber(const char* key, int number) {
     return BodyKey<Rec>{key, nullptr, Send::FixedNumber, nullptr, number};
+}
+template <class Rec> constexpr BodyKey<Rec> emptyArray(const char* key) {
+    return BodyKey<Rec>{key, nullptr, Send::EmptyArray, nullptr, 0};
 }
 
 void addKey(Json& body, const char* key, const QString& text, Send send, const char* fixed, int number);
@@ -172,7 +177,7 @@ enum class Source {
 
 template <class Rec> struct LookupRow {
     void (*list)(Rec& query, int pageNumber, int pageSize, QString& reply);
-    QString Rec::*key;     // the look-up key: without it no request goes
+    QString Rec::*key;     // the look-up key: without it no request goes (nullptr: the look-up needs none)
     const char* keyName;   // its name in the message
     QString Rec::*emptied; // emptied first; its filling shows a find (nullptr: none)
     Source source;
@@ -184,12 +189,13 @@ template <class Rec> struct LookupRow {
     const char* alsoRequiredName = nullptr;
 };
 
-// Sets `code` -1 and empties `msg` and the row's field; an empty key (or
-// second key) then fails without a request (`msg` says which key). Else the list query of
-// `query` runs with page 1 and size 100: on code "0" the first element (if
-// any) is read into rec (then result is True) and `code` becomes 0; else `msg`
-// is the answer's msg. A failure puts its reason into `msg`.
-Exchange lookupCore(const Backend& backend, RecordHead& head, const QString& key, const char* keyName,
+// Sets `code` -1 and empties `msg` and the row's field; with missingKey (the
+// name of an empty key) it then fails without a request, `msg` saying which
+// key. Else the list query of `query` runs with page 1 and size 100: on code
+// "0" the first element (if any) is read into rec (then result is True) and
+// `code` becomes 0; else `msg` is the answer's msg. A failure puts its reason
+// into `msg`.
+Exchange lookupCore(const Backend& backend, RecordHead& head, const char* missingKey,
                     const std::function<void(QString& reply)>& list, Source source, const char* answerLog,
                     const char* errorLog, const std::function<bool(const Json& item)>& read, const char* unreadable);
 
@@ -199,13 +205,11 @@ template <class Rec> Exchange lookup(Rec& rec, Rec query, const LookupRow<Rec>& 
     if (row.emptied != nullptr) {
         (rec.*row.emptied).clear();
     }
-    const bool secondMissing = !(rec.*row.key).trimmed().isEmpty() && row.alsoRequired != nullptr &&
-                               (rec.*row.alsoRequired).trimmed().isEmpty();
+    const auto unset = [&rec](QString Rec::*field) { return field != nullptr && (rec.*field).trimmed().isEmpty(); };
+    const char* missingKey = unset(row.key) ? row.keyName : unset(row.alsoRequired) ? row.alsoRequiredName : nullptr;
     return lookupCore(
-        Rec::backend(), rec, secondMissing ? QString() : rec.*row.key,
-        secondMissing ? row.alsoRequiredName : row.keyName, [&](QString& reply) { row.list(query, 1, 100, reply); },
-        row.source, row.answerLog, row.errorLog, [&](const Json& item) { return row.reader(rec, item); },
-        row.unreadable);
+        Rec::backend(), rec, missingKey, [&](QString& reply) { row.list(query, 1, 100, reply); }, row.source,
+        row.answerLog, row.errorLog, [&](const Json& item) { return row.reader(rec, item); }, row.unreadable);
 }
 
 // ---- action call --------------------------------------------------------

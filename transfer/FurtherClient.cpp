@@ -44,6 +44,24 @@ QString shownLoginAnswer(const Client& c, const Json& answer) {
 
 } // namespace
 
+JsonPost::Profile makeProfile() {
+    const QString refused = QStringLiteral("服务拒绝访问！请重新登录");
+    JsonPost::Profile p;
+    p.errorObject = Json::object({{"code", -1}, {"_COMMON_CODE_", ""}});
+    p.reasonKey = QStringLiteral("msg");
+    p.headers = JsonPost::browserHeaders(JsonPost::JsonContentType, QByteArrayLiteral("keep-alive"));
+    p.connectTimeoutMs = 5000;
+    p.readTimeoutMs = 5000;
+    p.letEventsRun = true;
+    p.failureRules = {
+        {500, false, "500", QStringLiteral("服务错误！请稍等后，再测试！"), false},
+        {401, true, "401", refused, true},
+        {403, true, "403", refused, true},
+        {404, false, "404", QStringLiteral("未能连接主服务器,查看网络连接！"), false},
+    };
+    return p;
+}
+
 void loadLoginSettings(const Client& c, const QString& section, const QString& userKey, const QString& defaultUser,
                        const QString& pwdKey, const QString& defaultPwd) {
     const struct {

@@ -38,6 +38,12 @@ struct Client {
     bool storedLoginShowsAnswer; // the success line of a stored login ends with the answer
 };
 
+// The transport profile of a further back-end: the browser's header lines,
+// 5 s to connect and 5 s to answer, and HTTP 500, 401 and 403 (with token)
+// and 404 turned into the codes "500", "401", "403", "404" with their texts;
+// 401 and 403 end the token.
+JsonPost::Profile makeProfile();
+
 // Puts the login settings into loginUser and loginPwd: a key that is
 // missing or empty in bin/FormLayout.ini gives its default. A settings file
 // that cannot be read is logged and leaves the defaults.

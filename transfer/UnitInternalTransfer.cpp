@@ -9,10 +9,6 @@
 namespace UnitInternalTransfer {
 namespace {
 
-using JsonUtil::Json;
-
-const QString Refused = QStringLiteral("服务拒绝访问！请重新登录");
-
 const FurtherClient::Client& client() {
     static const FurtherClient::Client c{ServerUrl,
                                          LoginUser,
@@ -50,22 +46,7 @@ QString ExcelDir() {
 }
 
 const JsonPost::Profile& Profile() {
-    static const JsonPost::Profile profile = [] {
-        JsonPost::Profile p;
-        p.errorObject = Json::object({{"code", -1}, {"_COMMON_CODE_", ""}});
-        p.reasonKey = QStringLiteral("msg");
-        p.headers = JsonPost::browserHeaders(JsonPost::JsonContentType, QByteArrayLiteral("keep-alive"));
-        p.connectTimeoutMs = 5000;
-        p.readTimeoutMs = 5000;
-        p.letEventsRun = true;
-        p.failureRules = {
-            {500, false, "500", QStringLiteral("服务错误！请稍等后，再测试！"), false},
-            {401, true, "401", Refused, true},
-            {403, true, "403", Refused, true},
-            {404, false, "404", QStringLiteral("未能连接主服务器,查看网络连接！"), false},
-        };
-        return p;
-    }();
+    static const JsonPost::Profile profile = FurtherClient::makeProfile();
     return profile;
 }
 
