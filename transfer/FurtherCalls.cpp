@@ -210,4 +210,25 @@ Exchange actionCore(const Backend& backend, RecordHead& head, Head mode, const c
     return x;
 }
 
+void logWeighing(const Exchange& x, const QString& logName, const QString& errorLog, bool refusalToFailLog) {
+    switch (x.outcome) {
+    case Outcome::Success:
+        log(x.bodyText, logName);
+        log(x.answerText, logName);
+        break;
+    case Outcome::Refused:
+        if (refusalToFailLog) {
+            velkLogUnit::WriteFailLog(JsonUtil::mask(x.answerText));
+        } else {
+            log(x.answerText, logName);
+        }
+        break;
+    case Outcome::Failed:
+        log(x.error, errorLog);
+        break;
+    case Outcome::NotSent:
+        break;
+    }
+}
+
 } // namespace FurtherCalls

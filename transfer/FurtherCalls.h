@@ -260,4 +260,45 @@ template <class Rec> Exchange action(Rec& rec, const ActionRow<Rec>& row, const 
     return actionCore(Rec::backend(), rec, row.head, row.path, bodyOf<Rec>(rec, row.body), row.codeAs, onSuccess);
 }
 
+// ---- what the calls of both back-ends share ------------------------------
+
+// The log of a weighing: the body and the answer to logName on success, the
+// answer on a refusal (to the failure log with refusalToFailLog, else to
+// logName), the reason of a failure to errorLog.
+void logWeighing(const Exchange& x, const QString& logName, const QString& errorLog, bool refusalToFailLog);
+
+// The look-up of an NFC card: a found card without a project gets
+// defaultProject; an unknown card gives False, `code` 0 and `msg`
+// "uuid不存在".
+template <class Rec> bool findCard(Rec& card, Rec query, const LookupRow<Rec>& row, const QString& defaultProject) {
+    const Exchange x = lookup<Rec>(card, std::move(query), row);
+    if (x.result && card.project.isEmpty()) {
+        card.project = defaultProject;
+    }
+    if (x.outcome == Outcome::Success && !x.result) {
+        card.msg = QStringLiteral("uuid不存在");
+    }
+    return x.result;
+}
+
+// Marks card.id used at path ({"id" as stored, "flag" "1"}); `code` is not
+// reset first. Success: `msg` "修改成功", the answer to successLog; a
+// failure's reason goes to errorLog. Without an id no request goes.
+template <class Rec>
+bool markCardUsed(Rec& card, const char* path, const QString& successLog, const QString& errorLog) {
+    static constexpr QString Rec::*Required[] = {&Rec::id};
+    static constexpr BodyKey<Rec> Body[] = {{"id", &Rec::id, Send::Stored}, fixedText<Rec>("flag", "1")};
+    const Exchange x = action<Rec>(card, {path, Required, {}, Body, CodeAs::Text, Head::NoReset}, [&card](const Json&) {
+        card.msg = QStringLiteral("修改成功");
+        return Found::Yes;
+    });
+    if (x.outcome == Outcome::Success) {
+        log(x.answerText, successLog);
+    }
+    if (x.outcome == Outcome::Failed) {
+        log(x.error, errorLog);
+    }
+    return x.result;
+}
+
 } // namespace FurtherCalls

@@ -34,31 +34,11 @@ bool PT2FindNfcMaterialByCard(N& card) {
                                       Source::List,          PT2ReadNfcMaterial};
     N query;
     query.NFCId = card.NFCId;
-    const Exchange x = lookup<N>(card, query, Row);
-    if (x.result && card.project.isEmpty()) {
-        card.project = SecondPhase;
-    }
-    if (x.outcome == Outcome::Success && !x.result) {
-        card.msg = QStringLiteral("uuid不存在");
-    }
-    return x.result;
+    return findCard<N>(card, query, Row, SecondPhase);
 }
 
 bool PT2MarkNfcMaterialUsed(N& card) {
-    static constexpr QString N::*Required[] = {&N::id};
-    static constexpr BodyKey<N> Body[] = {{"id", &N::id, Send::Stored}, fixedText<N>("flag", "1")};
-    const Exchange x = action<N>(card, {"api/sys/updateNfcMaterial", Required, {}, Body, CodeAs::Text, Head::NoReset},
-                                 [&card](const Json&) {
-                                     card.msg = QStringLiteral("修改成功");
-                                     return Found::Yes;
-                                 });
-    if (x.outcome == Outcome::Success) {
-        log(x.answerText, QStringLiteral("PT2NFCMaterial_flag"));
-    }
-    if (x.outcome == Outcome::Failed) {
-        log(x.error, CardLog);
-    }
-    return x.result;
+    return markCardUsed<N>(card, "api/sys/updateNfcMaterial", QStringLiteral("PT2NFCMaterial_flag"), CardLog);
 }
 
 } // namespace UnitPelta2_NfcMaterial

@@ -1,7 +1,5 @@
 #include "transfer/UnitPelta2_WhDeliverDetail.h"
 
-#include "foundation/velkLogUnit.h"
-
 namespace UnitPelta2_WhDeliverDetail {
 namespace {
 
@@ -28,30 +26,6 @@ template <class Rec> SuccessStep takeNewId(Rec& rec) {
     };
 }
 
-// What a ship weighing writes to its log: the body and the answer on
-// success, the answer on a refusal (to the failure log, where refusals
-// count as failures), the reason of a failure.
-void logWeighing(const Exchange& x, const QString& logName, bool refusalToFailLog) {
-    switch (x.outcome) {
-    case Outcome::Success:
-        log(x.bodyText, logName);
-        log(x.answerText, logName);
-        break;
-    case Outcome::Refused:
-        if (refusalToFailLog) {
-            velkLogUnit::WriteFailLog(JsonUtil::mask(x.answerText));
-        } else {
-            log(x.answerText, logName);
-        }
-        break;
-    case Outcome::Failed:
-        log(x.error, logName);
-        break;
-    case Outcome::NotSent:
-        break;
-    }
-}
-
 bool leaveWeigh(L& detail) {
     static constexpr QString L::*Required[] = {&L::id, &L::deliverId, &L::carNo, &L::tareWeight};
     static constexpr QString L::*Cleared[] = {&L::spare1, &L::listReply};
@@ -66,7 +40,8 @@ bool leaveWeigh(L& detail) {
         {"weighPerson2", &L::weighPerson2, Send::Trimmed},
     };
     const Exchange x = action<L>(detail, {"api/sys/leave_weigh", Required, Cleared, Body});
-    logWeighing(x, QStringLiteral("PT2WhDeliveryDetails_leaveWeight_shipOutside"), true);
+    const QString logName = QStringLiteral("PT2WhDeliveryDetails_leaveWeight_shipOutside");
+    logWeighing(x, logName, logName, true);
     return x.result;
 }
 
@@ -160,7 +135,8 @@ bool PT2ArriveWeighShipOutside(W& weigh) {
         {"weighPerson", &W::weighPerson, Send::Trimmed},
     };
     const Exchange x = action<W>(weigh, {"api/sys/arrive_weigh", Required, Cleared, Body}, takeNewId(weigh));
-    logWeighing(x, QStringLiteral("PT2WhDeliveryDetails_arriveWeight_shipOutside"), true);
+    const QString logName = QStringLiteral("PT2WhDeliveryDetails_arriveWeight_shipOutside");
+    logWeighing(x, logName, logName, true);
     return x.result;
 }
 
@@ -190,7 +166,8 @@ bool PT2ArriveWeighShipInside(L& detail) {
         {"weighPerson2", &L::weighPerson2, Send::TrimmedWhenSet},
     };
     const Exchange x = action<L>(detail, {"api/sys/arrive_weigh", Required, Cleared, Body}, takeNewId(detail));
-    logWeighing(x, QStringLiteral("PT2WhDeliveryDetails_arriveWeight_shipInside"), false);
+    const QString logName = QStringLiteral("PT2WhDeliveryDetails_arriveWeight_shipInside");
+    logWeighing(x, logName, logName, false);
     return x.result;
 }
 
