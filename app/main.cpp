@@ -5,6 +5,7 @@
 #include "station/core/MainScreenState.h"
 #include "station/ui/UFrmMain_orvane.h"
 #include "transfer/UnitInternalTransfer.h"
+#include "transfer/UnitPelta2.h"
 
 #include <QApplication>
 #include <QFont>
@@ -42,12 +43,18 @@ int main(int argc, char** argv) {
     // The further back-end clients take their installation settings before
     // the main screen exists.
     UnitInternalTransfer::LoadSettings();
+    UnitPelta2::LoadSettings();
 
     MainFormDependencies deps;
     deps.furtherServers = [](Station::FurtherBackend backend, const Station::FurtherServer& server) {
-        if (backend == Station::FurtherBackend::InternalTransfer) {
+        switch (backend) {
+        case Station::FurtherBackend::InternalTransfer:
             UnitInternalTransfer::SetServer(server.url, server.user, server.password, server.tokenMinutes,
                                             server.loginNow);
+            break;
+        case Station::FurtherBackend::Pelta2:
+            UnitPelta2::SetServer(server.url, server.user, server.password, server.tokenMinutes, server.loginNow);
+            break;
         }
     };
 

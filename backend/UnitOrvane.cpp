@@ -46,33 +46,28 @@ QString withSlash(const QString& url) {
 }
 
 void post(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts) {
-    const JsonPost::Profile& profile = Profile(longTimeouts);
-    if (const auto refusal = JsonPost::refuseEmpty(profile, url, jsonText, true)) {
-        response = JsonUtil::dump(*refusal);
-        return;
-    }
-    const QString address = ResolveUrl(url);
-    HttpHeaders tokenHeaders;
-    PrepareRequest(tokenHeaders, withToken);
-    JsonPost::Outcome out = JsonPost::send(profile, address, jsonText, tokenHeaders, withToken);
-    if (out.answered) {
-        response = out.answerText;
-        if (JsonUtil::codeIsZero(out.answer)) {
-            return;
-        }
-        out.error["msg"] = JsonUtil::text(out.answer, "msg").toStdString();
+    JsonPost::PostResult r = JsonPost::post(
+        Profile(longTimeouts), PlatformUrl, url, jsonText, withToken,
+        [withToken](HttpHeaders& headers) { PrepareRequest(headers, withToken); }, response);
+    switch (r.status) {
+    case JsonPost::Posted::Rejected:
+        r.out.error["msg"] = JsonUtil::text(r.out.answer, "msg").toStdString();
         velkLogUnit::WriteErrorLog(JsonUtil::mask(jsonText));
-        velkLogUnit::WriteErrorLog(JsonUtil::mask(out.error));
-        if (withToken && JsonUtil::text(out.answer, "code") == QLatin1String("403")) {
+        velkLogUnit::WriteErrorLog(JsonUtil::mask(r.out.error));
+        if (withToken && JsonUtil::text(r.out.answer, "code") == QLatin1String("403")) {
             expireToken();
         }
-        return;
+        break;
+    case JsonPost::Posted::Failed:
+        if (r.out.expireToken) {
+            expireToken();
+        }
+        velkLogUnit::WriteErrorLog(r.address + QLatin1Char(' ') + JsonUtil::mask(r.out.error));
+        break;
+    case JsonPost::Posted::NotSent:
+    case JsonPost::Posted::Accepted:
+        break;
     }
-    if (out.expireToken) {
-        expireToken();
-    }
-    response = JsonUtil::dump(out.error);
-    velkLogUnit::WriteErrorLog(address + QLatin1Char(' ') + JsonUtil::mask(out.error));
 }
 
 } // namespace

@@ -103,4 +103,25 @@ Outcome send(const Profile& profile, const QString& url, const QString& body, co
     return out;
 }
 
+PostResult post(const Profile& profile, const QString& base, const QString& url, const QString& json, bool withToken,
+                const std::function<void(HttpHeaders& headers)>& sessionHeaders, QString& reply) {
+    PostResult r;
+    if (const auto refusal = refuseEmpty(profile, url, json, true)) {
+        reply = JsonUtil::dump(*refusal);
+        return r;
+    }
+    r.address = ResolveUrl(base, url);
+    HttpHeaders session;
+    sessionHeaders(session);
+    r.out = send(profile, r.address, json, session, withToken);
+    if (r.out.answered) {
+        reply = r.out.answerText;
+        r.status = JsonUtil::codeIsZero(r.out.answer) ? Posted::Accepted : Posted::Rejected;
+    } else {
+        reply = JsonUtil::dump(r.out.error);
+        r.status = Posted::Failed;
+    }
+    return r;
+}
+
 } // namespace JsonPost

@@ -83,4 +83,27 @@ struct Outcome {
 Outcome send(const Profile& profile, const QString& url, const QString& body, const HttpHeaders& extraHeaders,
              bool withToken);
 
+// What one POST of a back-end client came to.
+enum class Posted {
+    NotSent,  // the url or the body was empty
+    Accepted, // the answer's code, read as text, is "0"
+    Rejected, // the peer answered with another code
+    Failed,   // no answer that could be read (see Outcome)
+};
+
+struct PostResult {
+    Posted status = Posted::NotSent;
+    QString address; // the url joined to the base
+    Outcome out;
+};
+
+// The steps every back-end client's POST starts with: refuses an empty url or
+// body without traffic, joins url to base, lets sessionHeaders add the
+// peer's session lines (it may log in first), sends and reads the code.
+// reply is the peer's text when it answered (whatever the code), else the
+// client-made error object. What a rejected or failed post means for the
+// peer's token and logs is the caller's.
+PostResult post(const Profile& profile, const QString& base, const QString& url, const QString& json, bool withToken,
+                const std::function<void(HttpHeaders& headers)>& sessionHeaders, QString& reply);
+
 } // namespace JsonPost

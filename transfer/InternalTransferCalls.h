@@ -1,242 +1,39 @@
 #pragma once
-// What every call of the internal-transfer back-end shares: the record head,
-// the key tables its readers and bodies walk, and the four shapes a call takes
-// (reader of one JSON object, list query, get-by look-up, action call). Each
-// call of the UnitInternalTransfer_* units is a row or a short function on
-// these. All posts go through UnitInternalTransfer::PostJson with the token.
+// The internal-transfer back-end's side of the shared call patterns
+// (transfer/FurtherCalls.h): its record head, whose answers carry their
+// payload in `result` and whose list queries number their pages
+// `pageNumber`. All posts go through UnitInternalTransfer::PostJson with the
+// token.
 
-#include "backend/RecordKeys.h"
-#include "foundation/JsonUtil.h"
+#include "transfer/FurtherCalls.h"
 
 #include <QString>
 
-#include <functional>
-#include <span>
-#include <stdexcept>
-
 // The head every record of this back-end starts with.
-struct TITRecordHead {
-    int code = -1;       // -1 while a call is under way or after a failure, 0 after success
-    QString msg;         // the server's msg on failure, a fixed success text, or the failure's reason
+struct TITRecordHead : FurtherCalls::RecordHead {
     QString printTime;   // the ticket's print time; empty: the server's or the local time
     QString reprintMark; // "补打" on a reprint
+
+    static const FurtherCalls::Backend& backend();
 };
 
-// How a reader stores a key's value.
-enum class ITRead {
-    Text,   // as text; an absent key gives ""
-    Weight, // read as a number (0 when empty or none) and written "0.####"
-    Count,  // read as an integer and written as one; "0" when it is none ("3.0" is none)
-    None,   // a field that no reader fills
-};
-
-template <class Rec> struct ITKey {
-    const char* key;
-    QString Rec::*field;
-    ITRead read;
-};
-
-// Declares one text field of a record from its key list X(name, read).
-#define WS_IT_FIELD(name, read) QString name;
+// How a reader stores a key's value, and one row of a record's key table.
+using ITRead = FurtherCalls::Read;
+template <class Rec> using ITKey = FurtherCalls::Key<Rec>;
 
 namespace UnitInternalTransfer::Calls {
 
-using Json = JsonUtil::Json;
+using namespace FurtherCalls;
 
-// An answer that lacks what a call reads from it (a missing result or list),
-// or that is not JSON. The calls catch it and fail with its text.
-class CallError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// ---- readers ----------------------------------------------------------
-
-QString readValue(const Json& item, const char* key, ITRead read);
-
-// False for an item that is no JSON object (nothing changes); else every key
-// of the table is read into its field.
-template <class Rec> bool readRecord(Rec& rec, const Json& item, std::span<const ITKey<Rec>> keys) {
-    if (!item.is_object()) {
-        return false;
-    }
-    for (const ITKey<Rec>& k : keys) {
-        if (k.read != ITRead::None) {
-            rec.*k.field = readValue(item, k.key, k.read);
-        }
-    }
-    return true;
+// `result` of an answer: an object, an array, or an object whose `list` is an array.
+inline const Json& resultObject(const Json& answer) {
+    return payloadObject(TITRecordHead::backend(), answer);
 }
-
-// ---- answers ------------------------------------------------------------
-
-Json parseAnswer(const QString& answerText);  // throws CallError when it is no JSON
-const Json& resultObject(const Json& answer); // `result`, which must be an object
-const Json& resultArray(const Json& answer);  // `result`, which must be an array
-const Json& resultList(const Json& answer);   // `list` in `result`, which must be an array
-// True for a missing or null value and for an empty object, array or text.
-bool isEmptyValue(const Json* value);
-
-// Writes a text (masked) to a call's log, following the debug switch.
-void log(const QString& text, const QString& logName);
-
-// ---- bodies -------------------------------------------------------------
-
-enum class Send {
-    Stored,         // the field as it stands
-    Trimmed,        // the trimmed field
-    StoredWhenSet,  // as it stands, left out when its trimmed text is empty
-    TrimmedWhenSet, // trimmed, left out when empty
-    DateTime,       // trimmed and cut to 19 characters ("yyyy-MM-dd HH:mm:ss")
-    FixedText,      // the row's text
-    FixedNumber,    // the row's number, as a JSON number
-};
-
-template <class Rec> struct BodyKey {
-    const char* key;
-    QString Rec::*field = nullptr;
-    Send send = Send::Stored;
-    const char* text = nullptr;
-    int number = 0;
-};
-
-template <class Rec> constexpr BodyKey<Rec> fixedText(const char* key, const char* text) {
-    return BodyKey<Rec>{key, nullptr, Send::FixedText, text, 0};
+inline const Json& resultArray(const Json& answer) {
+    return payloadArray(TITRecordHead::backend(), answer);
 }
-template <class Rec> constexpr BodyKey<Rec> fixedNumber(const char* key, int number) {
-    return BodyKey<Rec>{key, nullptr, Send::FixedNumber, nullptr, number};
-}
-
-void addKey(Json& body, const char* key, const QString& text, Send send, const char* fixed, int number);
-
-template <class Rec> Json bodyOf(const Rec& rec, std::span<const BodyKey<Rec>> keys) {
-    Json body = Json::object();
-    for (const BodyKey<Rec>& k : keys) {
-        addKey(body, k.key, k.field != nullptr ? rec.*k.field : QString(), k.send, k.text, k.number);
-    }
-    return body;
-}
-
-// ---- one exchange -----------------------------------------------------
-
-enum class Outcome {
-    NotSent, // a required field or the look-up key was empty
-    Success, // the answer's code was 0 and what the call reads was there
-    Refused, // the answer's code was not 0 (or the call refused what it found)
-    Failed,  // the answer lacked what the call reads, or was no JSON
-};
-
-struct Exchange {
-    Outcome outcome = Outcome::NotSent;
-    bool result = false; // the call's Boolean
-    QString bodyText;
-    QString answerText; // the reply of the post, as received
-    QString error;      // Failed: the reason
-    bool sent() const { return outcome != Outcome::NotSent; }
-};
-
-// ---- list query ---------------------------------------------------------
-
-// Posts {pageNumber, pageSize (numbers; below 1: 1 and 100), then each filter's
-// trimmed text when not empty}; the query's `code` becomes -1 and `msg`
-// empty; reply is the answer unread. Returns the body sent.
-QString postList(TITRecordHead& query, const char* path, Json filters, int pageNumber, int pageSize, QString& reply);
-
-template <class Rec>
-QString listQuery(Rec& query, const char* path, std::span<const RecordKey<Rec>> filters, int pageNumber, int pageSize,
-                  QString& reply) {
-    Json f = Json::object();
-    for (const RecordKey<Rec>& k : filters) {
-        addKey(f, k.key, query.*k.field, Send::TrimmedWhenSet, nullptr, 0);
-    }
-    return postList(query, path, std::move(f), pageNumber, pageSize, reply);
-}
-
-// ---- get-by look-up -----------------------------------------------------
-
-enum class Source {
-    ResultList,  // the first element of `list` in `result`
-    ResultArray, // the first element of the array `result`
-};
-
-template <class Rec> struct LookupRow {
-    void (*list)(Rec& query, int pageNumber, int pageSize, QString& reply);
-    QString Rec::*key;     // the look-up key: without it no request goes
-    const char* keyName;   // its name in the message
-    QString Rec::*emptied; // emptied first; its filling shows a find (nullptr: none)
-    Source source;
-    bool (*reader)(Rec& rec, const Json& item);
-    const char* answerLog = nullptr;  // where the answer text goes (nullptr: nowhere)
-    const char* errorLog = nullptr;   // where a failure's reason goes (nullptr: dropped)
-    const char* unreadable = nullptr; // the reason when the reader refuses the element
-};
-
-// Sets `code` -1 and empties `msg` and the row's field; an empty key then
-// fails without a request (`msg` says which key). Else the list query of
-// `query` runs with page 1 and size 100: on code "0" the first element (if
-// any) is read into rec (then result is True) and `code` becomes 0; else `msg`
-// is the answer's msg. A failure puts its reason into `msg`.
-Exchange lookupCore(TITRecordHead& head, const QString& key, const char* keyName,
-                    const std::function<void(QString& reply)>& list, Source source, const char* answerLog,
-                    const char* errorLog, const std::function<bool(const Json& item)>& read, const char* unreadable);
-
-template <class Rec> Exchange lookup(Rec& rec, Rec query, const LookupRow<Rec>& row) {
-    rec.code = -1;
-    rec.msg.clear();
-    if (row.emptied != nullptr) {
-        (rec.*row.emptied).clear();
-    }
-    return lookupCore(
-        rec, rec.*row.key, row.keyName, [&](QString& reply) { row.list(query, 1, 100, reply); }, row.source,
-        row.answerLog, row.errorLog, [&](const Json& item) { return row.reader(rec, item); }, row.unreadable);
-}
-
-// ---- action call --------------------------------------------------------
-
-enum class CodeAs { Text, Number };
-
-// What a call does with the record's head.
-enum class Head {
-    Managed,   // `code` -1 and `msg` empty first; `code` 0 on success, the answer's msg on refusal
-    NoReset,   // the same without the reset first
-    Untouched, // the call never writes `code` or `msg`
-};
-
-// What a call's success step found.
-enum class Found { Yes, No, Refused };
-
-template <class Rec> struct ActionRow {
-    const char* path;
-    std::span<QString Rec::*const> required; // trimmed, non-empty; else no request and False
-    std::span<QString Rec::*const> cleared;  // emptied before the request
-    std::span<const BodyKey<Rec>> body;
-    CodeAs codeAs = CodeAs::Text;
-    Head head = Head::Managed;
-};
-
-using SuccessStep = std::function<Found(const Json& answer)>;
-
-Exchange actionCore(TITRecordHead& head, Head mode, const char* path, const Json& body, CodeAs codeAs,
-                    const SuccessStep& onSuccess);
-
-// Checks the required fields, resets the head and empties the row's fields,
-// posts the row's body and reads the answer's code as the row says. On code 0
-// onSuccess (when given) copies what the call reads and tells whether it found
-// what it looked for; a CallError it throws fails the call with its reason.
-template <class Rec> Exchange action(Rec& rec, const ActionRow<Rec>& row, const SuccessStep& onSuccess = {}) {
-    for (QString Rec::*f : row.required) {
-        if ((rec.*f).trimmed().isEmpty()) {
-            return Exchange{};
-        }
-    }
-    if (row.head == Head::Managed) {
-        rec.code = -1;
-        rec.msg.clear();
-    }
-    for (QString Rec::*f : row.cleared) {
-        (rec.*f).clear();
-    }
-    return actionCore(rec, row.head, row.path, bodyOf<Rec>(rec, row.body), row.codeAs, onSuccess);
+inline const Json& resultList(const Json& answer) {
+    return payloadList(TITRecordHead::backend(), answer);
 }
 
 } // namespace UnitInternalTransfer::Calls

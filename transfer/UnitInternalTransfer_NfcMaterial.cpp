@@ -40,19 +40,12 @@ void ITNFCMaterialList(N& query, int pageNumber, int pageSize, QString& reply) {
 }
 
 bool ITNFCMaterialGetByUuid(N& card) {
-    static constexpr LookupRow<N> Row{ITNFCMaterialList, &N::NFCId,          "NFCId",
-                                      nullptr,           Source::ResultList, ITNFCMaterialFromJSON};
+    static constexpr LookupRow<N> Row{ITNFCMaterialList, &N::NFCId,    "NFCId",
+                                      nullptr,           Source::List, ITNFCMaterialFromJSON};
     N query;
     query.NFCId = card.NFCId;
     query.serialNumber = card.serialNumber;
-    const Exchange x = lookup<N>(card, query, Row);
-    if (x.result && card.project.isEmpty()) {
-        card.project = FirstPhase;
-    }
-    if (x.outcome == Outcome::Success && !x.result) {
-        card.msg = QStringLiteral("uuid不存在");
-    }
-    return x.result;
+    return findCard<N>(card, query, Row, FirstPhase);
 }
 
 bool ITNFCMaterialGetAll(N& card) {
@@ -114,18 +107,7 @@ bool ITNFCMaterialAddCar(N& card) {
 }
 
 bool ITNFCMaterialSetFlag(N& card) {
-    static constexpr QString N::*Required[] = {&N::id};
-    static constexpr BodyKey<N> Body[] = {{"id", &N::id, Send::Stored}, fixedText<N>("flag", "1")};
-    const Exchange x =
-        action<N>(card, {"api/nfc/update", Required, {}, Body, CodeAs::Text, Head::NoReset}, [&card](const Json&) {
-            card.msg = QStringLiteral("修改成功");
-            return Found::Yes;
-        });
-    if (x.outcome == Outcome::Success) {
-        log(x.answerText, QStringLiteral("ITNFCMaterial_flag"));
-    }
-    logFailure(x, CardLog);
-    return x.result;
+    return markCardUsed<N>(card, "api/nfc/update", QStringLiteral("ITNFCMaterial_flag"), CardLog);
 }
 
 void ITBaseInLoadGoodByLoadId(P& place, QString& reply) {

@@ -21,12 +21,12 @@
 // "1" once the card is used up or unbound, carType "0" a vehicle card and "1"
 // a ship card, project the phase ("一期" or "二期").
 struct TITNFCMaterial : TITRecordHead {
-    WS_TITNFCMATERIAL_KEYS(WS_IT_FIELD)
+    WS_TITNFCMATERIAL_KEYS(WS_CALL_FIELD)
 };
 
 // One load place with one of its goods.
 struct TITBaseInLoadGood : TITRecordHead {
-    WS_TITBASEINLOADGOOD_KEYS(WS_IT_FIELD)
+    WS_TITBASEINLOADGOOD_KEYS(WS_CALL_FIELD)
 };
 
 #define WS_KEY_TITNFCMATERIAL(name, read) ITKey<TITNFCMaterial>{#name, &TITNFCMaterial::name, ITRead::read},

@@ -39,15 +39,9 @@ void ITWhAccessList(A& query, int pageNumber, int pageSize, QString& reply) {
 
 void ITWhAccessGetByDeliverId(A& access, QString& reply) {
     reply.clear();
-    static constexpr LookupRow<A> Row{ITWhAccessList,
-                                      &A::deliverId,
-                                      "deliverId",
-                                      &A::id,
-                                      Source::ResultList,
-                                      ITWhAccessFromJSON,
-                                      nullptr,
-                                      nullptr,
-                                      "评级单缺少评级明细detailList"};
+    static constexpr LookupRow<A> Row{ITWhAccessList, &A::deliverId, "deliverId",
+                                      &A::id,         Source::List,  ITWhAccessFromJSON,
+                                      nullptr,        nullptr,       "评级单缺少评级明细detailList"};
     A query;
     query.deliverId = access.deliverId;
     const Exchange x = lookup<A>(access, query, Row);

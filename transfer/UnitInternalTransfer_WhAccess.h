@@ -18,14 +18,14 @@
 
 // One grade line of an assessment.
 struct TITWhAccessDetail {
-    WS_TITWHACCESSDETAIL_KEYS(WS_IT_FIELD)
+    WS_TITWHACCESSDETAIL_KEYS(WS_CALL_FIELD)
 };
 
 // A grading assessment and its grade lines (at most MaxDetails are kept).
 struct TITWhAccess : TITRecordHead {
     static constexpr int MaxDetails = 128;
 
-    WS_TITWHACCESS_KEYS(WS_IT_FIELD)
+    WS_TITWHACCESS_KEYS(WS_CALL_FIELD)
     std::vector<TITWhAccessDetail> details;
 
     int detailCount() const { return static_cast<int>(details.size()); }

@@ -26,16 +26,15 @@ void ITWhDeliverList(D& query, int pageNumber, int pageSize, QString& reply) {
 
 bool ITWhDeliverGetById(D& deliver) {
     static constexpr LookupRow<D> Row{
-        ITWhDeliverList, &D::id, "id", &D::deliverNo, Source::ResultList, ITWhDeliverFromJSON, "ITWhDeliver_deliverId"};
+        ITWhDeliverList, &D::id, "id", &D::deliverNo, Source::List, ITWhDeliverFromJSON, "ITWhDeliver_deliverId"};
     D query;
     query.id = deliver.id;
     return lookup<D>(deliver, query, Row).result;
 }
 
 bool ITWhDeliverGetByDeliverNo(D& deliver) {
-    static constexpr LookupRow<D> Row{
-        ITWhDeliverList,     &D::deliverNo,          "deliverNo", &D::id, Source::ResultList,
-        ITWhDeliverFromJSON, "ITWhDeliver_deliverNo"};
+    static constexpr LookupRow<D> Row{ITWhDeliverList,     &D::deliverNo,          "deliverNo", &D::id, Source::List,
+                                      ITWhDeliverFromJSON, "ITWhDeliver_deliverNo"};
     D query;
     query.deliverNo = deliver.deliverNo;
     return lookup<D>(deliver, query, Row).result;
@@ -44,7 +43,7 @@ bool ITWhDeliverGetByDeliverNo(D& deliver) {
 void ITWhDeliverGetByCarNumber(D& deliver, QString& reply) {
     reply.clear();
     static constexpr LookupRow<D> Row{
-        ITWhDeliverList,         &D::carNumber,          "carNumber", &D::id, Source::ResultList, ITWhDeliverFromJSON,
+        ITWhDeliverList,         &D::carNumber,          "carNumber", &D::id, Source::List, ITWhDeliverFromJSON,
         "ITWhDeliver_carNumber", "ITWhDeliver_carNumber"};
     D query;
     query.carNumber = deliver.carNumber;

@@ -22,7 +22,7 @@
 
 // A delivery note; flagStart and flagEnd bound a query's flag and are never read.
 struct TITWhDeliver : TITRecordHead {
-    WS_TITWHDELIVER_KEYS(WS_IT_FIELD)
+    WS_TITWHDELIVER_KEYS(WS_CALL_FIELD)
 };
 
 #define WS_KEY_TITWHDELIVER(name, read) ITKey<TITWhDeliver>{#name, &TITWhDeliver::name, ITRead::read},

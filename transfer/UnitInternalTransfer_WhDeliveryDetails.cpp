@@ -1,7 +1,5 @@
 #include "transfer/UnitInternalTransfer_WhDeliveryDetails.h"
 
-#include "foundation/velkLogUnit.h"
-
 namespace UnitInternalTransfer_WhDeliveryDetails {
 namespace {
 
@@ -27,7 +25,7 @@ void ITWhDeliveryDetailsGetByIdCard(L& detail, QString& reply) {
                                       &L::idCard,
                                       "idCard",
                                       &L::id,
-                                      Source::ResultArray,
+                                      Source::Array,
                                       ITWhDeliveryDetailsFromJSON,
                                       "ITWhDeliveryDetails_idCard",
                                       "ITWhDeliveryDetails"};
@@ -83,22 +81,7 @@ bool ITWhDeliveryDetailsOutShipWeight(L& detail) {
         {"mark", &L::mark, Send::TrimmedWhenSet},
     };
     const Exchange x = action<L>(detail, {"api/weigh/outShipWeight", Required, {}, Body});
-    switch (x.outcome) {
-    case Outcome::Success: {
-        const QString logName = QStringLiteral("ITWhDeliveryDetails_outShipWeight");
-        log(x.bodyText, logName);
-        log(x.answerText, logName);
-        break;
-    }
-    case Outcome::Refused:
-        velkLogUnit::WriteFailLog(JsonUtil::mask(x.answerText));
-        break;
-    case Outcome::Failed:
-        log(x.error, ErrorLog);
-        break;
-    case Outcome::NotSent:
-        break;
-    }
+    logWeighing(x, QStringLiteral("ITWhDeliveryDetails_outShipWeight"), ErrorLog, true);
     return x.result;
 }
 

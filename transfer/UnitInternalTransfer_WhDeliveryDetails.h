@@ -19,7 +19,7 @@
 // ship flow for the ticket; goodsName is sent by the gross weighing; no call
 // reads these three.
 struct TITWhDeliveryDetails : TITRecordHead {
-    WS_TITWHDELIVERYDETAILS_KEYS(WS_IT_FIELD)
+    WS_TITWHDELIVERYDETAILS_KEYS(WS_CALL_FIELD)
 };
 
 #define WS_KEY_TITWHDELIVERYDETAILS(name, read)                                                                        \

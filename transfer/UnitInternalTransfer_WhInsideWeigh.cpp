@@ -22,7 +22,7 @@ bool ITWhInsideWeighGetByIdCard(I& inside) {
                                       &I::idCard,
                                       "idCard",
                                       &I::id,
-                                      Source::ResultList,
+                                      Source::List,
                                       ITWhInsideWeighFromJSON,
                                       "ITWhInsideWeigh_idCard",
                                       "ITWhInsideWeigh_idCard"};

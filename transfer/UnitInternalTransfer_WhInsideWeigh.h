@@ -22,7 +22,7 @@
 // An inside weighing; loadId/loadName is the load place, loadId2/loadName2
 // the unload place.
 struct TITWhInsideWeigh : TITRecordHead {
-    WS_TITWHINSIDEWEIGH_KEYS(WS_IT_FIELD)
+    WS_TITWHINSIDEWEIGH_KEYS(WS_CALL_FIELD)
 };
 
 #define WS_KEY_TITWHINSIDEWEIGH(name, read) ITKey<TITWhInsideWeigh>{#name, &TITWhInsideWeigh::name, ITRead::read},

@@ -53,9 +53,8 @@ void ITWhWeighList(W& query, int pageNumber, int pageSize, QString& reply) {
 
 void ITWhWeighGetByDeliverId(W& weigh, QString& reply) {
     reply.clear();
-    static constexpr LookupRow<W> Row{
-        ITWhWeighList,      &W::deliverId,     "deliverId",           &W::id,
-        Source::ResultList, ITWhWeighFromJSON, "ITWhWeigh_deliverId", "ITWhWeigh_deliverId"};
+    static constexpr LookupRow<W> Row{ITWhWeighList, &W::deliverId,     "deliverId",           &W::id,
+                                      Source::List,  ITWhWeighFromJSON, "ITWhWeigh_deliverId", "ITWhWeigh_deliverId"};
     W query;
     query.deliverId = weigh.deliverId;
     const Exchange x = lookup<W>(weigh, query, Row);

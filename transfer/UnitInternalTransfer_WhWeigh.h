@@ -19,7 +19,7 @@
 
 // The weigh record of a delivery note.
 struct TITWhWeigh : TITRecordHead {
-    WS_TITWHWEIGH_KEYS(WS_IT_FIELD)
+    WS_TITWHWEIGH_KEYS(WS_CALL_FIELD)
 };
 
 // The consignor assigned to a supplier for a day (duringDay, set by the

@@ -28,22 +28,22 @@
 // flow sets consignorId and consignorName from the delivery; weighPerson and
 // weighPerson2 are only sent.
 struct TPT2WhDeliveryDetails : TPT2RecordHead {
-    WS_TPT2WHDELIVERYDETAILS_KEYS(WS_IT_FIELD)
+    WS_TPT2WHDELIVERYDETAILS_KEYS(WS_CALL_FIELD)
 };
 
 // The arrive request of an outside-ship weighing: the fields of a
 // delivery's weigh record; no reader fills it.
 struct TPT2WhWeigh : TPT2RecordHead {
-    WS_TITWHWEIGH_KEYS(WS_IT_FIELD)
+    WS_TITWHWEIGH_KEYS(WS_CALL_FIELD)
 };
 
 #define WS_KEY_TPT2WHDELIVERYDETAILS(name, read)                                                                       \
-    ITKey<TPT2WhDeliveryDetails>{#name, &TPT2WhDeliveryDetails::name, ITRead::read},
+    FurtherCalls::Key<TPT2WhDeliveryDetails>{#name, &TPT2WhDeliveryDetails::name, FurtherCalls::Read::read},
 #define WS_KEY_TPT2WHDELIVERYDETAILS_DELIVER(name, key)                                                                \
-    ITKey<TPT2WhDeliveryDetails>{#key, &TPT2WhDeliveryDetails::name, ITRead::Text},
-inline constexpr ITKey<TPT2WhDeliveryDetails> TPT2WhDeliveryDetailsKeys[] = {
+    FurtherCalls::Key<TPT2WhDeliveryDetails>{#key, &TPT2WhDeliveryDetails::name, FurtherCalls::Read::Text},
+inline constexpr FurtherCalls::Key<TPT2WhDeliveryDetails> TPT2WhDeliveryDetailsKeys[] = {
     WS_TPT2WHDELIVERYDETAILS_KEYS(WS_KEY_TPT2WHDELIVERYDETAILS)};
-inline constexpr ITKey<TPT2WhDeliveryDetails> TPT2WhDeliveryDetailsDeliverKeys[] = {
+inline constexpr FurtherCalls::Key<TPT2WhDeliveryDetails> TPT2WhDeliveryDetailsDeliverKeys[] = {
     WS_TPT2WHDELIVERYDETAILS_DELIVER_KEYS(WS_KEY_TPT2WHDELIVERYDETAILS_DELIVER)};
 
 namespace UnitPelta2_WhDeliverDetail {

@@ -19,11 +19,12 @@
 // An inside weighing; loadId/loadName is the load place, loadId2/loadName2
 // the unload place.
 struct TPT2WhInsideWeigh : TPT2RecordHead {
-    WS_TPT2WHINSIDEWEIGH_KEYS(WS_IT_FIELD)
+    WS_TPT2WHINSIDEWEIGH_KEYS(WS_CALL_FIELD)
 };
 
-#define WS_KEY_TPT2WHINSIDEWEIGH(name, read) ITKey<TPT2WhInsideWeigh>{#name, &TPT2WhInsideWeigh::name, ITRead::read},
-inline constexpr ITKey<TPT2WhInsideWeigh> TPT2WhInsideWeighKeys[] = {
+#define WS_KEY_TPT2WHINSIDEWEIGH(name, read)                                                                           \
+    FurtherCalls::Key<TPT2WhInsideWeigh>{#name, &TPT2WhInsideWeigh::name, FurtherCalls::Read::read},
+inline constexpr FurtherCalls::Key<TPT2WhInsideWeigh> TPT2WhInsideWeighKeys[] = {
     WS_TPT2WHINSIDEWEIGH_KEYS(WS_KEY_TPT2WHINSIDEWEIGH)};
 
 namespace UnitPelta2_WhInsideWeigh {

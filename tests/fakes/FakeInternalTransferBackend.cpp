@@ -33,8 +33,7 @@ const std::vector<std::string>& FakeInternalTransferBackend::Paths() {
     return paths;
 }
 
-FakeInternalTransferBackend::FakeInternalTransferBackend() {
-    m_server.on(LoginPath, loginAnswer());
+FakeInternalTransferBackend::FakeInternalTransferBackend() : FakeFurtherBackend("result", LoginPath, loginAnswer()) {
     UnitInternalTransfer::ServerUrl = m_server.url();
     UnitInternalTransfer::LoginUser = UnitInternalTransfer::DefaultLoginUser;
     UnitInternalTransfer::LoginPwd = Password;
@@ -47,14 +46,4 @@ FakeInternalTransferBackend::FakeInternalTransferBackend() {
 std::string FakeInternalTransferBackend::loginAnswer() {
     return R"({"code":0,"msg":"登录成功","result":{"userNo":"Admin","Client":")" + Client + R"(","Token":")" + Token +
            R"("}})";
-}
-
-void FakeInternalTransferBackend::answer(const std::string& path, const std::string& result, const std::string& code,
-                                         const std::string& msg) {
-    m_server.on(path, R"({"code":)" + code + R"(,"msg":")" + msg + R"(","result":)" + result + "}");
-}
-
-JsonUtil::Json FakeInternalTransferBackend::lastBody(const std::string& path) const {
-    const JsonUtil::ParseResult r = JsonUtil::parse(m_server.last(path).text());
-    return r.ok ? r.value : JsonUtil::Json();
 }

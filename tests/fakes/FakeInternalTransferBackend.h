@@ -15,15 +15,14 @@
 // The client's program-wide state is reset when the fake is made, so tests do
 // not see each other's login.
 
-#include "foundation/JsonUtil.h"
-#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/FakeFurtherBackend.h"
 
 #include <QString>
 
 #include <string>
 #include <vector>
 
-class FakeInternalTransferBackend final {
+class FakeInternalTransferBackend final : public FakeFurtherBackend {
 public:
     static inline const QString Password = QStringLiteral("3f5e1c0b9a8d7e6f5a4b3c2d1e0f9a8b");
     static inline const std::string Client = "cli-4d2e81";
@@ -34,17 +33,6 @@ public:
 
     FakeInternalTransferBackend();
 
-    FakeHttpServer& server() { return m_server; }
     // The answer of a successful login with the fake's client and token.
     static std::string loginAnswer();
-    // Scripts path with the envelope {"code": code, "msg": msg, "result": result}
-    // (code and result as JSON texts).
-    void answer(const std::string& path, const std::string& result, const std::string& code = "\"0\"",
-                const std::string& msg = "成功");
-    int logins() const { return m_server.count(LoginPath); }
-    // The body of the last request to path as JSON (null when none came or it is no JSON).
-    JsonUtil::Json lastBody(const std::string& path) const;
-
-private:
-    FakeHttpServer m_server;
 };

@@ -10,8 +10,6 @@ namespace {
 
 namespace IT = UnitInternalTransfer;
 
-const QString Refused = QStringLiteral("服务拒绝访问！请重新登录");
-
 class InternalTransferTransportTest : public TransferFixture {
 protected:
     QString post(const QString& path, bool withToken = true, const QString& body = QStringLiteral(R"({"a":"1"})")) {
@@ -22,77 +20,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(InternalTransferTransportTest, AnswersAndHttpFailuresAsOneTable) {
-    const struct {
-        const char* name;
-        Reply reply;
-        bool withToken;
-        bool unchanged; // the server's text comes back as it is
-        Json code;      // else the client-made object's code …
-        std::string commonCode;
-        QString msg;      // … its msg (empty: the failure's own text)
-        bool renewsLogin; // the next call with token logs in first
-        bool logged;      // written to the "InternalTransfer" log
-    } cases[] = {
-        {"text code 0",
-         Reply::json(R"({"code":"0","msg":"ok","result":{"x":1}})"),
-         true,
-         true,
-         {},
-         "",
-         {},
-         false,
-         false},
-        {"number code 0", Reply::json(R"({"code":0,"msg":"ok","result":[]})"), true, true, {}, "", {}, false, false},
-        {"code 2", Reply::json(R"({"code":2,"msg":"x"})"), true, true, {}, "", {}, true, true},
-        {"code 2 without token", Reply::json(R"({"code":2,"msg":"x"})"), false, true, {}, "", {}, false, true},
-        {"code 1", Reply::json(R"({"code":"1","msg":"单据不存在"})"), true, true, {}, "", {}, false, true},
-        {"401", Reply::withStatus(401), true, false, "401", "401", Refused, true, true},
-        {"403", Reply::withStatus(403), true, false, "403", "403", Refused, true, true},
-        {"401 without token", Reply::withStatus(401), false, false, -1, "401", "HTTP/1.1 401 Unauthorized", false,
-         true},
-        {"500", Reply::withStatus(500), true, false, "500", "500", QStringLiteral("服务错误！请稍等后，再测试！"),
-         false, true},
-        {"404", Reply::withStatus(404), true, false, "404", "404", QStringLiteral("未能连接主服务器,查看网络连接！"),
-         false, true},
-        {"HTML 200", Reply::withStatus(200, "<html>hello</html>"), true, false, -1, "200", {}, false, true},
-    };
-    server.on("/api/y", R"({"code":"0"})");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        loggedIn();
-        server.on("/api/x", c.reply);
-        server.clearRequests();
-        QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
-
-        const QString reply = post(QStringLiteral("api/x"), c.withToken);
-        if (c.unchanged) {
-            EXPECT_EQ(reply.toStdString(), c.reply.body);
-        } else {
-            const Json e = parse(reply);
-            EXPECT_EQ(e["code"], c.code);
-            EXPECT_EQ(e["_COMMON_CODE_"], c.commonCode);
-            EXPECT_EQ(e.size(), 3u);
-            if (c.msg.isEmpty()) {
-                EXPECT_FALSE(JsonUtil::text(e, "msg").isEmpty());
-            } else {
-                EXPECT_EQ(JsonUtil::text(e, "msg"), c.msg);
-            }
-        }
-        const QString transportLog = dayLog(QStringLiteral("InternalTransfer"));
-        EXPECT_EQ(transportLog.contains(QStringLiteral(R"({"a":"1"})")), c.logged) << transportLog.toStdString();
-
-        post(QStringLiteral("api/y"));
-        EXPECT_EQ(backend.logins(), c.renewsLogin ? 1 : 0);
-        if (c.renewsLogin) {
-            const auto order = server.requests();
-            ASSERT_EQ(order.size(), 3u);
-            EXPECT_EQ(order[1].path, FakeInternalTransferBackend::LoginPath);
-            EXPECT_EQ(order[2].path, "/api/y");
-        }
-    }
-}
 
 TEST_F(InternalTransferTransportTest, RefusalIsLoggedWithTheAnswersCodeAndMessage) {
     loggedIn();

@@ -1,26 +1,27 @@
 #pragma once
-// The internal-transfer back-end on loopback and the client's state reset
-// around each test; the clock stands at 2026-12-15 10:00:00 until a test
-// moves it, and the tagged logs are on.
+// A further back-end on loopback and its client's state reset around each
+// test; the clock stands at 2026-12-15 10:00:00 until a test moves it, and
+// the tagged logs are on. TransferFixture: the internal-transfer back-end,
+// Pelta2Fixture: the phase-2 back-end.
 
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeInternalTransferBackend.h"
+#include "tests/fakes/FakePelta2Backend.h"
 #include "transfer/UnitInternalTransfer.h"
+#include "transfer/UnitPelta2.h"
 
 #include <QDir>
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
 
-class TransferFixture : public ::testing::Test {
+class FurtherFixture : public ::testing::Test {
 protected:
     using Json = JsonUtil::Json;
     using Reply = FakeHttpServer::Reply;
 
-    FakeInternalTransferBackend backend;
-    FakeHttpServer& server = backend.server();
     QDateTime now{QDate(2026, 12, 15), QTime(10, 0, 0)};
 
     void SetUp() override {
@@ -51,13 +52,6 @@ protected:
         return all;
     }
 
-    // A logged-in client, so that calls go out without a login first.
-    void loggedIn() {
-        UnitInternalTransfer::Client = QString::fromStdString(FakeInternalTransferBackend::Client);
-        UnitInternalTransfer::Token = QString::fromStdString(FakeInternalTransferBackend::Token);
-        UnitInternalTransfer::TokenExpire = now.addSecs(3600);
-    }
-
     // The keys of a JSON object in order.
     static std::vector<std::string> keysOf(const Json& object) {
         std::vector<std::string> keys;
@@ -67,5 +61,30 @@ protected:
             }
         }
         return keys;
+    }
+};
+
+class TransferFixture : public FurtherFixture {
+protected:
+    FakeInternalTransferBackend backend;
+    FakeHttpServer& server = backend.server();
+
+    // A logged-in client, so that calls go out without a login first.
+    void loggedIn() {
+        UnitInternalTransfer::Client = QString::fromStdString(FakeInternalTransferBackend::Client);
+        UnitInternalTransfer::Token = QString::fromStdString(FakeInternalTransferBackend::Token);
+        UnitInternalTransfer::TokenExpire = now.addSecs(3600);
+    }
+};
+
+class Pelta2Fixture : public FurtherFixture {
+protected:
+    FakePelta2Backend backend;
+    FakeHttpServer& server = backend.server();
+
+    // A logged-in client, so that calls go out without a login first.
+    void loggedIn() {
+        UnitPelta2::Token = QString::fromStdString(FakePelta2Backend::Token);
+        UnitPelta2::TokenExpire = now.addSecs(3600);
     }
 };

@@ -1,13 +1,10 @@
-#include "transfer/InternalTransferCalls.h"
+#include "transfer/FurtherCalls.h"
 
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
-#include "transfer/UnitInternalTransfer.h"
 
-namespace UnitInternalTransfer::Calls {
+namespace FurtherCalls {
 namespace {
-
-const QString FallbackLog = QStringLiteral("InternalTransfer");
 
 QString textOf(const char* text) {
     return QString::fromUtf8(text);
@@ -19,18 +16,18 @@ bool codeIsZero(const Json& answer, CodeAs codeAs) {
 
 } // namespace
 
-QString readValue(const Json& item, const char* key, ITRead read) {
+QString readValue(const Json& item, const char* key, Read read) {
     const QString text = JsonUtil::text(item, key);
     switch (read) {
-    case ITRead::Weight:
+    case Read::Weight:
         return NumberFormat::formatText(text.trimmed(), QStringLiteral("0.####"));
-    case ITRead::Count: {
+    case Read::Count: {
         bool ok = false;
         const qint64 n = text.trimmed().toLongLong(&ok);
         return ok ? QString::number(n) : QStringLiteral("0");
     }
-    case ITRead::Text:
-    case ITRead::None:
+    case Read::Text:
+    case Read::None:
         break;
     }
     return text;
@@ -44,26 +41,27 @@ Json parseAnswer(const QString& answerText) {
     return std::move(r.value);
 }
 
-const Json& resultObject(const Json& answer) {
-    const Json* result = JsonUtil::member(answer, "result");
-    if (result == nullptr || !result->is_object()) {
-        throw CallError("返回数据缺少result");
+const Json& payloadObject(const Backend& backend, const Json& answer) {
+    const Json* payload = JsonUtil::member(answer, backend.payload);
+    if (payload == nullptr || !payload->is_object()) {
+        throw CallError(std::string("返回数据缺少") + backend.payload);
     }
-    return *result;
+    return *payload;
 }
 
-const Json& resultArray(const Json& answer) {
-    const Json* result = JsonUtil::member(answer, "result");
-    if (result == nullptr || !result->is_array()) {
-        throw CallError("返回数据result不是数组");
+const Json& payloadArray(const Backend& backend, const Json& answer) {
+    const Json* payload = JsonUtil::member(answer, backend.payload);
+    if (payload == nullptr || !payload->is_array()) {
+        throw CallError(std::string("返回数据") + backend.payload + "不是数组");
     }
-    return *result;
+    return *payload;
 }
 
-const Json& resultList(const Json& answer) {
-    const Json* list = JsonUtil::member(answer, "result.list");
+const Json& payloadList(const Backend& backend, const Json& answer) {
+    const std::string path = std::string(backend.payload) + ".list";
+    const Json* list = JsonUtil::member(answer, path);
     if (list == nullptr || !list->is_array()) {
-        throw CallError("返回数据缺少result.list");
+        throw CallError("返回数据缺少" + path);
     }
     return *list;
 }
@@ -110,30 +108,39 @@ void addKey(Json& body, const char* key, const QString& text, Send send, const c
     case Send::FixedNumber:
         body[key] = number;
         break;
+    case Send::WhenPositive:
+        if (NumberFormat::toDouble(trimmed) > 0) {
+            body[key] = trimmed.toStdString();
+        }
+        break;
+    case Send::EmptyArray:
+        body[key] = Json::array();
+        break;
     }
 }
 
-QString postList(TITRecordHead& query, const char* path, Json filters, int pageNumber, int pageSize, QString& reply) {
+QString postList(const Backend& backend, RecordHead& query, const char* path, Json filters, int pageNumber,
+                 int pageSize, QString& reply) {
     query.code = -1;
     query.msg.clear();
     Json body = Json::object();
-    body["pageNumber"] = pageNumber < 1 ? 1 : pageNumber;
+    body[backend.pageNumberKey] = pageNumber < 1 ? 1 : pageNumber;
     body["pageSize"] = pageSize < 1 ? 100 : pageSize;
     for (auto it = filters.begin(); it != filters.end(); ++it) {
         body[it.key()] = it.value();
     }
     const QString bodyText = JsonUtil::dump(body);
-    UnitInternalTransfer::PostJson(textOf(path), bodyText, true, reply);
+    backend.post(textOf(path), bodyText, true, reply);
     return bodyText;
 }
 
-Exchange lookupCore(TITRecordHead& head, const QString& key, const char* keyName,
+Exchange lookupCore(const Backend& backend, RecordHead& head, const char* missingKey,
                     const std::function<void(QString& reply)>& list, Source source, const char* answerLog,
                     const char* errorLog, const std::function<bool(const Json& item)>& read, const char* unreadable) {
     Exchange x;
-    if (key.trimmed().isEmpty()) {
-        head.msg = QStringLiteral("查询条件") + textOf(keyName) + QStringLiteral("不能为空");
-        log(head.msg, textOf(answerLog != nullptr ? answerLog : errorLog != nullptr ? errorLog : "InternalTransfer"));
+    if (missingKey != nullptr) {
+        head.msg = QStringLiteral("查询条件") + textOf(missingKey) + QStringLiteral("不能为空");
+        log(head.msg, textOf(answerLog != nullptr ? answerLog : errorLog != nullptr ? errorLog : backend.transportLog));
         return x;
     }
     try {
@@ -147,7 +154,7 @@ Exchange lookupCore(TITRecordHead& head, const QString& key, const char* keyName
             head.msg = JsonUtil::text(answer, "msg");
             return x;
         }
-        const Json& items = source == Source::ResultList ? resultList(answer) : resultArray(answer);
+        const Json& items = source == Source::List ? payloadList(backend, answer) : payloadArray(backend, answer);
         if (!items.empty()) {
             if (!read(items.front())) {
                 throw CallError(unreadable != nullptr ? unreadable : "返回数据格式错误");
@@ -168,13 +175,13 @@ Exchange lookupCore(TITRecordHead& head, const QString& key, const char* keyName
     return x;
 }
 
-Exchange actionCore(TITRecordHead& head, Head mode, const char* path, const Json& body, CodeAs codeAs,
-                    const SuccessStep& onSuccess) {
+Exchange actionCore(const Backend& backend, RecordHead& head, Head mode, const char* path, const Json& body,
+                    CodeAs codeAs, const SuccessStep& onSuccess) {
     Exchange x;
     x.bodyText = JsonUtil::dump(body);
     const bool writesHead = mode != Head::Untouched;
     try {
-        UnitInternalTransfer::PostJson(textOf(path), x.bodyText, true, x.answerText);
+        backend.post(textOf(path), x.bodyText, true, x.answerText);
         const Json answer = parseAnswer(x.answerText);
         Found found = codeIsZero(answer, codeAs) ? Found::Yes : Found::Refused;
         if (found == Found::Yes && onSuccess) {
@@ -203,4 +210,25 @@ Exchange actionCore(TITRecordHead& head, Head mode, const char* path, const Json
     return x;
 }
 
-} // namespace UnitInternalTransfer::Calls
+void logWeighing(const Exchange& x, const QString& logName, const QString& errorLog, bool refusalToFailLog) {
+    switch (x.outcome) {
+    case Outcome::Success:
+        log(x.bodyText, logName);
+        log(x.answerText, logName);
+        break;
+    case Outcome::Refused:
+        if (refusalToFailLog) {
+            velkLogUnit::WriteFailLog(JsonUtil::mask(x.answerText));
+        } else {
+            log(x.answerText, logName);
+        }
+        break;
+    case Outcome::Failed:
+        log(x.error, errorLog);
+        break;
+    case Outcome::NotSent:
+        break;
+    }
+}
+
+} // namespace FurtherCalls
