@@ -52,6 +52,9 @@ JsonPost::Profile makeProfile() {
     p.headers = JsonPost::browserHeaders(JsonPost::JsonContentType, QByteArrayLiteral("keep-alive"));
     p.connectTimeoutMs = 5000;
     p.readTimeoutMs = 5000;
+    // A list page of a hundred deliveries or weighings runs to a few hundred
+    // kilobytes: these back-ends get the weighing back-end's bound.
+    p.maxAnswerBytes = 8LL * 1024 * 1024;
     p.letEventsRun = true;
     p.failureRules = {
         {500, false, "500", QStringLiteral("服务错误！请稍等后，再测试！"), false},

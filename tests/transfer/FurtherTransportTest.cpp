@@ -34,6 +34,20 @@ struct Pelta2Side {
     static const std::string& loginPath() { return FakePelta2Backend::LoginPath; }
 };
 
+// A list answer of n records of some fifty fields, as a busy day's page holds.
+std::string bigPage(int n) {
+    std::string rows;
+    for (int i = 0; i < n; ++i) {
+        rows += i ? "," : "";
+        rows += R"({"id":")" + std::to_string(i) + '"';
+        for (int f = 0; f < 50; ++f) {
+            rows += R"(,"field)" + std::to_string(f) + R"(":"value of the field")";
+        }
+        rows += '}';
+    }
+    return R"({"code":"0","msg":"ok","data":{"list":[)" + rows + "]}}";
+}
+
 template <class Side> class FurtherTransportTest : public Side::Fixture {};
 
 using Sides = ::testing::Types<InternalTransferSide, Pelta2Side>;
@@ -94,6 +108,7 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
         {"404", Reply::withStatus(404), true, Failure, "404", "404", QStringLiteral("未能连接主服务器,查看网络连接！"),
          false},
         {"HTML 200", Reply::withStatus(200, "<html>hello</html>"), true, Failure, -1, "200", {}, false},
+        {"a page of 500 records", Reply::json(bigPage(500)), true, Accepted, {}, "", {}, false},
     };
     FakeHttpServer& server = this->server;
     server.on("/api/y", R"({"code":"0"})");
