@@ -117,27 +117,27 @@ void Timers::singleShot(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, &m_form, std::move(fn));
 }
 
-void Timers::startTimer(Station::StationTimer which, int intervalMs) {
-    QTimer* t = nullptr;
+QTimer* StationTimerOf(TFrmMain_orvane& form, Station::StationTimer which) {
     switch (which) {
     case Station::StationTimer::Weight:
-        t = m_form.weightTimer;
-        break;
+        return form.weightTimer;
     case Station::StationTimer::Raster:
-        t = m_form.rasterTimer;
-        break;
+        return form.rasterTimer;
     case Station::StationTimer::Camera:
-        t = m_form.cameraTimer;
-        break;
+        return form.cameraTimer;
     case Station::StationTimer::Input:
-        t = m_form.inputTimer;
-        break;
+        return form.inputTimer;
     case Station::StationTimer::Output:
-        t = m_form.outputTimer;
-        break;
+        return form.outputTimer;
     }
-    t->setInterval(intervalMs);
-    t->start();
+    return nullptr;
+}
+
+void Timers::startTimer(Station::StationTimer which, int intervalMs) {
+    if (QTimer* t = StationTimerOf(m_form, which)) {
+        t->setInterval(intervalMs);
+        t->start();
+    }
 }
 
 // ---------------------------------------------------------------------------

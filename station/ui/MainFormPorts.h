@@ -34,6 +34,9 @@ private:
 };
 
 // The lanes' look-up retry timers and the station's five timers, as QTimers of the form.
+// The form's timer of a station-wide kind.
+QTimer* StationTimerOf(TFrmMain_orvane& form, Station::StationTimer which);
+
 class Timers final : public Station::TimerPort, public Station::StationTimerPort {
 public:
     explicit Timers(TFrmMain_orvane& form) : m_form(form) {}

@@ -9,6 +9,7 @@
 #include "devices/HDFileOperate.h"
 #include "foundation/velkLogUnit.h"
 #include "station/core/SettingsDialogFlow.h"
+#include "station/ui/MainFormPorts.h"
 #include "station/ui/UFrmConfig_carCamera.h"
 #include "station/ui/UFrmConfig_orvane.h"
 #include "station/ui/UFrmPasswordUpdate.h"
@@ -136,25 +137,7 @@ public:
     void connectDevices(int reason) override { m_form.ConnectDevices(reason); }
 
     void setTimerInterval(Station::StationTimer timer, int intervalMs) override {
-        QTimer* t = nullptr;
-        switch (timer) {
-        case Station::StationTimer::Weight:
-            t = m_form.weightTimer;
-            break;
-        case Station::StationTimer::Raster:
-            t = m_form.rasterTimer;
-            break;
-        case Station::StationTimer::Camera:
-            t = m_form.cameraTimer;
-            break;
-        case Station::StationTimer::Input:
-            t = m_form.inputTimer;
-            break;
-        case Station::StationTimer::Output:
-            t = m_form.outputTimer;
-            break;
-        }
-        if (t != nullptr) {
+        if (QTimer* t = MainFormPorts::StationTimerOf(m_form, timer)) {
             t->setInterval(intervalMs);
         }
     }
