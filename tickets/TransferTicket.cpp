@@ -19,23 +19,23 @@ const QString kWeightPattern = QStringLiteral("0.####");
 const QString kImpurityPattern = QStringLiteral("0.#####");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QString checks(const TicketSpec& spec, const TicketPrint& t) {
+QString checks(const TicketDescription& desc, const TicketPrint& t) {
     QString msg;
     if (t.carNo.trimmed().isEmpty()) {
         msg += TicketEngine::NoPlateText;
     }
-    if (spec.noNumberText && t.number.trimmed().isEmpty()) {
-        msg += *spec.noNumberText;
+    if (desc.noNumberText && t.number.trimmed().isEmpty()) {
+        msg += *desc.noNumberText;
     }
-    if (!QFileInfo(TicketEngine::templatePath(folderPath(spec.folder), spec.templateName)).isFile()) {
-        msg += QStringLiteral("没有") + spec.templateName + QStringLiteral("的Excel模板！");
+    if (!QFileInfo(TicketEngine::templatePath(folderPath(desc.folder), desc.templateName)).isFile()) {
+        msg += QStringLiteral("没有") + desc.templateName + QStringLiteral("的Excel模板！");
     }
     return msg;
 }
 
-QString printTime(const TicketSpec& spec, const QString& passed) {
+QString printTime(const TicketDescription& desc, const QString& passed) {
     QString time = passed.trimmed();
-    if (time.isEmpty() && spec.folder == Folder::Weighing) {
+    if (time.isEmpty() && desc.folder == Folder::Weighing) {
         // Falls back to the local time itself and logs why.
         UnitOrvane::OVGetPrintTime(time);
         time = time.trimmed();
@@ -46,10 +46,10 @@ QString printTime(const TicketSpec& spec, const QString& passed) {
     return time;
 }
 
-void titleRows(TicketSheet& sheet, const TicketSpec& spec, const TicketPrint& t) {
+void titleRows(TicketSheet& sheet, const TicketDescription& desc, const TicketPrint& t) {
     const bool subtitleOff = UnitOrvane::OVConfig_printSubTitle.configName.trimmed() == QLatin1String("0");
     const QString company = UnitOrvane::OVConfig_printCompany.configName.trimmed();
-    for (const TitleStep step : subtitleOff ? spec.title.subtitleOff : spec.title.otherwise) {
+    for (const TitleStep step : subtitleOff ? desc.title.subtitleOff : desc.title.otherwise) {
         switch (step) {
         case TitleStep::Company:
             if (!company.isEmpty()) {
@@ -69,7 +69,7 @@ void titleRows(TicketSheet& sheet, const TicketSpec& spec, const TicketPrint& t)
         case TitleStep::ReprintRow1:
         case TitleStep::ReprintRow2:
             if (t.reprint) {
-                sheet.append(step == TitleStep::ReprintRow1 ? 1 : 2, 1, spec.reprintText);
+                sheet.append(step == TitleStep::ReprintRow1 ? 1 : 2, 1, desc.reprintText);
             }
             break;
         }
@@ -118,30 +118,30 @@ QString folderPath(Folder folder) {
     return UnitOrvane::ExcelDir();
 }
 
-bool print(const TicketSpec& spec, TicketPrint& t, Result result) {
+bool print(const TicketDescription& desc, TicketPrint& t, Result result) {
     if (UnitOrvane::OVConfig_printMode.configName.compare(QLatin1String("ExcelOut"), Qt::CaseInsensitive) == 0) {
         t.mode = QStringLiteral("ExcelOut");
     }
     result.code = -1;
     result.msg.clear();
-    result.msg += checks(spec, t);
+    result.msg += checks(desc, t);
     if (!result.msg.trimmed().isEmpty()) {
         return false;
     }
     if (!t.printTimeCell) {
-        t.printTimeCell = spec.printTimeCell;
+        t.printTimeCell = desc.printTimeCell;
     }
     if (t.printTimeCell) {
-        t.printTime = printTime(spec, t.printTime);
+        t.printTime = printTime(desc, t.printTime);
     }
 
-    const TicketEngine::Job job{TicketEngine::templatePath(folderPath(spec.folder), spec.templateName), spec.caption,
+    const TicketEngine::Job job{TicketEngine::templatePath(folderPath(desc.folder), desc.templateName), desc.caption,
                                 t.printer, t.mode};
     const TicketEngine::Outcome out = TicketEngine::run(job, [&](TicketSheet& sheet) {
         if (t.beforeTitle) {
             t.beforeTitle(sheet);
         }
-        titleRows(sheet, spec, t);
+        titleRows(sheet, desc, t);
         if (t.probe) {
             t.probe(sheet, t);
         }
@@ -159,7 +159,7 @@ bool print(const TicketSpec& spec, TicketPrint& t, Result result) {
         qrCode(sheet, t);
     });
 
-    const QString who = spec.caption + QLatin1Char('(') + t.arriveNo.trimmed() + QLatin1Char(')');
+    const QString who = desc.caption + QLatin1Char('(') + t.arriveNo.trimmed() + QLatin1Char(')');
     switch (out.status) {
     case TicketEngine::Status::Done:
         return true;
@@ -168,7 +168,7 @@ bool print(const TicketSpec& spec, TicketPrint& t, Result result) {
         velkLogUnit::WriteErrorLog(who + TicketEngine::CreateFailedText + out.error);
         return false;
     case TicketEngine::Status::Failed:
-        result.msg = spec.caption + QStringLiteral("打印失败:") + out.error;
+        result.msg = desc.caption + QStringLiteral("打印失败:") + out.error;
         velkLogUnit::WriteErrorLog(who + QStringLiteral("打印失败:") + out.error);
         return false;
     }

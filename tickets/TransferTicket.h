@@ -54,7 +54,7 @@ struct Position {
 };
 
 // The description of one ticket.
-struct TicketSpec {
+struct TicketDescription {
     QString templateName; // "进场过磅单": Excel/进场过磅单.xlsx
     QString caption;
     Folder folder;
@@ -123,7 +123,7 @@ struct Result {
 // msg empty, the checks, the print time, the sheet, the title rows, the
 // cells, the hidden rows, the QR code and the output. True when the ticket
 // was printed, previewed or left open.
-bool print(const TicketSpec& spec, TicketPrint& ticket, Result result);
+bool print(const TicketDescription& desc, TicketPrint& ticket, Result result);
 
 // ---- formats ---------------------------------------------------------------------------------------------------
 

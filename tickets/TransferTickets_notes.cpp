@@ -19,27 +19,27 @@ using namespace TransferTicket::Layouts;
 
 namespace {
 
-const TicketSpec kSalesReceipt{QStringLiteral("销售收料单"),
-                               QStringLiteral("销售收料单"),
-                               Folder::Weighing,
-                               TicketEngine::NoArriveNoText,
-                               HiddenSubtitle,
-                               PlainReprint,
-                               Position{14, 2}};
-const TicketSpec kDeliveryNote{QStringLiteral("销售提货单"),
-                               QStringLiteral("销售提货单"),
-                               Folder::Weighing,
-                               TicketEngine::NoArriveNoText,
-                               EmptiedSubtitleMarkRow2,
-                               FullWidthReprint,
-                               Position{16, 2}};
-const TicketSpec kTransferNote{QStringLiteral("仓库调拨单"),
-                               QStringLiteral("仓库调拨单"),
-                               Folder::Weighing,
-                               TicketEngine::NoArriveNoText,
-                               EmptiedSubtitleMarkRow2,
-                               FullWidthReprint,
-                               Position{16, 2}};
+const TicketDescription kSalesReceipt{QStringLiteral("销售收料单"),
+                                      QStringLiteral("销售收料单"),
+                                      Folder::Weighing,
+                                      TicketEngine::NoArriveNoText,
+                                      HiddenSubtitle,
+                                      PlainReprint,
+                                      Position{14, 2}};
+const TicketDescription kDeliveryNote{QStringLiteral("销售提货单"),
+                                      QStringLiteral("销售提货单"),
+                                      Folder::Weighing,
+                                      TicketEngine::NoArriveNoText,
+                                      EmptiedSubtitleMarkRow2,
+                                      FullWidthReprint,
+                                      Position{16, 2}};
+const TicketDescription kTransferNote{QStringLiteral("仓库调拨单"),
+                                      QStringLiteral("仓库调拨单"),
+                                      Folder::Weighing,
+                                      TicketEngine::NoArriveNoText,
+                                      EmptiedSubtitleMarkRow2,
+                                      FullWidthReprint,
+                                      Position{16, 2}};
 
 const QString kWeightPattern = QStringLiteral("0.####");
 
@@ -57,7 +57,7 @@ QString listed(const QString& name) {
     return name;
 }
 
-bool printNote(const TicketSpec& spec, const QString& mode, const QString& printer, TOVBaseWeight& weigh,
+bool printNote(const TicketDescription& desc, const QString& mode, const QString& printer, TOVBaseWeight& weigh,
                const TOVBaseWeightDetail& detail, const QString& detailsJson, const QString& row14) {
     TicketPrint t = ofWeighing(mode, printer, weigh);
     // These notes take their reprint mark from the mode.
@@ -91,7 +91,7 @@ bool printNote(const TicketSpec& spec, const QString& mode, const QString& print
         {13, 2, detail.outOrderNo},
         {14, 2, row14},
     };
-    return print(spec, t, {weigh.code, weigh.msg});
+    return print(desc, t, {weigh.code, weigh.msg});
 }
 
 } // namespace

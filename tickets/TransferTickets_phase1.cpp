@@ -14,37 +14,37 @@ using namespace TransferTicket::Layouts;
 
 namespace {
 
-const TicketSpec kTransferGross{QStringLiteral("内转毛重单"),
-                                QStringLiteral("内转毛重单"),
-                                Folder::Weighing,
-                                TicketEngine::NoArriveNoText,
-                                MovedSubtitle,
-                                FullWidthReprint,
-                                Position{13, 2}};
-const TicketSpec kTransfer{QStringLiteral("内转过磅单"),
-                           QStringLiteral("内转过磅单"),
-                           Folder::InternalTransfer,
-                           NoWeighNoText,
-                           HiddenSubtitle,
-                           FullWidthReprint,
-                           Position{13, 2}};
-const TicketSpec kCarGross{
+const TicketDescription kTransferGross{QStringLiteral("内转毛重单"),
+                                       QStringLiteral("内转毛重单"),
+                                       Folder::Weighing,
+                                       TicketEngine::NoArriveNoText,
+                                       MovedSubtitle,
+                                       FullWidthReprint,
+                                       Position{13, 2}};
+const TicketDescription kTransfer{QStringLiteral("内转过磅单"),
+                                  QStringLiteral("内转过磅单"),
+                                  Folder::InternalTransfer,
+                                  NoWeighNoText,
+                                  HiddenSubtitle,
+                                  FullWidthReprint,
+                                  Position{13, 2}};
+const TicketDescription kCarGross{
     QStringLiteral("车毛重单"), QStringLiteral("车毛重单"), Folder::Weighing, TicketEngine::NoArriveNoText,
     MovedHiddenSubtitle,        FullWidthReprint,           Position{13, 2}};
-const TicketSpec kShipGross{QStringLiteral("船毛重单"),
-                            QStringLiteral("船毛重单"),
-                            Folder::Weighing,
-                            TicketEngine::NoArriveNoText,
-                            MovedSubtitle,
-                            FullWidthReprint,
-                            Position{13, 2}};
-const TicketSpec kShip{QStringLiteral("船过磅单"),
-                       QStringLiteral("船过磅单"),
-                       Folder::InternalTransfer,
-                       NoWeighNoText,
-                       TemplateTitle,
-                       FullWidthReprint,
-                       std::nullopt};
+const TicketDescription kShipGross{QStringLiteral("船毛重单"),
+                                   QStringLiteral("船毛重单"),
+                                   Folder::Weighing,
+                                   TicketEngine::NoArriveNoText,
+                                   MovedSubtitle,
+                                   FullWidthReprint,
+                                   Position{13, 2}};
+const TicketDescription kShip{QStringLiteral("船过磅单"),
+                              QStringLiteral("船过磅单"),
+                              Folder::InternalTransfer,
+                              NoWeighNoText,
+                              TemplateTitle,
+                              FullWidthReprint,
+                              std::nullopt};
 
 QString joined(const QStringList& values) {
     return values.join(QLatin1Char(','));
@@ -52,7 +52,7 @@ QString joined(const QStringList& values) {
 
 // The gross tickets of the vehicle and ship cards: the first weighing, the
 // second weight (0 before it) and, when switched on, the code of the card.
-bool printCardGross(const TicketSpec& spec, const QString& mode, const QString& printer, TOVBaseWeight& weigh) {
+bool printCardGross(const TicketDescription& desc, const QString& mode, const QString& printer, TOVBaseWeight& weigh) {
     TicketPrint t = ofWeighing(mode, printer, weigh);
     t.cells = firstWeighingRows(weigh);
     t.cells.push_back({8, 2, weight(weigh.leaveWeighAmount)});
@@ -60,7 +60,7 @@ bool printCardGross(const TicketSpec& spec, const QString& mode, const QString& 
                                weight(weigh.leaveWeighAmount), weigh.externalCode.trimmed(), weigh.nfcId.trimmed(),
                                weigh.nfcUuid.trimmed(), weigh.loadometerNo1.trimmed()});
     t.qr = QrCode(qr, 15, 1, 20, 3, QrCode::Print::WhenSwitchedOn);
-    return print(spec, t, {weigh.code, weigh.msg});
+    return print(desc, t, {weigh.code, weigh.msg});
 }
 
 } // namespace

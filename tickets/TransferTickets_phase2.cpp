@@ -11,44 +11,44 @@ using namespace TransferTicket::Layouts;
 
 namespace {
 
-const TicketSpec kOutsideShipGross{QStringLiteral("外船毛重单"),
-                                   QStringLiteral("外船毛重单"),
-                                   Folder::Weighing,
-                                   TicketEngine::NoArriveNoText,
-                                   MovedMarkedSubtitle,
-                                   FullWidthReprint,
-                                   Position{13, 2}};
-const TicketSpec kInsideShipGross{
+const TicketDescription kOutsideShipGross{QStringLiteral("外船毛重单"),
+                                          QStringLiteral("外船毛重单"),
+                                          Folder::Weighing,
+                                          TicketEngine::NoArriveNoText,
+                                          MovedMarkedSubtitle,
+                                          FullWidthReprint,
+                                          Position{13, 2}};
+const TicketDescription kInsideShipGross{
     QStringLiteral("内船毛重单"), QStringLiteral("船毛重单"), Folder::Weighing, TicketEngine::NoArriveNoText,
     MovedMarkedSubtitle,          FullWidthReprint,           Position{13, 2}};
-const TicketSpec kOutsideShip{QStringLiteral("外船过磅单"),
-                              QStringLiteral("船过磅单"),
-                              Folder::Phase2,
-                              NoWeighNoText,
-                              TemplateTitle,
-                              FullWidthReprint,
-                              std::nullopt};
-const TicketSpec kInsideShip{QStringLiteral("内船过磅单"),
-                             QStringLiteral("船过磅单"),
-                             Folder::Phase2,
-                             NoWeighNoText,
-                             TemplateTitle,
-                             FullWidthReprint,
-                             std::nullopt};
-const TicketSpec kTransferGross{
+const TicketDescription kOutsideShip{QStringLiteral("外船过磅单"),
+                                     QStringLiteral("船过磅单"),
+                                     Folder::Phase2,
+                                     NoWeighNoText,
+                                     TemplateTitle,
+                                     FullWidthReprint,
+                                     std::nullopt};
+const TicketDescription kInsideShip{QStringLiteral("内船过磅单"),
+                                    QStringLiteral("船过磅单"),
+                                    Folder::Phase2,
+                                    NoWeighNoText,
+                                    TemplateTitle,
+                                    FullWidthReprint,
+                                    std::nullopt};
+const TicketDescription kTransferGross{
     QStringLiteral("内转毛重单"), QStringLiteral("车毛重单"), Folder::Weighing, TicketEngine::NoArriveNoText,
     MovedMarkedSubtitle,          FullWidthReprint,           Position{13, 2}};
-const TicketSpec kIssue{QStringLiteral("发料过磅单"),
-                        QStringLiteral("车过磅单"),
-                        Folder::Phase2,
-                        NoWeighNoText,
-                        HiddenSubtitle,
-                        FullWidthReprint,
-                        Position{12, 2}};
+const TicketDescription kIssue{QStringLiteral("发料过磅单"),
+                               QStringLiteral("车过磅单"),
+                               Folder::Phase2,
+                               NoWeighNoText,
+                               HiddenSubtitle,
+                               FullWidthReprint,
+                               Position{12, 2}};
 
 enum class Ship { Outside, Inside };
 
-bool printShipGross(const TicketSpec& spec, Ship ship, const QString& mode, const QString& printer,
+bool printShipGross(const TicketDescription& desc, Ship ship, const QString& mode, const QString& printer,
                     TOVBaseWeight& weigh, const TPT2WhDeliveryDetails& detail) {
     TicketPrint t = ofWeighing(mode, printer, weigh);
     // An outside ship's delivery marked "3" is weighed loaded after unloading: the ticket becomes its tare ticket.
@@ -65,11 +65,11 @@ bool printShipGross(const TicketSpec& spec, Ship ship, const QString& mode, cons
         t.cells.push_back({8, 2, shipNo});
     }
     t.hiddenRows = {15, 16, 17, 18, 19, 20};
-    return print(spec, t, {weigh.code, weigh.msg});
+    return print(desc, t, {weigh.code, weigh.msg});
 }
 
-bool printShip(const TicketSpec& spec, Ship ship, const QString& mode, const QString& printer, TOVBaseWeight& weigh,
-               const TPT2WhDeliveryDetails& detail) {
+bool printShip(const TicketDescription& desc, Ship ship, const QString& mode, const QString& printer,
+               TOVBaseWeight& weigh, const TPT2WhDeliveryDetails& detail) {
     TicketPrint t = ofWeighing(mode, printer, weigh);
     FullRows rows;
     rows.number = detail.deliverNo.trimmed();
@@ -84,7 +84,7 @@ bool printShip(const TicketSpec& spec, Ship ship, const QString& mode, const QSt
     if (ship == Ship::Outside) {
         t.hiddenRows.push_back(6);
     }
-    return print(spec, t, {weigh.code, weigh.msg});
+    return print(desc, t, {weigh.code, weigh.msg});
 }
 
 } // namespace

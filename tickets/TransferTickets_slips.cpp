@@ -15,27 +15,27 @@ using namespace TransferTicket::Layouts;
 
 namespace {
 
-const TicketSpec kStainless{QStringLiteral("废不锈钢单"),
-                            QStringLiteral("废不锈钢过磅单"),
-                            Folder::InternalTransfer,
-                            NoWeighNoText,
-                            ReprintMarkOnly,
-                            FullWidthReprint,
-                            std::nullopt};
-const TicketSpec kIron{QStringLiteral("废钢评铁单"),
-                       QStringLiteral("废钢评铁单"),
-                       Folder::InternalTransfer,
-                       NoWeighNoText,
-                       ReprintMarkOnly,
-                       FullWidthReprint,
-                       std::nullopt};
-const TicketSpec kShiftTare{QStringLiteral("班次皮重"),
-                            QStringLiteral("班次皮重"),
-                            Folder::Weighing,
-                            std::nullopt,
-                            MovedSubtitle,
-                            FullWidthReprint,
-                            Position{9, 2}};
+const TicketDescription kStainless{QStringLiteral("废不锈钢单"),
+                                   QStringLiteral("废不锈钢过磅单"),
+                                   Folder::InternalTransfer,
+                                   NoWeighNoText,
+                                   ReprintMarkOnly,
+                                   FullWidthReprint,
+                                   std::nullopt};
+const TicketDescription kIron{QStringLiteral("废钢评铁单"),
+                              QStringLiteral("废钢评铁单"),
+                              Folder::InternalTransfer,
+                              NoWeighNoText,
+                              ReprintMarkOnly,
+                              FullWidthReprint,
+                              std::nullopt};
+const TicketDescription kShiftTare{QStringLiteral("班次皮重"),
+                                   QStringLiteral("班次皮重"),
+                                   Folder::Weighing,
+                                   std::nullopt,
+                                   MovedSubtitle,
+                                   FullWidthReprint,
+                                   Position{9, 2}};
 
 // Grade lines 1-8 in columns 1-3 and 9-16 in columns 4-6, rows 12 to 19.
 constexpr int kGradeRows = 8;

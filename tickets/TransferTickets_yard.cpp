@@ -13,27 +13,27 @@ using namespace TransferTicket::Layouts;
 
 namespace {
 
-const TicketSpec kArrive{QStringLiteral("进场过磅单"),
-                         QStringLiteral("进场过磅单"),
-                         Folder::Weighing,
-                         TicketEngine::NoArriveNoText,
-                         MovedSubtitle,
-                         FullWidthReprint,
-                         Position{13, 2}};
-const TicketSpec kLeave{QStringLiteral("出场过磅单"),
-                        QStringLiteral("出场过磅单"),
-                        Folder::Weighing,
-                        TicketEngine::NoArriveNoText,
-                        EmptiedSubtitle,
-                        FullWidthReprint,
-                        Position{13, 2}};
-const TicketSpec kRecheck{QStringLiteral("复检过磅单"),
-                          QStringLiteral("复检过磅单"),
-                          Folder::Weighing,
-                          TicketEngine::NoArriveNoText,
-                          EmptiedSubtitleMarkRow2,
-                          FullWidthReprint,
-                          Position{13, 2}};
+const TicketDescription kArrive{QStringLiteral("进场过磅单"),
+                                QStringLiteral("进场过磅单"),
+                                Folder::Weighing,
+                                TicketEngine::NoArriveNoText,
+                                MovedSubtitle,
+                                FullWidthReprint,
+                                Position{13, 2}};
+const TicketDescription kLeave{QStringLiteral("出场过磅单"),
+                               QStringLiteral("出场过磅单"),
+                               Folder::Weighing,
+                               TicketEngine::NoArriveNoText,
+                               EmptiedSubtitle,
+                               FullWidthReprint,
+                               Position{13, 2}};
+const TicketDescription kRecheck{QStringLiteral("复检过磅单"),
+                                 QStringLiteral("复检过磅单"),
+                                 Folder::Weighing,
+                                 TicketEngine::NoArriveNoText,
+                                 EmptiedSubtitleMarkRow2,
+                                 FullWidthReprint,
+                                 Position{13, 2}};
 
 // Gross, tare and net with "吨" on three rows from `first`.
 void weightRows(std::vector<CellWrite>& cells, const TOVBaseWeight& weigh, int first) {

@@ -2,9 +2,9 @@
 
 #include "devices/HDCameraControl.h"
 #include "devices/UnitCarnoCamera.h"
+#include "station/core/PlateKeyboard.h"
 #include "station/ui/MonitorVideoView.h"
 #include "station/ui/PlatePreview.h"
-#include "station/core/PlateKeyboard.h"
 #include "station/ui/UFrmCarKeyboard.h"
 #include "station/ui/UFrmCarKeyboardPC.h"
 #include "station/ui/UFrmMain_orvane.h"
