@@ -1,5 +1,6 @@
 #include "transfer/FurtherClient.h"
 
+#include "foundation/NumberFormat.h"
 #include "foundation/UMyUtils.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
@@ -99,10 +100,10 @@ bool setServer(const Client& c, const QString& url, const QString& user, const Q
     }
     c.token.clear();
     c.tokenExpire = QDateTime();
-    bool ok = false;
-    const int m = minutes.trimmed().toInt(&ok);
-    c.tokenMinutes = ok ? m : 30;
+    c.tokenMinutes = NumberFormat::toInt(minutes, 30);
     if (c.serverUrl.isEmpty() || c.loginUser.isEmpty()) {
+        velkLogUnit::WriteErrorLog(QString::fromLatin1(c.transportLog) +
+                                   QStringLiteral(" 服务器设置不完整: 缺少地址或登录账号"));
         return false;
     }
     return loginNow ? login(c, c.serverUrl, c.loginUser, c.loginPwd, true) : true;

@@ -50,6 +50,7 @@ bool PT2FindShipOutsideDelivers(D& deliver) {
     query.flagStart = QStringLiteral("1");
     query.flagEnd = QStringLiteral("3");
     query.deliverNo = deliver.deliverNo;
+    deliver.listReply.clear(); // a failed query must not leave the last list to be shown again
     const Exchange x = lookup<D>(deliver, query, Row);
     if (x.outcome == Outcome::Success) {
         deliver.listReply = x.answerText;

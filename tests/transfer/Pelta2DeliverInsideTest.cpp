@@ -79,6 +79,12 @@ TEST_F(Pelta2DeliverInsideTest, DeliverByIdAndTheOutsideShips) {
     EXPECT_FALSE(PT2FindShipOutsideDelivers(outside));
     EXPECT_EQ(outside.code, 0);
     EXPECT_EQ(backend.lastBody("/api/sys/getWhDeliverPage")["deliverNo"], "DN-9");
+
+    // A refused query leaves no earlier list behind for the ship list to show.
+    backend.answer("/api/sys/getWhDeliverPage", "null", "\"1\"", "查询失败");
+    outside.listReply = QStringLiteral("an earlier list");
+    EXPECT_FALSE(PT2FindShipOutsideDelivers(outside));
+    EXPECT_TRUE(outside.listReply.isEmpty());
 }
 
 TEST_F(Pelta2DeliverInsideTest, DetailReadsItsDeliveryAndFailsWithoutIt) {
