@@ -4,6 +4,7 @@
 #include "platform/http/HttpClient.h"
 #include "station/ui/StationFont.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -65,11 +67,7 @@ TFrmUrlTest::TFrmUrlTest(QWidget* parent) : QDialog(parent) {
     root->addWidget(RzPanel_Bottom);
 }
 
-TFrmUrlTest::~TFrmUrlTest() {
-    if (m_fetch.joinable()) {
-        m_fetch.join();
-    }
-}
+TFrmUrlTest::~TFrmUrlTest() = default;
 
 void TFrmUrlTest::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -91,21 +89,31 @@ void TFrmUrlTest::FormShow() {
         setWindowTitle(formCaption);
     }
     const QString address = url.trimmed();
-    if (address.isEmpty() || m_fetch.joinable()) {
+    if (address.isEmpty() || m_started) {
         return;
     }
+    m_started = true;
     WebBrowser1->setPlainText(QStringLiteral("正在打开 ") + address);
     HttpRequest request;
     request.url = address;
     request.connectTimeoutMs = ConnectTimeoutMs;
     request.readTimeoutMs = ReadTimeoutMs;
     request.maxAnswerBytes = MaxPageBytes;
-    // The window outlives the fetch (its destructor joins it), so the answer can be posted to it.
-    m_fetch = std::thread([this, request] {
+    // The fetch runs on a thread of its own and never waits for the window, nor the window for it:
+    // closing the window while an address is slow must not hold the screen (and the lanes) for
+    // the fetch's time-outs. The answer reaches the window only if it is still open.
+    QPointer<TFrmUrlTest> window(this);
+    std::thread([window, request] {
         HttpResult result = HttpClient::get(request);
         QMetaObject::invokeMethod(
-            this, [this, result] { showPage(result); }, Qt::QueuedConnection);
-    });
+            qApp,
+            [window, result] {
+                if (window) {
+                    window->showPage(result);
+                }
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void TFrmUrlTest::showPage(const HttpResult& result) {

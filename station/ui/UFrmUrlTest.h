@@ -8,7 +8,6 @@
 
 #include <QDialog>
 
-#include <thread>
 
 class QLabel;
 class QTextBrowser;
@@ -31,7 +30,7 @@ public:
     QTextBrowser* WebBrowser1 = nullptr;
     QLabel* RzPanel_Bottom = nullptr; // "点击关闭": a tap closes
 
-    bool loading() const { return m_fetch.joinable() && !m_shown; }
+    bool loading() const { return m_started && !m_shown; }
     // What the page came to: "picture", "text" or "error" once shown, empty before.
     const QString& shownKind() const { return m_kind; }
 
@@ -46,7 +45,7 @@ private:
     void FormShow();
     void showPage(const HttpResult& result);
 
-    std::thread m_fetch;
+    bool m_started = false;
     bool m_shown = false;
     QString m_kind;
 };

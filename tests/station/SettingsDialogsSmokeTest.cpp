@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <set>
 
 using namespace DialogTesting;
@@ -322,6 +324,25 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowShowsPicturesTextAndFailures) {
             EXPECT_TRUE(shown.contains(QStringLiteral("404")));
         }
     }
+}
+
+TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer) {
+    FakeHttpServer server;
+    server.on("/slow", FakeHttpServer::Reply::withStatus(200, "late", "text/plain").delayed(800));
+    auto window = std::make_unique<TFrmUrlTest>();
+    window->url = server.url() + QStringLiteral("slow");
+    window->show();
+    for (int i = 0; i < 500 && server.count("/slow") == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(server.count("/slow"), 1);
+    EXPECT_TRUE(window->loading());
+    window.reset(); // closing does not wait for the fetch
+    // The answer arrives and finds no window (under the sanitizers, a use after free would show here).
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(server.count("/slow"), 1);
 }
 
 TEST_F(SettingsDialogsSmoke, BackendSettingsFormPages) {
