@@ -25,7 +25,7 @@ protected:
         WeighingFixture::SetUp();
         core.settings.inputPrinter = QStringLiteral("P-in");
         core.settings.outputPrinter = QStringLiteral("P-out");
-        core.settings.printCompany = QStringLiteral("  华南水泥  ");
+        core.settings.printCompany = QStringLiteral("  示例水泥  ");
         entry.carNo = Plate;
         entry.carArriveNo = QStringLiteral("in1");
         entry.billId = QStringLiteral("B1");
@@ -104,7 +104,7 @@ TEST_F(TicketPrint, TicketByTableCodeBillFlagShipAndReprint) {
         EXPECT_EQ(copy.weighTime, c.weighTime);
         EXPECT_EQ(copy.stockBillNo, c.stockBillNo);
         EXPECT_EQ(copy.headPrintMode, QStringLiteral("PrintOut"));
-        EXPECT_EQ(copy.headPrintCompany, QStringLiteral("华南水泥"));
+        EXPECT_EQ(copy.headPrintCompany, QStringLiteral("示例水泥"));
         EXPECT_EQ(copy.reprintMark, c.reprint ? QStringLiteral("补打") : QString());
         EXPECT_EQ(copy.reprintTime, c.reprint ? QStringLiteral("2026-12-15 10:00:00") : QString());
         EXPECT_EQ(talk.progress, (QStringList{talk.progress.value(0), QString()}));
@@ -187,7 +187,7 @@ TEST(TicketPrintRoutines, StockOutTicketNamesTheBillLookedUpAtTheBackEnd) {
 
     Station::MainScreenState core;
     core.settings.outputPrinter = QStringLiteral("TicketPrinter");
-    core.settings.printCompany = QStringLiteral("华南水泥");
+    core.settings.printCompany = QStringLiteral("示例水泥");
     Station::BillTicketRoutines routines;
     FakeTalk talk;
     ManualTimers timers;
@@ -213,7 +213,7 @@ TEST(TicketPrintRoutines, StockOutTicketNamesTheBillLookedUpAtTheBackEnd) {
     EXPECT_EQ(s.printer, QStringLiteral("TicketPrinter"));
     EXPECT_TRUE(s.printed);
     EXPECT_TRUE(s.cell(6, 7).endsWith(QStringLiteral("XS-CK-7")));
-    EXPECT_EQ(s.cell(1, 1), QStringLiteral("华南水泥"));
+    EXPECT_EQ(s.cell(1, 1), QStringLiteral("示例水泥"));
     EXPECT_EQ(s.cell(15, 7), QStringLiteral("2026-12-15 09:00:00"));
 }
 

@@ -94,7 +94,7 @@ bool waitForPage(TFrmUrlTest& window) {
 Station::DevicesDialogFields filled() {
     Station::StationSettings s;
     Station::ApplyDefaults(s);
-    s.printCompany = QStringLiteral("福建水泥股份有限公司");
+    s.printCompany = QStringLiteral("示例水泥股份有限公司");
     s.inputPrinter = QStringLiteral("TicketPdf");
     s.weightIP = QStringLiteral("127.0.0.1");
     s.weightIPRate = QStringLiteral("700");

@@ -24,7 +24,7 @@ const QString kPrintTime = QStringLiteral("2026-12-15 08:30:00");
 TVCarWeightInfo entry() {
     TVCarWeightInfo e;
     e.headPrintMode = QStringLiteral("PrintOut");
-    e.headPrintCompany = QStringLiteral("华南水泥有限公司");
+    e.headPrintCompany = QStringLiteral("示例水泥有限公司");
     e.weighTime = kPrintTime;
     e.carNo = QStringLiteral("粤A12345");
     e.carArriveNo = QStringLiteral("CZ20261215001");
@@ -80,7 +80,7 @@ TEST_F(BillTicketsOnTheOffice, DefaultTemplatesFilledAsTheCellMapsSay) {
     const Case cases[] = {
         {"loading",
          UnitKestrom::PrintLoadBill,
-         {"华南水泥有限公司", "装货单", "单据编号：SO2026121501", "车牌号：粤A12345", "物料名称：普通硅酸盐水泥",
+         {"示例水泥有限公司", "装货单", "单据编号：SO2026121501", "车牌号：粤A12345", "物料名称：普通硅酸盐水泥",
           "规格型号：P.O42.5R", "数量：30吨", "客户名称：广州建材有限公司", "区域编码：华南C001",
           "打印时间：2026-12-1508:30:00"}},
         {"unloading",

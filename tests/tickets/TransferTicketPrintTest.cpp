@@ -40,7 +40,7 @@ protected:
         }
         installTemplates();
         resetTicketConfig();
-        UnitOrvane::OVConfig_printCompany.configName = QStringLiteral("华南水泥有限公司");
+        UnitOrvane::OVConfig_printCompany.configName = QStringLiteral("示例水泥有限公司");
         UnitOrvane::OVConfig_qrcodeInternalTransfer.configName = QStringLiteral("1");
     }
     void TearDown() override { resetTicketConfig(); }
@@ -71,7 +71,7 @@ TEST_F(TransferTicketsOnTheOffice, OneTicketOfEachFamily) {
              msg = w.msg;
              return ok;
          },
-         {"华南水泥有限公司", "进场过磅单", "称重序号：CZ001", "车牌号：粤A12345", "进场时间：2026-12-1508:00:00",
+         {"示例水泥有限公司", "进场过磅单", "称重序号：CZ001", "车牌号：粤A12345", "进场时间：2026-12-1508:00:00",
           "毛重：40.25吨", "地磅：1号磅", "打印时间：2026-12-1509:31:00"},
          {},
          QStringLiteral("CZ001,粤A12345,40.25,1号磅").toUtf8()},

@@ -153,9 +153,9 @@ struct Title {
     bool row2Hidden = false;
 };
 
-// Template: row 1 "公司", row 2 "标题"; printCompany "华南水泥".
+// Template: row 1 "公司", row 2 "标题"; printCompany "示例水泥".
 Title expectedTitle(Recipe recipe, bool subtitleOff, const QString& mark) {
-    const QString company = QStringLiteral("华南水泥");
+    const QString company = QStringLiteral("示例水泥");
     const QString subtitle = QStringLiteral("标题");
     if (recipe == Recipe::Template) {
         return {QStringLiteral("公司"), subtitle};
@@ -325,7 +325,7 @@ TEST_F(TT, TitleRecipesOfEveryTicket) {
     };
     fake.state().templateCells[Cell(1, 1)] = QStringLiteral("公司");
     fake.state().templateCells[Cell(2, 1)] = QStringLiteral("标题");
-    UnitOrvane::OVConfig_printCompany.configName = QStringLiteral("  华南水泥 ");
+    UnitOrvane::OVConfig_printCompany.configName = QStringLiteral("  示例水泥 ");
     for (const Case& c : cases) {
         for (const bool subtitleOff : {true, false}) {
             for (const bool reprint : {true, false}) {
