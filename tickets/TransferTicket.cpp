@@ -6,6 +6,7 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 #include "transfer/UnitInternalTransfer.h"
+#include "transfer/UnitPelta2.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -111,8 +112,9 @@ QString folderPath(Folder folder) {
     switch (folder) {
     case Folder::InternalTransfer:
         return UnitInternalTransfer::ExcelDir();
-    case Folder::Weighing:
     case Folder::Phase2:
+        return UnitPelta2::ExcelDir();
+    case Folder::Weighing:
         break;
     }
     return UnitOrvane::ExcelDir();
@@ -211,7 +213,7 @@ QString qrFileName(const QString& arriveNo) {
     name.replace(QStringLiteral(".."), QStringLiteral("__"));
     // A file name holds at most 255 bytes: a long number keeps its start.
     while (name.toUtf8().size() > 200) {
-        name.chop(1);
+        name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1); // never half a character
     }
     const QDateTime local = Clock::now().toLocalTime();
     const QString stamp = QString::number(QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch());

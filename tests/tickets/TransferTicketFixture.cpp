@@ -188,7 +188,7 @@ TPT2WhInsideWeigh phase2Inside() {
 }
 
 void TransferTicketTest::SetUp() {
-    installTemplates();
+    ASSERT_NO_FATAL_FAILURE(installTemplates());
     resetTicketConfig();
     for (const QString& f : qrFiles()) {
         QFile::remove(UnitOrvane::ExcelDir() + QLatin1Char('/') + f);

@@ -38,7 +38,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        installTemplates();
+        ASSERT_NO_FATAL_FAILURE(installTemplates());
         resetTicketConfig();
         UnitOrvane::OVConfig_printCompany.configName = QStringLiteral("示例水泥有限公司");
         UnitOrvane::OVConfig_qrcodeInternalTransfer.configName = QStringLiteral("1");

@@ -372,6 +372,9 @@ TEST_F(TT, QrCodeFileNamePlacingAndRemoval) {
          QStringLiteral("a_b_c__d_e_f_g_h-%1.bmp").arg(stamp)},
         {"nothing but dots", QStringLiteral(".."), QStringLiteral("__-%1.bmp").arg(stamp)},
         {"a slash alone", QStringLiteral("/"), QStringLiteral("_-%1.bmp").arg(stamp)},
+        {"long, of characters beyond 16 bits: cut whole",
+         QStringLiteral("a") + QStringLiteral("𠀀").repeated(60),
+         QStringLiteral("a") + QStringLiteral("𠀀").repeated(49) + QStringLiteral("-%1.bmp").arg(stamp)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
