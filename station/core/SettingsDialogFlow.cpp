@@ -2,6 +2,7 @@
 
 #include "backend/UnitOrvane.h"
 #include "foundation/velkLogUnit.h"
+#include "station/core/BusyGuard.h"
 #include "station/core/Prompts.h"
 #include "station/core/StationControl.h"
 
@@ -50,9 +51,10 @@ int SettingsDialogFor(HotKey key) {
 }
 
 void SettingsDialogFlow::OpenSettingsDialog(int which) {
-    if (which < 1 || which > 4) {
+    if (which < 1 || which > 4 || m_open) {
         return;
     }
+    const BusyGuard open(m_open);
     if (!lanesFree()) {
         m_port.announce(TruckOnScaleText, AnnounceBothLanes);
         return;
@@ -66,7 +68,7 @@ void SettingsDialogFlow::OpenSettingsDialog(int which) {
         break;
     case 2:
         if (m_port.runBackendForm()) {
-            m_port.writeSettings();
+            save();
             apply(false, true);
         }
         break;
@@ -75,7 +77,7 @@ void SettingsDialogFlow::OpenSettingsDialog(int which) {
         break;
     case 4:
         if (m_port.runAddressChooser(UnitOrvane::PlatformUrl, 1)) {
-            m_port.writeSettings();
+            save();
             apply(false, true);
         }
         break;
@@ -90,10 +92,18 @@ void SettingsDialogFlow::devicesDialog() {
         return;
     }
     ReadDevicesDialog(fields, m_core.settings, m_core.excelOut);
-    m_port.writeSettings();
+    save();
     const StationSettings& s = m_core.settings;
     m_port.storeMonitorCameraAddresses(s.a.midIP, s.a.midIP2, s.b.midIP, s.b.midIP2);
     apply(true, false);
+}
+
+void SettingsDialogFlow::save() {
+    if (!m_port.writeSettings()) {
+        const QString text = QStringLiteral("配置文件保存失败, 更改只在本次运行有效");
+        velkLogUnit::WriteErrorLog(text);
+        velkLogUnit::WriteLogTo(text, SettingsLog);
+    }
 }
 
 void SettingsDialogFlow::apply(bool devices, bool backend) {

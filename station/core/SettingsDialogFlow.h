@@ -79,9 +79,12 @@ private:
     // Reconnection and timers (devices) or the back-end load, now or once the lanes are free.
     void apply(bool devices, bool backend);
     void applyDevices();
+    // Writes the settings file; a failed write is logged (the settings still hold until the station ends).
+    void save();
 
     MainScreenState& m_core;
     SettingsDialogPort& m_port;
+    bool m_open = false; // a dialog is up: a hot key that arrives meanwhile opens nothing
 };
 
 } // namespace Station

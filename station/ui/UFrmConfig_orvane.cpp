@@ -1,5 +1,6 @@
 #include "station/ui/UFrmConfig_orvane.h"
 
+#include "station/core/BusyGuard.h"
 #include "station/ui/StationFont.h"
 #include "station/ui/UFrmWeightUrl.h"
 #include "station/ui/UMyUtilsGrid.h"
@@ -245,6 +246,10 @@ void TFrmConfig_orvane::answer(const Station::FormStep& step) {
 }
 
 void TFrmConfig_orvane::BtnTissueClick() {
+    if (m_stepRunning) {
+        return;
+    }
+    Station::BusyGuard running(m_stepRunning);
     readControls();
     const Station::FormStep step = m_model.GetTissues();
     showControls();
@@ -262,11 +267,19 @@ void TFrmConfig_orvane::BtnSwitchUrlClick() {
 }
 
 void TFrmConfig_orvane::BtnLoginTestClick() {
+    if (m_stepRunning) {
+        return;
+    }
+    Station::BusyGuard running(m_stepRunning);
     readControls();
     answer(m_model.LoginTest());
 }
 
 void TFrmConfig_orvane::BtnNextClick() {
+    if (m_stepRunning) {
+        return;
+    }
+    Station::BusyGuard running(m_stepRunning);
     readControls();
     const Station::FormStep step = m_model.Next();
     showControls();
@@ -274,6 +287,10 @@ void TFrmConfig_orvane::BtnNextClick() {
 }
 
 void TFrmConfig_orvane::BtnSaveClick() {
+    if (m_stepRunning) {
+        return;
+    }
+    Station::BusyGuard running(m_stepRunning);
     readControls();
     const Station::FormStep step = m_model.Save();
     answer(step);
@@ -283,11 +300,19 @@ void TFrmConfig_orvane::BtnSaveClick() {
 }
 
 void TFrmConfig_orvane::BtnFinishClick() {
+    if (m_stepRunning) {
+        return;
+    }
     m_model.Finish();
     accept();
 }
 
 void TFrmConfig_orvane::reject() {
+    // Esc or a cancel while a step talks to the back-end (its events run meanwhile) waits for the
+    // step: cancelling under it would be undone by what the step stores when it ends.
+    if (m_stepRunning) {
+        return;
+    }
     m_model.Cancel();
     QDialog::reject();
 }

@@ -77,4 +77,5 @@ private:
     void focusControl(const QString& name);
 
     Station::BackendSettingsForm m_model;
+    bool m_stepRunning = false; // a step is talking to the back-end
 };

@@ -1,5 +1,6 @@
 #include "station/ui/UFrmWeightUrl.h"
 
+#include "station/core/BusyGuard.h"
 #include "station/ui/StationFont.h"
 #include "station/ui/UMyUtilsGrid.h"
 
@@ -103,6 +104,10 @@ void TFrmWeightUrl::RadioGroup_urlClick(int index) {
 }
 
 void TFrmWeightUrl::BtnSaveClick() {
+    if (m_stepRunning) {
+        return;
+    }
+    Station::BusyGuard running(m_stepRunning);
     const Station::FormStep step = m_model.save();
     if (!step.message.isEmpty()) {
         UMyUtils::ShowPromptBox(this, step.message, step.ok ? QMessageBox::Information : QMessageBox::Warning);
@@ -117,6 +122,9 @@ void TFrmWeightUrl::BtnSaveClick() {
 }
 
 void TFrmWeightUrl::reject() {
+    if (m_stepRunning) { // the address's login is under way: its end decides
+        return;
+    }
     m_model.cancel();
     QDialog::reject();
 }

@@ -45,5 +45,6 @@ private:
     void BtnSaveClick();
 
     Station::AddressChooser m_model;
+    bool m_stepRunning = false; // the save is logging in to the new address
     QButtonGroup* m_group = nullptr;
 };

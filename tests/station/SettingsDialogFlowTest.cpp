@@ -3,6 +3,8 @@
 
 #include "station/core/SettingsDialogFlow.h"
 #include "backend/UnitOrvane.h"
+#include "foundation/velkLogUnit.h"
+#include "tests/common/TestSupport.h"
 #include "tests/station/StationCoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +51,10 @@ public:
         return chooser;
     }
     void showTestButtonA() override { calls << QStringLiteral("test button"); }
+    bool writes = true;
     bool writeSettings() override {
         calls << QStringLiteral("write");
-        return true;
+        return writes;
     }
     void storeMonitorCameraAddresses(const QString& a, const QString& a2, const QString& b,
                                      const QString& b2) override {
@@ -195,6 +198,27 @@ TEST_F(SettingsDialogFlowTest, TheBackendDialogsWriteAndReloadTheBackend) {
     port.calls.clear();
     flow.OpenSettingsDialog(3);
     EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("test button")}));
+}
+
+TEST_F(SettingsDialogFlowTest, AHotKeyWhileADialogIsUpOpensNothing) {
+    port.devicesDialog = [this](DevicesDialogFields&) {
+        flow.OpenSettingsDialog(2); // e.g. Ctrl+W handled while the devices dialog waits
+        return false;
+    };
+    flow.OpenSettingsDialog(1);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("devices dialog")}));
+    port.calls.clear();
+    flow.OpenSettingsDialog(2); // and once it is closed the next one opens
+    EXPECT_EQ(port.calls.value(1), QStringLiteral("backend form"));
+}
+
+TEST_F(SettingsDialogFlowTest, AFailedWriteIsLoggedAndTheSettingsStillApply) {
+    port.writes = false;
+    flow.OpenSettingsDialog(2);
+    EXPECT_EQ(port.calls, QStringList({ExpectedPassword, QStringLiteral("backend form"), QStringLiteral("write"),
+                                       QStringLiteral("load backend")}));
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")))
+                    .contains(QStringLiteral("配置文件保存失败")));
 }
 
 TEST_F(SettingsDialogFlowTest, SettingsConfirmedWhileATruckCameWaitForFreeLanes) {

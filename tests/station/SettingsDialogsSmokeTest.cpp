@@ -345,6 +345,30 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer
     EXPECT_EQ(server.count("/slow"), 1);
 }
 
+TEST_F(SettingsDialogsSmoke, BackendFormIgnoresACancelWhileItsStepTalksToTheBackend) {
+    FakeWeighingBackend backend;
+    backend.server().on("/api/sys/login",
+                        FakeHttpServer::Reply::json(FakeWeighingBackend::loginAnswer()).delayed(600));
+    UnitOrvane::LoginTissueId = QStringLiteral("7");
+    UnitOrvane::LoginTissueName = QStringLiteral("一厂");
+    const QString before = UnitOrvane::PlatformUrl;
+    TFrmConfig_orvane form;
+    ModalAnswer answer([&](QDialog&) {
+        form.edt_loginPwd->setText(QStringLiteral("123456"));
+        // Esc while "下一步" waits for the login (the screen's events run meanwhile) …
+        QTimer::singleShot(200, &form, [&form] { form.reject(); });
+        tap(form.BtnNext);
+        // … leaves the form open on its next page instead of closing under the step.
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(messages, QStringList{QStringLiteral("登录成功")});
+        EXPECT_EQ(form.RzPageControl1->currentWidget(), form.TabSheet_device);
+        key(form.edt_reprintPassword, Qt::Key_Escape);
+    });
+    form.exec();
+    EXPECT_FALSE(form.result());
+    EXPECT_EQ(UnitOrvane::PlatformUrl, before); // the cancel afterwards restored the opening settings
+}
+
 TEST_F(SettingsDialogsSmoke, BackendSettingsFormPages) {
     FakeWeighingBackend backend;
     UnitOrvane::Loadometer = TOVBaseLoadometer();
