@@ -451,6 +451,9 @@ void TFrmConfig_carCamera::BtnRasterClick() {
         return;
     }
     edt_test->clear();
+    for (int curtain = 1; curtain <= 4; ++curtain) {
+        setTextColour(curtainList(curtain), Qt::black); // a failed test shows no state of an earlier one
+    }
     m_plc.setPort(plcPort);
     if (!m_plc.ConnectPlc(&m_plcClient, address, 0)) {
         edt_test->setText(QStringLiteral("连上不网口PLC地址: ") + address);
