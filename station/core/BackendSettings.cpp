@@ -21,10 +21,6 @@ FormStep succeed(const QString& message = {}, const QString& focus = {}, bool cl
     return FormStep{true, message, focus, closes};
 }
 
-QString flagText(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 } // namespace
 
 const QStringList& WeighbridgeTypeEntries() {
@@ -206,8 +202,8 @@ FormStep BackendSettingsForm::Save() {
     rec.loadometerPhone = f.loadometerPhone.trimmed();
     rec.reprintPassword = velkToolUnit::Md5LowerHex(f.reprintPassword.trimmed());
     rec.tMark = QString::number(f.tMark);
-    rec.commPort = flagText(f.commPort);
-    rec.commStopBits = flagText(f.commStopBits);
+    rec.commPort = FlagText(f.commPort);
+    rec.commStopBits = FlagText(f.commStopBits);
     rec.commParity = EmptyWeightEntries().value(f.commParity, EmptyWeightEntries().first());
     if (!UnitOrvane_BaseLoadometer::OVSaveLoadometerDevice(rec)) {
         const QString message =

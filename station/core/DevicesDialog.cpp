@@ -1,5 +1,6 @@
 #include "station/core/DevicesDialog.h"
 
+#include "foundation/NumberFormat.h"
 #include "foundation/velkToolUnit.h"
 
 namespace Station {
@@ -51,15 +52,9 @@ const ScreenRule ScreenRules[] = {
 
 // A lower bound of "确认": a field below it (trimmed, a non-number as 0) becomes the bound.
 void raiseTo(QString& field, int bound) {
-    bool ok = false;
-    const int value = field.trimmed().toInt(&ok);
-    if (!ok || value < bound) {
+    if (NumberFormat::toInt(field, bound - 1) < bound) {
         field = QString::number(bound);
     }
-}
-
-QString flagText(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString curtainFromSetting(const QString& setting) {
@@ -122,9 +117,8 @@ const QStringList& LanePortEntries() {
 }
 
 int ListIndexFromSetting(const QString& setting, int entries) {
-    bool ok = false;
-    const int index = setting.trimmed().toInt(&ok);
-    return ok && index >= 0 && index < entries ? index : 0;
+    const int index = NumberFormat::toInt(setting, -1);
+    return index >= 0 && index < entries ? index : 0;
 }
 
 DevicesDialogFields FillDevicesDialog(const StationSettings& s, bool excelOut) {
@@ -172,12 +166,10 @@ void ReadDevicesDialog(const DevicesDialogFields& f, StationSettings& s, bool& e
     s.inputPrinter = f.inputPrinter;
     s.outputPrinter = f.outputPrinter;
     s.rasterIP = f.rasterIp.trimmed();
-    bool ok = false;
-    const int rate = f.rasterIPRate.trimmed().toInt(&ok);
-    s.rasterIPRate = QString::number(ok ? rate : 0);
-    s.postServerEnabled = flagText(f.postServer);
+    s.rasterIPRate = QString::number(NumberFormat::toInt(f.rasterIPRate));
+    s.postServerEnabled = FlagText(f.postServer);
     s.postServerUrl = f.postServerUrl.trimmed();
-    s.outputOpenGate = flagText(f.outputOpenGate);
+    s.outputOpenGate = FlagText(f.outputOpenGate);
     s.finishWeightAutoClear = f.finishWeightAutoClear;
     for (int number : {1, 2}) {
         LaneSettings& ls = s.lane(number);

@@ -1,6 +1,7 @@
 #include "station/core/StationSettings.h"
 
 #include "backend/UnitOrvane.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/ProtectedText.h"
 #include "foundation/velkLogUnit.h"
 
@@ -274,10 +275,13 @@ bool LoadSaveSettings(StationSettings& settings, int mode, const SettingsStore& 
     return true;
 }
 
+QString FlagText(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 int TimerInterval(const QString& value, int defaultMs) {
-    bool ok = false;
-    const int ms = value.trimmed().toInt(&ok);
-    return ok && ms > 0 ? ms : defaultMs;
+    const int ms = NumberFormat::toInt(value);
+    return ms > 0 ? ms : defaultMs;
 }
 
 } // namespace Station

@@ -114,4 +114,7 @@ bool LoadSaveSettings(StationSettings& settings, int mode, const SettingsStore& 
 // no number, or a value of 0 or below, gives the default.
 int TimerInterval(const QString& value, int defaultMs);
 
+// A switch as the settings store it: "1" on, "0" off.
+QString FlagText(bool on);
+
 } // namespace Station
