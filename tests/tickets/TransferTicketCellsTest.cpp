@@ -589,12 +589,13 @@ TEST_F(TT, DeliveryNotesWalkTheGoodsLines) {
     w.note = QStringLiteral(" 夜班 ");
     TOVBaseWeightDetail d = goodsLine();
     d.richardWeight = QStringLiteral("");
+    const qsizetype logBefore = errorLog().size(); // the table above logged its own unreadable texts
     ASSERT_TRUE(OVPrintDeliveryNote(QStringLiteral(" 补打 "), {}, w, d, QStringLiteral("broken")));
     EXPECT_EQ(written().value(Cell(11, 2)), QString());
     EXPECT_EQ(written().value(Cell(12, 2)), QStringLiteral("2号磅 (1号磅) 夜班"));
     EXPECT_EQ(fake.state().cell(2, 1), QStringLiteral("销售提货单（补打）"));
     EXPECT_TRUE(fake.state().printed);
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("称重明细没有data.list")));
+    EXPECT_TRUE(errorLog().mid(logBefore).contains(QStringLiteral("称重明细没有data.list")));
 }
 
 TEST_F(TT, OutsideShipGrossOfADeliveryMarked3IsRetitled) {
