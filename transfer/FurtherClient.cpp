@@ -102,8 +102,11 @@ bool setServer(const Client& c, const QString& url, const QString& user, const Q
     c.tokenExpire = QDateTime();
     c.tokenMinutes = NumberFormat::toInt(minutes, 30);
     if (c.serverUrl.isEmpty() || c.loginUser.isEmpty()) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(c.transportLog) +
-                                   QStringLiteral(" 服务器设置不完整: 缺少地址或登录账号"));
+        // No address: the station does not use this back-end. An address without a user cannot log in.
+        if (!c.serverUrl.isEmpty()) {
+            velkLogUnit::WriteErrorLog(QString::fromLatin1(c.transportLog) +
+                                       QStringLiteral(" 服务器设置不完整: 缺少登录账号"));
+        }
         return false;
     }
     return loginNow ? login(c, c.serverUrl, c.loginUser, c.loginPwd, true) : true;

@@ -140,20 +140,25 @@ TEST_F(InternalTransferTransportTest, SetServerStoresTrimmedSettingsAndLogsInOnl
         bool result;
         int tokenMinutes;
         int logins;
+        bool complains; // an address that cannot log in is an error; no address is a back-end not used
     } cases[] = {
-        {"no login now", " " + base + " ", " Admin ", "abc", false, true, 30, 0},
-        {"minutes", base, "Admin", " 15 ", false, true, 15, 0},
-        {"login now, base without slash", bare, "Admin", "", true, true, 30, 1},
-        {"empty user", base, "  ", "20", true, false, 20, 0},
-        {"empty url", " ", "Admin", "20", true, false, 20, 0},
+        {"no login now", " " + base + " ", " Admin ", "abc", false, true, 30, 0, false},
+        {"minutes", base, "Admin", " 15 ", false, true, 15, 0, false},
+        {"login now, base without slash", bare, "Admin", "", true, true, 30, 1, false},
+        {"empty user", base, "  ", "20", true, false, 20, 0, true},
+        {"empty url", " ", "Admin", "20", true, false, 20, 0, false},
     };
+    const QString errorLogPath = velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
         IT::Client = QStringLiteral("old");
         IT::Token = QStringLiteral("old");
         IT::TokenExpire = now.addSecs(600);
+        const qsizetype logged = TestSupport::readGbkFile(errorLogPath).size();
         EXPECT_EQ(IT::SetServer(c.url, c.user, QStringLiteral(" pw "), c.minutes, c.loginNow), c.result);
+        EXPECT_EQ(TestSupport::readGbkFile(errorLogPath).mid(logged).contains(QStringLiteral("服务器设置不完整")),
+                  c.complains);
         EXPECT_EQ(IT::ServerUrl, c.url.trimmed());
         EXPECT_EQ(IT::LoginUser, c.user.trimmed());
         EXPECT_EQ(IT::LoginPwd, QStringLiteral("pw"));
