@@ -1,0 +1,7 @@
+#include "flows/CardWeighing.h"
+
+namespace flows {
+
+CardWeighing::~CardWeighing() = default;
+
+} // namespace flows
