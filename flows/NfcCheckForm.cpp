@@ -1,9 +1,9 @@
 #include "flows/NfcCheckForm.h"
 
 #include "backend/UnitOrvane.h"
-#include "backend/UnitOrvane_BaseWeight.h"
 #include "flows/NfcCardNumber.h"
 #include "foundation/velkLogUnit.h"
+#include "station/core/BusyGuard.h"
 #include "transfer/UnitInternalTransfer_WhInsideWeigh.h"
 #include "transfer/UnitPelta2_NfcMaterial.h"
 
@@ -62,18 +62,6 @@ const ReceiptTexts& textsOf(NfcReceipt which) {
 int indexOf(NfcReceipt which) {
     return which == NfcReceipt::Temporary ? 0 : 1;
 }
-
-// Runs fn when the scope ends.
-template <class Fn> class AtEnd final {
-public:
-    explicit AtEnd(Fn fn) : m_fn(std::move(fn)) {}
-    ~AtEnd() { m_fn(); }
-    AtEnd(const AtEnd&) = delete;
-    AtEnd& operator=(const AtEnd&) = delete;
-
-private:
-    Fn m_fn;
-};
 
 // Marks the card used in the back-end of its phase. A refusal or a lost
 // answer goes to the failure log with the card and the back-end's message.
@@ -227,34 +215,40 @@ void NfcCheckForm::Swipe() {
     inputEnabled = true;
 }
 
+std::optional<NfcCheckForm::ShownCard> NfcCheckForm::lookUpShown(const QString& notBound) {
+    const QString number = nfcId;
+    letThrough();
+    ShownCard shown;
+    const Found found = lookUp(number, shown.card);
+    if (found == Found::NotBound) {
+        message = notBound;
+    }
+    if (found != Found::Card) {
+        return std::nullopt;
+    }
+    message = description(shown.card);
+    const WeighedTest test = weighedTest(shown.card);
+    if (test.unknown) {
+        message += WeighedLookUpFailed;
+        return std::nullopt;
+    }
+    shown.weighed = test.weighed;
+    shown.weighing = test.weigh;
+    return shown;
+}
+
 void NfcCheckForm::Unbind() {
     if (noCardShown() || !askPassword()) {
         return;
     }
-    unbindEnabled = false;
-    unbindVisible = false;
-    AtEnd again([this] {
-        unbindEnabled = true;
-        unbindVisible = true;
-    });
-    const QString number = nfcId;
-    letThrough();
-    TITNFCMaterial card;
-    const Found found = lookUp(number, card);
-    if (found == Found::NotBound) {
-        message = QStringLiteral("未绑定商品 无需解绑 ");
-    }
-    if (found != Found::Card) {
+    const Station::BusyGuard busy(unbindBusy);
+    const std::optional<ShownCard> shown = lookUpShown(QStringLiteral("未绑定商品 无需解绑 "));
+    if (!shown) {
         return;
     }
-    message = description(card);
-    const WeighedTest test = weighedTest(card);
-    if (test.weighed) {
+    const TITNFCMaterial& card = shown->card;
+    if (shown->weighed) {
         message += QStringLiteral("【已过磅】无法解绑 ");
-        return;
-    }
-    if (test.unknown) {
-        message += WeighedLookUpFailed;
         return;
     }
     if (card.project != FirstPhase && card.project != SecondPhase) {
@@ -275,31 +269,18 @@ void NfcCheckForm::Receive(NfcReceipt which) {
         return;
     }
     const ReceiptTexts& texts = textsOf(which);
-    bool& enabled = receiptEnabled[indexOf(which)];
-    enabled = false;
-    AtEnd again([&enabled] { enabled = true; });
-    const QString number = nfcId;
-    letThrough();
-    TITNFCMaterial card;
-    const Found found = lookUp(number, card);
-    if (found == Found::NotBound) {
-        message = QStringLiteral("未绑定商品 不能收料 ");
-    }
-    if (found != Found::Card) {
+    const Station::BusyGuard busy(receiptBusy[indexOf(which)]);
+    const std::optional<ShownCard> shown = lookUpShown(QStringLiteral("未绑定商品 不能收料 "));
+    if (!shown) {
         return;
     }
-    message = description(card);
-    const WeighedTest test = weighedTest(card);
-    if (test.unknown) {
-        message += WeighedLookUpFailed;
-        return;
-    }
-    if (!test.weighed) {
+    const TITNFCMaterial& card = shown->card;
+    if (!shown->weighed) {
         message += QStringLiteral("未过磅 不能收料，请点击解绑");
         return;
     }
     const bool ship = card.carType == ShipCard;
-    const bool inYard = test.weigh.tFlag == FirstWeighingOnly;
+    const bool inYard = shown->weighing.tFlag == FirstWeighingOnly;
     if (card.project == FirstPhase && !ship) {
         TITWhInsideWeigh inside;
         inside.idCard = card.serialNumber;
@@ -326,10 +307,10 @@ void NfcCheckForm::Receive(NfcReceipt which) {
             return;
         }
     } else if (card.project == FirstPhase && inYard) {
-        message = test.weigh.carNo + texts.firstShipInYard;
+        message = shown->weighing.carNo + texts.firstShipInYard;
         return;
     } else if (card.project == SecondPhase && inYard) {
-        message = test.weigh.carNo + (ship ? texts.secondShipInYard : texts.secondCarInYard);
+        message = shown->weighing.carNo + (ship ? texts.secondShipInYard : texts.secondCarInYard);
         return;
     }
     if (card.project != FirstPhase && card.project != SecondPhase) {

@@ -5,12 +5,14 @@
 // ("临时收料" / "内转收料") before releasing the card. Free of widgets: the
 // dialog shows the fields below and calls the actions.
 
+#include "backend/UnitOrvane_BaseWeight.h"
 #include "station/core/StationPorts.h"
 #include "transfer/UnitInternalTransfer_NfcMaterial.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace flows {
 
@@ -32,9 +34,9 @@ public:
     bool inputEnabled = true;
     QString nfcId;   // the card number found ("刷卡ID ")
     QString message; // the message line
-    bool unbindEnabled = true;
-    bool unbindVisible = true;
-    bool receiptEnabled[2] = {true, true};
+    // "解绑" is disabled and hidden while it works, a receipt button disabled.
+    bool unbindBusy = false;
+    bool receiptBusy[2] = {false, false};
     bool receiptVisible[2] = {false, false};
 
     // On showing: clears the card, shows a receipt button only when its
@@ -52,9 +54,18 @@ public:
 
 private:
     enum class Found { Card, NotBound, Failed };
-    enum class Weighed { Yes, No, Unknown };
+    // The shown card as a staff action found it again.
+    struct ShownCard {
+        TITNFCMaterial card;
+        bool weighed = false;
+        TOVBaseWeight weighing; // the weighing recorded for the card's serial number
+    };
 
     Found lookUp(const QString& number, TITNFCMaterial& card);
+    // Looks the shown card up and describes it in the message line. Nothing
+    // when it is not bound (notBound is the line), its look-up failed or the
+    // weighing back-end gave no answer (the line says so).
+    std::optional<ShownCard> lookUpShown(const QString& notBound);
     QString description(const TITNFCMaterial& card) const;
     bool askPassword();
     bool noCardShown();

@@ -105,11 +105,11 @@ void TFrmNFCCheck::showModel() {
     edt_nfcId->setText(m_model.nfcId);
     edt_msgNfc->setText(m_model.message);
     edt_msgNfc->setCursorPosition(0);
-    BtnUnbind->setEnabled(m_model.unbindEnabled);
-    BtnUnbind->setVisible(m_model.unbindVisible);
-    BtnBaseInLoad->setEnabled(m_model.receiptEnabled[0]);
+    BtnUnbind->setEnabled(!m_model.unbindBusy);
+    BtnUnbind->setVisible(!m_model.unbindBusy);
+    BtnBaseInLoad->setEnabled(!m_model.receiptBusy[0]);
     BtnBaseInLoad->setVisible(m_model.receiptVisible[0]);
-    BtnBaseInLoad2->setEnabled(m_model.receiptEnabled[1]);
+    BtnBaseInLoad2->setEnabled(!m_model.receiptBusy[1]);
     BtnBaseInLoad2->setVisible(m_model.receiptVisible[1]);
 }
 

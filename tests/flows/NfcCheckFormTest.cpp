@@ -100,8 +100,7 @@ TEST_F(NfcCheckFormTest, UnbindMarksAnUnweighedCardInTheBackEndOfItsPhase) {
             EXPECT_EQ(pelta2.lastBody(MarkSecondPath), Json::parse(R"({"id":"N1","flag":"1"})"));
         }
         EXPECT_EQ(dayLog(QStringLiteral("FailLog")).contains(QStringLiteral("卡已停用")), c.failLogged);
-        EXPECT_TRUE(form.unbindEnabled);
-        EXPECT_TRUE(form.unbindVisible);
+        EXPECT_FALSE(form.unbindBusy);
     }
 }
 
@@ -132,7 +131,7 @@ TEST_F(NfcCheckFormTest, StaffActionsNeedACardShownAndTheOperatorPassword) {
         a.action(form);
         EXPECT_EQ(talk.passwordsAsked, QStringList{UnitOrvane::ReprintPwd});
         EXPECT_TRUE(form.message.isEmpty());
-        EXPECT_TRUE(form.unbindEnabled && form.receiptEnabled[0] && form.receiptEnabled[1]);
+        EXPECT_FALSE(form.unbindBusy || form.receiptBusy[0] || form.receiptBusy[1]);
     }
     // A refused password reaches no back-end.
     EXPECT_TRUE(transfer.server().requests().empty());
@@ -278,6 +277,6 @@ TEST_F(NfcCheckFormTest, ReceiptBooksTheUnloadingPlaceOfAPhaseOneVehicleAndRelea
         const QString failLog = dayLog(QStringLiteral("FailLog"));
         EXPECT_EQ(failLog.contains(QStringLiteral("已收料")), !c.editOk);
         EXPECT_EQ(failLog.contains(QStringLiteral("卡已停用")), !c.markOk);
-        EXPECT_TRUE(form.receiptEnabled[0] && form.receiptEnabled[1]);
+        EXPECT_FALSE(form.receiptBusy[0] || form.receiptBusy[1]);
     }
 }
