@@ -29,7 +29,6 @@ struct ReceiptTexts {
     QString secondShipInYard;
     QString noPhase;
     QString released;
-    QString releasedCarInYard;
     QString releaseFailed;
 };
 
@@ -42,7 +41,6 @@ const ReceiptTexts& textsOf(NfcReceipt which) {
         QStringLiteral("过完二期船毛重【请空车再二期船刷卡】无法收料 "),
         QStringLiteral("未知系统 无法收料"),
         QStringLiteral("临时收料成功"),
-        QStringLiteral("临时收料成功 【请空车再内转刷卡】"),
         QStringLiteral("临时收料失败，稍等5秒后重新点击收料 "),
     };
     static const ReceiptTexts inside{
@@ -53,7 +51,6 @@ const ReceiptTexts& textsOf(NfcReceipt which) {
         QStringLiteral("过完二期船毛重【请空车再船刷卡】无法收料 "),
         QStringLiteral("未知系统 不能收料 "),
         QStringLiteral("内转收料成功"),
-        QStringLiteral("内转收料成功 【请空车再内转刷卡】"),
         QStringLiteral("内转收料失败，稍等5秒后重新点击收料 "),
     };
     return which == NfcReceipt::Temporary ? temporary : inside;
@@ -61,6 +58,28 @@ const ReceiptTexts& textsOf(NfcReceipt which) {
 
 int indexOf(NfcReceipt which) {
     return which == NfcReceipt::Temporary ? 0 : 1;
+}
+
+// The weighing recorded for the card's serial number, and whether it is this
+// card's. A weighing back-end that gave no answer leaves it unknown.
+struct WeighedTest {
+    bool weighed = false;
+    bool unknown = false;
+    TOVBaseWeight weigh;
+};
+
+WeighedTest weighedTest(const TITNFCMaterial& card) {
+    WeighedTest test;
+    if (card.serialNumber.trimmed().isEmpty()) {
+        return test;
+    }
+    test.weigh.nfcUuid = card.serialNumber;
+    if (!UnitOrvane_BaseWeight::OVGetByNfcUuid(test.weigh)) {
+        test.unknown = true;
+        return test;
+    }
+    test.weighed = !test.weigh.id.isEmpty() && test.weigh.nfcId == card.NFCId;
+    return test;
 }
 
 // Marks the card used in the back-end of its phase. A refusal or a lost
@@ -138,32 +157,6 @@ NfcCheckForm::Found NfcCheckForm::lookUp(const QString& number, TITNFCMaterial& 
     // failed look-up keeps its message.
     return card.code == 0 ? Found::NotBound : Found::Failed;
 }
-
-namespace {
-
-// The weighing recorded for the card's serial number, and whether it is this
-// card's. A weighing back-end that gave no answer leaves it unknown.
-struct WeighedTest {
-    bool weighed = false;
-    bool unknown = false;
-    TOVBaseWeight weigh;
-};
-
-WeighedTest weighedTest(const TITNFCMaterial& card) {
-    WeighedTest test;
-    if (card.serialNumber.trimmed().isEmpty()) {
-        return test;
-    }
-    test.weigh.nfcUuid = card.serialNumber;
-    if (!UnitOrvane_BaseWeight::OVGetByNfcUuid(test.weigh)) {
-        test.unknown = true;
-        return test;
-    }
-    test.weighed = test.weigh.nfcId == card.NFCId;
-    return test;
-}
-
-} // namespace
 
 bool NfcCheckForm::noCardShown() {
     if (!nfcId.trimmed().isEmpty()) {
@@ -321,7 +314,8 @@ void NfcCheckForm::Receive(NfcReceipt which) {
         message = texts.releaseFailed;
         return;
     }
-    message = !ship && inYard ? texts.releasedCarInYard : texts.released;
+    // Every card that gets here has left the yard: a truck with only its first weighing stopped above.
+    message = texts.released;
 }
 
 } // namespace flows
