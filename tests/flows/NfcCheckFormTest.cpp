@@ -45,6 +45,10 @@ TEST_F(NfcCheckFormTest, SwipeChecksTheLengthsThenShowsWhatTheCardIsBoundTo) {
         if (c.lookedUp) {
             EXPECT_EQ(form.nfcId, CardNumber);
             EXPECT_EQ(transfer.lastBody(CardsPath), Json::parse(R"({"nfcid":"000000FF"})"));
+            if (c.project) {
+                // The weighing is looked for by the card's serial number.
+                EXPECT_EQ(parse(weighing.server().last(WeighingsPath).text()).value("nfcUuid", ""), "SN-9");
+            }
         }
         EXPECT_EQ(form.card().serialNumber, c.project && c.lookedUp ? QStringLiteral("SN-9") : QString());
         EXPECT_TRUE(form.nfcIdNew.isEmpty());
