@@ -49,7 +49,6 @@ const NfcCardFormKind& NfcCardFormKind::Vehicle() {
         QStringLiteral(" 【不是 内转刷卡】 请点船刷卡 或称重"),
         QStringLiteral("该卡为船绑物料，本页面为内转刷卡【非卸船】"),
         QStringLiteral("该卡为二期船绑物料，本页面为内转刷卡【非二期装船】"),
-        true,
     };
     return kind;
 }

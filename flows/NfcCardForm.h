@@ -35,7 +35,6 @@ struct NfcCardFormKind {
     QString otherTypeSuffix;            // after an open weighing's type of another business
     QString refusedCard;                // a card of the other form
     QString refusedPhaseTwoCardAtEntry; // at the first weighing a phase-2 card of the other form; empty: refusedCard
-    bool disablesInput = true;          // the input is disabled while a swipe is handled
 
     // The vehicle card form: internal-transfer trucks, ship cards refused.
     static const NfcCardFormKind& Vehicle();

@@ -1,13 +1,14 @@
 #pragma once
 // Lane A as the card forms see it, for the tests of the forms: the truck and
 // its visit, the form-open switch, and the card weighings asked for. A test
-// may run code "during" a weighing, as the event loop would then.
+// may run code "during" the next weighing, as the event loop would then.
 
 #include "flows/CardWeighing.h"
 
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class FakeCardWeighing final : public flows::CardWeighing {
@@ -39,7 +40,9 @@ public:
                           const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict) override {
         weighings.push_back({t, arriveType, nfcId, nfcUuid, isTare, card ? *card : TITNFCMaterial{}, strict});
         if (during) {
-            during();
+            // Once: a swipe inside it must not start it again.
+            const std::function<void()> once = std::exchange(during, nullptr);
+            once();
         }
         return result;
     }

@@ -1,0 +1,3 @@
+# The card forms are driven by key clicks as the card reader types them.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+target_link_libraries(${WS_TEST_TARGET} PRIVATE Qt6::Test)
