@@ -54,11 +54,7 @@ const NfcCardFormKind& NfcCardFormKind::Vehicle() {
 }
 
 NfcCardForm::NfcCardForm(const NfcCardFormKind& kind, CardWeighing& weighing, Station::TalkPort& talk)
-    : m_kind(kind), m_weighing(weighing), m_talk(talk) {}
-
-NfcCardForm::~NfcCardForm() {
-    Closed();
-}
+    : m_kind(kind), m_lane(weighing, talk, kind.caption) {}
 
 void NfcCardForm::changed() {
     if (m_changed) {
@@ -66,29 +62,9 @@ void NfcCardForm::changed() {
     }
 }
 
-bool NfcCardForm::StillCurrent(const QString& after) {
-    if (m_weighing.IsCurrent(m_truck)) {
-        return true;
-    }
-    m_talk.MemoLog(m_kind.caption + QStringLiteral(": ") + after + QStringLiteral("时车辆") + m_truck.plate +
-                   QStringLiteral("已不在地磅A,未称重"));
-    return false;
-}
-
 bool NfcCardForm::Shown() {
     m_state.weighDone = false;
-    m_truck = m_weighing.CurrentTruck();
-    if (m_state.plate.trimmed().isEmpty()) {
-        m_state.plate = m_truck.plate;
-    }
-    if (!m_open) {
-        m_open = true;
-        m_weighing.SetFormOpen(true);
-    }
-    if (m_truck.plate.trimmed().isEmpty() || m_truck.plate.trimmed() != m_state.plate.trimmed()) {
-        // The lane moved on between the opener's checks and the form.
-        m_talk.MemoLog(m_kind.caption + QStringLiteral(": 车辆") + m_state.plate +
-                       QStringLiteral("已不在地磅A,未称重"));
+    if (!m_lane.Open(m_state.plate)) {
         return false;
     }
     m_busy = true;
@@ -98,7 +74,7 @@ bool NfcCardForm::Shown() {
     changed();
     const bool answered = UnitOrvane_BaseWeight::OVGetInYard(open);
     m_busy = false;
-    if (!StillCurrent(QStringLiteral("查询在场车辆"))) {
+    if (!m_lane.StillCurrent(QStringLiteral("查询在场车辆"))) {
         return false;
     }
     if (answered) {
@@ -122,10 +98,7 @@ bool NfcCardForm::Shown() {
 }
 
 void NfcCardForm::Closed() {
-    if (m_open) {
-        m_open = false;
-        m_weighing.SetFormOpen(false);
-    }
+    m_lane.Close();
 }
 
 NfcCardForm::Outcome NfcCardForm::Enter(const QString& typed) {
@@ -190,12 +163,12 @@ NfcCardForm::Step NfcCardForm::FirstWeighing(const QString& number, TITNFCMateri
         shift.carNumber = m_state.plate;
         changed();
         const bool answered = UnitInternalTransfer_BaseClassWeigh::ITBaseClassWeighSelectCar(shift);
-        if (!StillCurrent(QStringLiteral("查询班次皮重"))) {
+        if (!m_lane.StillCurrent(QStringLiteral("查询班次皮重"))) {
             return Step::VisitEnded;
         }
         if (!answered || NumberFormat::toDouble(shift.tareWeigh) <= 0) {
             if (!answered) {
-                m_talk.MemoLog(QStringLiteral("查询班次皮重失败:") + shift.msg);
+                m_lane.talk().MemoLog(QStringLiteral("查询班次皮重失败:") + shift.msg);
             }
             Refuse(m_state.plate + QStringLiteral("没有班次皮重，请核对车牌（或修改）再过重车"));
             return Step::Stop;
@@ -206,7 +179,7 @@ NfcCardForm::Step NfcCardForm::FirstWeighing(const QString& number, TITNFCMateri
 
 void NfcCardForm::LookUpFailed(const QString& text) {
     m_state.message = text;
-    m_talk.AnnounceLane(text, Station::AnnounceBothLanes);
+    m_lane.talk().AnnounceLane(text, Station::AnnounceBothLanes);
 }
 
 NfcCardForm::Step NfcCardForm::LookUpByNumber(const QString& number, TITNFCMaterial& card) {
@@ -215,7 +188,7 @@ NfcCardForm::Step NfcCardForm::LookUpByNumber(const QString& number, TITNFCMater
     card.NFCId = number;
     changed();
     const bool found = UnitInternalTransfer_NfcMaterial::ITNFCMaterialGetAll(card);
-    if (!StillCurrent(QStringLiteral("查询NFC卡"))) {
+    if (!m_lane.StillCurrent(QStringLiteral("查询NFC卡"))) {
         return Step::VisitEnded;
     }
     if (found) {
@@ -253,7 +226,7 @@ NfcCardForm::Step NfcCardForm::LookUpByPhase(const QString& phase, const QString
         }
         failure = phaseTwo.msg;
     }
-    if (!StillCurrent(QStringLiteral("查询NFC卡"))) {
+    if (!m_lane.StillCurrent(QStringLiteral("查询NFC卡"))) {
         return Step::VisitEnded;
     }
     if (!found) {
@@ -268,16 +241,16 @@ NfcCardForm::Step NfcCardForm::Weigh(TITNFCMaterial& card) {
                          sameText(m_state.nfcId, card.NFCId) && sameText(m_state.nfcUuid, card.serialNumber);
     if (matches) {
         changed();
-        if (m_weighing.RecordWeighLaneA(m_truck, QString(), m_state.nfcId, m_state.nfcUuid, m_state.isTare, &card,
-                                        true)) {
+        if (m_lane.weighing().RecordWeighLaneA(m_lane.truck(), QString(), m_state.nfcId, m_state.nfcUuid,
+                                               m_state.isTare, &card, true)) {
             m_state.weighDone = true;
             return Step::Done;
         }
-        if (!StillCurrent(QStringLiteral("刷卡称重"))) {
+        if (!m_lane.StillCurrent(QStringLiteral("刷卡称重"))) {
             return Step::VisitEnded;
         }
     }
-    m_state.message = m_weighing.Message();
+    m_state.message = m_lane.weighing().Message();
     return Step::Stop;
 }
 

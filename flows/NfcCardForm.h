@@ -6,6 +6,7 @@
 // station/ui bind their widgets to this state.
 
 #include "flows/CardWeighing.h"
+#include "flows/FormLane.h"
 #include "transfer/UnitInternalTransfer_NfcMaterial.h"
 
 #include <QString>
@@ -66,7 +67,6 @@ public:
     };
 
     NfcCardForm(const NfcCardFormKind& kind, CardWeighing& weighing, Station::TalkPort& talk);
-    ~NfcCardForm();
     NfcCardForm(const NfcCardForm&) = delete;
     NfcCardForm& operator=(const NfcCardForm&) = delete;
 
@@ -95,19 +95,14 @@ private:
     Step LookUpByNumber(const QString& number, TITNFCMaterial& card);
     Step LookUpByPhase(const QString& phase, const QString& number, TITNFCMaterial& card);
     Step Weigh(TITNFCMaterial& card);
-    // After a wait: lane A still holds the form's truck; otherwise logged.
-    bool StillCurrent(const QString& after);
     void Refuse(const QString& text) { m_state.message = text; }
     void LookUpFailed(const QString& text);
     void changed();
 
     const NfcCardFormKind& m_kind;
-    CardWeighing& m_weighing;
-    Station::TalkPort& m_talk;
+    FormLane m_lane;
     NfcCardFormState m_state;
     std::function<void()> m_changed;
-    LaneATruck m_truck;
-    bool m_open = false;
     bool m_busy = false;
 };
 
