@@ -13,6 +13,10 @@ class TalkPort;
 
 namespace flows {
 
+// Lane A's phase captions that the openers pass and the forms show.
+inline const QString CaptionArrive = QStringLiteral("进场过磅");
+inline const QString CaptionLeave = QStringLiteral("出场过磅");
+
 class FormLane {
 public:
     // formName names the form in the log lines.

@@ -19,10 +19,6 @@ class TalkPort;
 
 namespace flows {
 
-// The phase captions the opener passes and the form shows.
-inline const QString CaptionArrive = QStringLiteral("进场过磅");
-inline const QString CaptionLeave = QStringLiteral("出场过磅");
-
 inline const QString PhaseOne = QStringLiteral("一期");
 inline const QString PhaseTwo = QStringLiteral("二期");
 

@@ -15,45 +15,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int FieldFontPx = 32;
-
-QPushButton* touchButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // The reader types into the input only: no button takes its keys.
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    b->setFont(stationFont(30));
-    b->setMinimumSize(180, 80);
-    return b;
-}
-
-QLineEdit* field(QWidget* parent, const QString& name, bool readOnly) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    e->setFont(stationFont(FieldFontPx));
-    if (readOnly) {
-        e->setFocusPolicy(Qt::NoFocus);
-    }
-    return e;
-}
-
-QLabel* label(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(stationFont(FieldFontPx));
-    return l;
-}
-
-} // namespace
-
 NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& typeText, flows::CardWeighing& weighing,
                              Station::TalkPort& talk, QWidget* parent)
-    : QDialog(parent), m_form(kind, weighing, talk) {
+    : LaneFormDialog(parent), m_form(kind, weighing, talk) {
     setWindowTitle(kind.caption);
-    setFont(stationFont(20));
     setMinimumSize(960, 620);
 
     auto* root = new QVBoxLayout(this);
@@ -214,23 +179,6 @@ void NfcCardDialog::TypeDoubleClick() {
     velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 双击") + lbl_nfcType->text() +
                                QStringLiteral("未开放"));
     FocusInput();
-}
-
-void NfcCardDialog::done(int result) {
-    if (m_form.busy()) {
-        m_closing = true;
-        m_closeResult = result;
-        return;
-    }
-    m_form.Closed();
-    QDialog::done(result);
-}
-
-void NfcCardDialog::CloseWhenIdle() {
-    if (m_closing) {
-        m_closing = false;
-        done(m_closeResult);
-    }
 }
 
 bool NfcCardDialog::eventFilter(QObject* watched, QEvent* event) {

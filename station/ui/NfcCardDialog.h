@@ -7,14 +7,14 @@
 
 #include "flows/NfcCardForm.h"
 
-#include <QDialog>
+#include "station/ui/LaneFormDialog.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class NfcCardDialog : public QDialog {
+class NfcCardDialog : public LaneFormDialog {
     Q_OBJECT
 public:
     // Set by the opener before showing.
@@ -36,13 +36,12 @@ public:
     QPushButton* BtnCheck = nullptr;          // "卡使用检测"
     QPushButton* BtnNFCMaterialCar = nullptr; // binding, hidden when shown
 
-    // Closing waits until the swipe being handled is done.
-    void done(int result) override;
-
 protected:
     NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& typeText, flows::CardWeighing& weighing,
                   Station::TalkPort& talk, QWidget* parent);
 
+    bool formBusy() const override { return m_form.busy(); }
+    void formClosed() override { m_form.Closed(); }
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,9 +55,6 @@ private:
     // Cleared, editable, enabled and focused for the next swipe.
     void ReadyForSwipe();
     void FocusInput();
-    void CloseWhenIdle();
 
     flows::NfcCardForm m_form;
-    bool m_closing = false;
-    int m_closeResult = Rejected;
 };
