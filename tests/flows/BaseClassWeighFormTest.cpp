@@ -51,6 +51,14 @@ protected:
         form.state().newTare = QStringLiteral("14.86");
         ASSERT_TRUE(form.Shown());
     }
+    // The dialog as the main screen shows it; the look-ups on showing have run.
+    static void show(TFrmBaseClassWeigh& dlg) {
+        dlg.setPlate(QStringLiteral("闽A12345"));
+        dlg.setCaption(flows::CaptionArrive);
+        dlg.setWeight(QStringLiteral("14.86"));
+        dlg.show();
+        QCoreApplication::processEvents();
+    }
 
     Fakes::RecordingSpreadsheet office;
 };
@@ -154,11 +162,7 @@ TEST_F(BaseClassWeighFormTest, OneSaveAtATimeAndOnlyForTheTruckTheFormOpenedFor)
 TEST_F(BaseClassWeighFormTest, TheDialogSavesOnConfirmAndClosesWithoutSavingOnClose) {
     {
         TFrmBaseClassWeigh dlg(lane, talk);
-        dlg.setPlate(QStringLiteral("闽A12345"));
-        dlg.setCaption(flows::CaptionArrive);
-        dlg.setWeight(QStringLiteral("14.86"));
-        dlg.show();
-        QCoreApplication::processEvents();
+        show(dlg);
         EXPECT_EQ(dlg.windowTitle(), "班次皮重");
         EXPECT_EQ(dlg.edt_className->text(), "08:00 - 20:00");
         EXPECT_EQ(dlg.edt_tareOld->text(), "15.2 已使用 2次");
@@ -171,11 +175,7 @@ TEST_F(BaseClassWeighFormTest, TheDialogSavesOnConfirmAndClosesWithoutSavingOnCl
         EXPECT_EQ(lane.formOpenCalls, (std::vector<bool>{true, false}));
     }
     TFrmBaseClassWeigh dlg(lane, talk);
-    dlg.setPlate(QStringLiteral("闽A12345"));
-    dlg.setCaption(flows::CaptionArrive);
-    dlg.setWeight(QStringLiteral("14.86"));
-    dlg.show();
-    QCoreApplication::processEvents();
+    show(dlg);
     EXPECT_EQ(dlg.BtnSave->text(), "确认");
     dlg.BtnSave->click();
     EXPECT_TRUE(dlg.weighDone());
