@@ -598,6 +598,32 @@ TEST_F(TT, DeliveryNotesWalkTheGoodsLines) {
     EXPECT_TRUE(errorLog().mid(logBefore).contains(QStringLiteral("称重明细没有data.list")));
 }
 
+TEST_F(TT, DeliveryNotesWalkMoreGoodsLinesThanTheLargestAnswerHolds) {
+    // Pairs of lines whose names and order numbers differ only in case: half
+    // of the lines are new names and new orders. A walk that looks every line
+    // up in the names seen so far takes hours on this many; the walk keeps up
+    // with the parser.
+    constexpr int Lines = 300000;
+    QString details = QStringLiteral(R"({"code":"0","data":{"list":[)");
+    for (int i = 0; i < Lines; ++i) {
+        const QString n = QString::number(i / 2);
+        const bool upper = i % 2 == 1;
+        details += (i ? QStringLiteral(",") : QString()) + QStringLiteral(R"({"goodsName2":")") +
+                   (upper ? QStringLiteral("G") : QStringLiteral("g")) + n + QStringLiteral(R"(","outOrderNo":")") +
+                   (upper ? QStringLiteral("O") : QStringLiteral("o")) + n +
+                   QStringLiteral(R"(","richardWeight":"1000"})");
+    }
+    details += QStringLiteral("]}}");
+    ASSERT_GT(details.toUtf8().size(), 8 * 1024 * 1024);
+
+    const DeliveryLines lines = ReadDeliveryLines(details);
+    const QStringList names = lines.goods.split(QLatin1Char(','));
+    ASSERT_EQ(names.size(), Lines / 2);
+    EXPECT_EQ(names.first(), QStringLiteral("g0"));
+    EXPECT_EQ(names.last(), QStringLiteral("g%1").arg(Lines / 2 - 1));
+    EXPECT_DOUBLE_EQ(lines.deliveredTonnes, Lines / 2);
+}
+
 TEST_F(TT, OutsideShipGrossOfADeliveryMarked3IsRetitled) {
     fake.state().templateCells[Cell(1, 1)] = QStringLiteral("公司");
     fake.state().templateCells[Cell(2, 1)] = QStringLiteral("外船毛重单");
