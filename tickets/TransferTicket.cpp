@@ -192,7 +192,9 @@ QString impurity(const QString& kilograms) {
 QString timeByLength(const QString& time) {
     bool ok = false;
     const int length = UnitOrvane::OVConfig_printTimeLen.configName.trimmed().toInt(&ok);
-    return time.left(ok ? length : 19);
+    // A length of 0 or below would print no time or, cut by a negative count,
+    // the whole text: it counts as no length at all.
+    return time.left(ok && length > 0 ? length : 19);
 }
 
 GrossTare grossTare(const QString& firstWeight, const QString& secondWeight) {

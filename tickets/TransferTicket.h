@@ -134,7 +134,7 @@ QString weight(const QString& text);
 // it is not above 0 or no number.
 QString impurity(const QString& kilograms);
 // The leading characters of a time that printTimeLen asks for (19 when it is
-// no integer).
+// no positive integer).
 QString timeByLength(const QString& time);
 // The gross (larger) and tare (smaller) of two formatted weights; the first
 // is the gross when they are equal.

@@ -464,6 +464,27 @@ TEST_F(TT, ExitTicketWithAUnitRowHasItsWeightsOneRowLower) {
     EXPECT_EQ(written().value(Cell(4, 2)), QStringLiteral("2026-12-15 09:30:45"));
 }
 
+TEST_F(TT, PrintTimeLenCutsTheSecondWeighingTimeOnlyWhenItIsAPositiveLength) {
+    const struct {
+        const char* value;
+        const char* printed;
+    } cases[] = {
+        {" 16 ", "2026-12-15 09:30"},  {"10", "2026-12-15"},         {"0", "2026-12-15 09:30:45"},
+        {"-1", "2026-12-15 09:30:45"}, {"x", "2026-12-15 09:30:45"}, {"", "2026-12-15 09:30:45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        UnitOrvane::OVConfig_printTimeLen.configName = QString::fromUtf8(c.value);
+        fake.state().calls.clear();
+        TOVBaseWeight w = weighing();
+        ASSERT_TRUE(OVPrintLeaveTicket(QStringLiteral("PrintOut"), {}, w));
+        EXPECT_EQ(written().value(Cell(4, 2)), QString::fromUtf8(c.printed));
+        fake.state().calls.clear();
+        ASSERT_TRUE(OVPrintRecheckTicket(QStringLiteral("PrintOut"), {}, w));
+        EXPECT_EQ(written().value(Cell(4, 2)), QString::fromUtf8(c.printed));
+    }
+}
+
 TEST_F(TT, TransferTicketPutsTheNetBehindANetLabel) {
     fake.state().templateCells[Cell(6, 4)] = QStringLiteral("净重:");
     TOVBaseWeight w = weighing();
