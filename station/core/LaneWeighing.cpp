@@ -707,7 +707,7 @@ void LaneWeighing::WeighTimerTick() {
         OnScaleReading();
         if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
-            m_running || needsEmptyScale()) {
+            m_running || needsEmptyScale() || m_flowFormOpen) {
             return;
         }
         l.weighBusy = true;
@@ -735,7 +735,7 @@ void LaneWeighing::BtnWeightPasswordClick() {
 void LaneWeighing::weighByButton(bool passwordButton) {
     Lane& l = lane();
     const int n = number();
-    if (l.weighBusy || l.buttonBusy || m_running) {
+    if (l.weighBusy || l.buttonBusy || m_running || m_flowFormOpen) {
         return;
     }
     l.buttonBusy = true;
