@@ -91,3 +91,13 @@ protected:
 };
 
 } // namespace FlowTests
+
+namespace FlowTests {
+
+// A delivery note of the plate in the internal-transfer back-end's list answer.
+inline std::string deliveryNote(const std::string& flag, const std::string& extra = {}) {
+    return R"({"list":[{"id":"D1","deliverNo":"SH0001","carNumber":"闽A12345","supplierId":"S9","supplierName":"远山废旧物资","grossWeight":"31.2","flag":")" +
+           flag + "\"" + extra + R"(}],"total":1})";
+}
+
+} // namespace FlowTests
