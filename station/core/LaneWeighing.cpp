@@ -744,7 +744,7 @@ void LaneWeighing::WeighTimerTick() {
         OnScaleReading();
         if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
-            m_running || needsEmptyScale() || l.weighingStopped) {
+            m_running || needsEmptyScale() || l.weighingStopped || m_flowFormOpen) {
             return;
         }
         l.weighBusy = true;
@@ -772,7 +772,7 @@ void LaneWeighing::BtnWeightPasswordClick() {
 void LaneWeighing::weighByButton(bool passwordButton) {
     Lane& l = lane();
     const int n = number();
-    if (l.weighBusy || l.buttonBusy || m_running) {
+    if (l.weighBusy || l.buttonBusy || m_running || m_flowFormOpen) {
         return;
     }
     l.buttonBusy = true;

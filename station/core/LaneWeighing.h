@@ -101,6 +101,11 @@ public:
     void OnScaleReading();
     bool needsEmptyScale() const;
 
+    // A card, transfer or ship form is open over the lane: its automatic
+    // weighing and its weigh buttons do nothing meanwhile.
+    void setFlowFormOpen(bool open) { m_flowFormOpen = open; }
+    bool flowFormOpen() const { return m_flowFormOpen; }
+
     // A weighing chain of this lane is running.
     bool weighing() const { return m_running; }
 
@@ -149,6 +154,7 @@ private:
     WeighingPorts m_ports;
     bool m_running = false;
     bool m_needsEmptyScale = false;
+    bool m_flowFormOpen = false;
     quint64 m_emptyScaleVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
