@@ -4,6 +4,7 @@
 #include "station/ui/StationFont.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,8 +16,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& typeText, flows::CardWeighing& weighing,
-                             Station::TalkPort& talk, QWidget* parent)
+NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, flows::CardWeighing& weighing, Station::TalkPort& talk,
+                             QWidget* parent)
     : LaneFormDialog(parent), m_form(kind, weighing, talk) {
     setWindowTitle(kind.caption);
     setMinimumSize(960, 620);
@@ -35,7 +36,7 @@ NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& 
     lbl_inputPlate->setObjectName(QStringLiteral("lbl_inputPlate"));
     lbl_inputPlate->setFont(stationFont(FieldFontPx, true));
     edt_nfcIdNew = field(top, QStringLiteral("edt_nfcIdNew"), false);
-    lbl_nfcType = label(top, typeText);
+    lbl_nfcType = label(top, kind.typeText);
     lbl_nfcType->setObjectName(QStringLiteral("lbl_nfcType"));
     edt_nfcId = field(top, QStringLiteral("edt_nfcId"), true);
     grid->addWidget(label(top, QStringLiteral("车牌号")), 0, 0);
@@ -86,6 +87,10 @@ NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& 
         o->installEventFilter(this);
     }
     m_form.setChanged([this] { ShowState(); });
+    m_form.setLetThrough([this] {
+        ShowState();
+        QCoreApplication::processEvents();
+    });
 }
 
 void NfcCardDialog::setPlate(const QString& plate) {
@@ -150,8 +155,10 @@ void NfcCardDialog::NfcIdNewEnter() {
     if (typed.trimmed().isEmpty()) {
         return;
     }
-    // A second swipe cannot reach the form while this one is handled.
-    edt_nfcIdNew->setEnabled(false);
+    if (!m_form.kind().letsMessagesThrough) {
+        // A second swipe cannot reach the form while this one is handled.
+        edt_nfcIdNew->setEnabled(false);
+    }
     m_form.state().tareRequired = ckb_tareWeigh->isChecked();
     const flows::NfcCardForm::Outcome outcome = m_form.Enter(typed);
     ShowState();

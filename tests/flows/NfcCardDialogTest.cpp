@@ -1,8 +1,9 @@
-// The vehicle card form as the driver meets it: the reader types the card's
+// The vehicle and ship card forms as the driver meets them: the reader types the card's
 // number and Enter into the input, offscreen, against the back-ends on
 // loopback and a fake lane A.
 
 #include "station/ui/UFrmNfc.h"
+#include "station/ui/UFrmNfcShip.h"
 #include "tests/flows/CardFormFixture.h"
 
 #include <QCheckBox>
@@ -17,7 +18,7 @@ namespace {
 class NfcCardDialogTest : public CardFormFixture {
 protected:
     // Opened as the main screen opens it; the look-up on showing has run.
-    void open(TFrmNFC& dlg, const QString& caption) {
+    void open(NfcCardDialog& dlg, const QString& caption) {
         dlg.setPlate(QStringLiteral("闽A12345"));
         dlg.setCaption(caption);
         dlg.show();
@@ -29,10 +30,10 @@ protected:
         QTest::keyClicks(input, digits);
         QTest::keyClick(input, Qt::Key_Return);
     }
-    // An entry with a bound vehicle card and a shift tare.
-    void entryCard() {
+    // An entry with a bound vehicle (or ship) card and a shift tare.
+    void entryCard(const std::string& carType = "0") {
         noOpenWeighing();
-        internalTransfer.answer(CardByNumberPath, "[" + card("0", "一期") + "]");
+        internalTransfer.answer(CardByNumberPath, "[" + card(carType, "一期") + "]");
         shiftTare("15.2");
     }
 };
@@ -115,4 +116,28 @@ TEST_F(NfcCardDialogTest, TheFormClosesWhenTheTruckLeftTheLane) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.weighDone());
     EXPECT_EQ(lane.formOpenCalls, (std::vector<bool>{true, false}));
+}
+
+TEST_F(NfcCardDialogTest, TheShipFormKeepsTheInputOpenYetWeighsOneSwipe) {
+    entryCard("1");
+    TFrmNFCShip dlg(lane, talk);
+    ASSERT_NO_FATAL_FAILURE(open(dlg, flows::CaptionArrive));
+    EXPECT_EQ(dlg.windowTitle(), "船运NFC刷卡");
+    EXPECT_EQ(dlg.lbl_nfcType->text(), "卸船");
+    EXPECT_FALSE(dlg.BtnNFCMaterialCar->isVisible());
+
+    bool inputEnabled = false;
+    QString shown;
+    lane.during = [&] {
+        inputEnabled = dlg.edt_nfcIdNew->isEnabled();
+        shown = dlg.edt_msgNfc->text();
+        swipe(dlg.edt_nfcIdNew, QStringLiteral("255"));
+    };
+    swipe(dlg.edt_nfcIdNew, QStringLiteral("255"));
+    EXPECT_TRUE(inputEnabled);
+    EXPECT_EQ(shown, QStringLiteral(" 船号:S1 商品:石灰石 卸载地:一号料场 备注:r 【一期】"));
+    ASSERT_EQ(lane.weighings.size(), 1u);
+    EXPECT_EQ(internalTransfer.server().count(CardByNumberPath), 1);
+    EXPECT_TRUE(dlg.weighDone());
+    EXPECT_FALSE(dlg.isVisible());
 }
