@@ -2,6 +2,7 @@
 
 #include "foundation/velkLogUnit.h"
 #include "station/ui/StationFont.h"
+#include "station/ui/UFrmNfcCheck.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -18,7 +19,7 @@
 
 NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, flows::CardWeighing& weighing, Station::TalkPort& talk,
                              QWidget* parent)
-    : LaneFormDialog(parent), m_form(kind, weighing, talk) {
+    : LaneFormDialog(parent), m_talk(talk), m_form(kind, weighing, talk) {
     setWindowTitle(kind.caption);
     setMinimumSize(960, 620);
 
@@ -178,7 +179,13 @@ void NfcCardDialog::NfcIdNewEnter() {
 }
 
 void NfcCardDialog::BtnCheckClick() {
-    velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 卡使用检测未开放"));
+    if (m_form.busy()) {
+        // The swipe under way waits for its answer: a form opened over it would hold that wait until it closes.
+        velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 刷卡处理中, 卡使用检测未打开"));
+        return;
+    }
+    TFrmNFCCheck check(m_talk, this);
+    check.exec();
     FocusInput();
 }
 

@@ -33,7 +33,7 @@ public:
     QLabel* lbl_nfcType = nullptr;            // "内转" or "卸船"
     QPushButton* BtnLeave = nullptr;          // "下地磅"
     QPushButton* BtnClose = nullptr;          // "关闭"
-    QPushButton* BtnCheck = nullptr;          // "卡使用检测"
+    QPushButton* BtnCheck = nullptr;          // "卡使用检测": the card check form, modal
     QPushButton* BtnNFCMaterialCar = nullptr; // binding, hidden when shown
 
 protected:
@@ -56,5 +56,6 @@ private:
     void ReadyForSwipe();
     void FocusInput();
 
+    Station::TalkPort& m_talk;
     flows::NfcCardForm m_form;
 };

@@ -3,8 +3,10 @@
 // loopback and a fake lane A.
 
 #include "station/ui/UFrmNfc.h"
+#include "station/ui/UFrmNfcCheck.h"
 #include "station/ui/UFrmNfcShip.h"
 #include "tests/flows/CardFormFixture.h"
+#include "tests/station/DialogTesting.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -140,4 +142,51 @@ TEST_F(NfcCardDialogTest, TheShipFormKeepsTheInputOpenYetWeighsOneSwipe) {
     EXPECT_EQ(internalTransfer.server().count(CardByNumberPath), 1);
     EXPECT_TRUE(dlg.weighDone());
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(NfcCardDialogTest, CardCheckOpensTheCheckFormOverBothCardForms) {
+    entryCard();
+    TFrmNFC vehicle(lane, talk);
+    TFrmNFCShip ship(lane, talk);
+    for (NfcCardDialog* dlg : std::initializer_list<NfcCardDialog*>{&vehicle, &ship}) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(*dlg, flows::CaptionArrive));
+        QString title;
+        bool modal = false;
+        QWidget* parent = nullptr;
+        DialogTesting::ModalAnswer answer([&](QDialog& shown) {
+            auto* check = qobject_cast<TFrmNFCCheck*>(&shown);
+            ASSERT_NE(check, nullptr);
+            title = check->windowTitle();
+            modal = check->isModal();
+            parent = check->parentWidget();
+            check->BtnClose->click();
+        });
+        DialogTesting::tap(dlg->BtnCheck);
+        EXPECT_EQ(answer.dialogs(), 1);
+        EXPECT_FALSE(answer.leftOpen());
+        EXPECT_EQ(title, flows::NfcCheckCaption);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(parent, dlg);
+        // The card form goes on, ready for a swipe.
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->focusWidget(), dlg->edt_nfcIdNew);
+        EXPECT_FALSE(dlg->weighDone());
+        dlg->BtnClose->click();
+    }
+    EXPECT_TRUE(lane.weighings.empty());
+}
+
+TEST_F(NfcCardDialogTest, CardCheckOpensNothingWhileASwipeIsHandled) {
+    entryCard();
+    TFrmNFC dlg(lane, talk);
+    ASSERT_NO_FATAL_FAILURE(open(dlg, flows::CaptionArrive));
+    lane.during = [&] { dlg.BtnCheck->click(); };
+    {
+        DialogTesting::ModalAnswer answer([&](QDialog&) {});
+        swipe(dlg.edt_nfcIdNew, QStringLiteral("255"));
+        EXPECT_EQ(answer.dialogs(), 0);
+    }
+    EXPECT_EQ(lane.weighings.size(), 1u);
+    EXPECT_TRUE(dlg.weighDone());
 }
