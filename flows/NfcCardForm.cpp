@@ -1,5 +1,6 @@
 #include "flows/NfcCardForm.h"
 
+#include "backend/UnitOrvane.h"
 #include "backend/UnitOrvane_BaseWeight.h"
 #include "flows/NfcCardNumber.h"
 #include "foundation/NumberFormat.h"
@@ -52,6 +53,7 @@ const NfcCardFormKind& NfcCardFormKind::Vehicle() {
         .otherTypeSuffix = QStringLiteral(" 【不是 内转刷卡】 请点船刷卡 或称重"),
         .refusedCard = QStringLiteral("该卡为船绑物料，本页面为内转刷卡【非卸船】"),
         .refusedPhaseTwoCardAtEntry = QStringLiteral("该卡为二期船绑物料，本页面为内转刷卡【非二期装船】"),
+        .fillsExpectedCard = true,
     };
     return kind;
 }
@@ -142,6 +144,21 @@ NfcCardForm::Outcome NfcCardForm::Enter(const QString& typed) {
         break;
     }
     return Outcome::Refused;
+}
+
+std::optional<QString> NfcCardForm::ExpectedCardTyped(const QString& input) {
+    if (!m_kind.fillsExpectedCard || m_busy || m_state.caption != CaptionLeave || m_state.nfcId.isEmpty() ||
+        !input.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    // The exit then passes without the card: staff only.
+    m_busy = true;
+    const bool allowed = m_lane.talk().AskOperatorPassword(UnitOrvane::ReprintPwd);
+    m_busy = false;
+    if (!allowed || !m_lane.StillCurrent(QStringLiteral("输入操作密码"))) {
+        return std::nullopt;
+    }
+    return QString::number(m_state.nfcId.toULongLong(nullptr, 16));
 }
 
 NfcCardForm::Step NfcCardForm::SecondWeighing(const QString& number, TITNFCMaterial& card) {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Station {
 class TalkPort;
@@ -38,6 +39,8 @@ struct NfcCardFormKind {
     bool letsMessagesThrough = false;
     // At the first weighing: a ship card's worn shift tare is warned of, the ship's trip shown.
     bool shipTrip = false;
+    // A double-click on the small text fills in the expected card, after the operator password.
+    bool fillsExpectedCard = false;
 
     // The vehicle card form: internal-transfer trucks, ship cards refused.
     static const NfcCardFormKind& Vehicle();
@@ -92,6 +95,11 @@ public:
     Outcome Enter(const QString& typed);
     // A swipe or the look-up on showing is being handled.
     bool busy() const { return m_busy; }
+    // The double-click on the small text, with the input's text: at the
+    // second weighing, with the expected card known and the input empty, the
+    // number the reader types for that card, once the operator password is
+    // given. Nothing otherwise, and nothing when the truck left meanwhile.
+    std::optional<QString> ExpectedCardTyped(const QString& input);
 
 private:
     enum class Step { Done, Stop, VisitEnded };

@@ -190,9 +190,11 @@ void NfcCardDialog::BtnCheckClick() {
 }
 
 void NfcCardDialog::TypeDoubleClick() {
-    velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 双击") + lbl_nfcType->text() +
-                               QStringLiteral("未开放"));
+    if (const std::optional<QString> typed = m_form.ExpectedCardTyped(edt_nfcIdNew->text())) {
+        edt_nfcIdNew->setText(*typed);
+    }
     FocusInput();
+    CloseWhenIdle();
 }
 
 bool NfcCardDialog::eventFilter(QObject* watched, QEvent* event) {

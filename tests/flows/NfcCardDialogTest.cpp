@@ -190,3 +190,25 @@ TEST_F(NfcCardDialogTest, CardCheckOpensNothingWhileASwipeIsHandled) {
     EXPECT_EQ(lane.weighings.size(), 1u);
     EXPECT_TRUE(dlg.weighDone());
 }
+
+TEST_F(NfcCardDialogTest, ADoubleClickOnTheTypeFillsInTheExpectedCardAfterThePassword) {
+    openWeighing("01内转称重");
+    internalTransfer.answer(CardByUuidPath, R"({"list":[)" + card("0", "一期") + "]}");
+    TFrmNFC dlg(lane, talk);
+    ASSERT_NO_FATAL_FAILURE(open(dlg, flows::CaptionLeave));
+
+    talk.password = false;
+    QTest::mouseDClick(dlg.lbl_nfcType, Qt::LeftButton);
+    EXPECT_EQ(talk.passwordsAsked.size(), 1);
+    EXPECT_TRUE(dlg.edt_nfcIdNew->text().isEmpty());
+
+    talk.password = true;
+    QTest::mouseDClick(dlg.lbl_nfcType, Qt::LeftButton);
+    EXPECT_EQ(talk.passwordsAsked.size(), 2);
+    EXPECT_EQ(dlg.edt_nfcIdNew->text(), "255");
+    EXPECT_EQ(dlg.focusWidget(), dlg.edt_nfcIdNew);
+    QTest::keyClick(dlg.edt_nfcIdNew, Qt::Key_Return);
+    ASSERT_EQ(lane.weighings.size(), 1u);
+    EXPECT_EQ(lane.weighings.front().nfcId, "000000FF");
+    EXPECT_TRUE(dlg.weighDone());
+}

@@ -3,6 +3,7 @@
 // weighing, and that one swipe gives at most one weighing of the form's truck.
 
 #include "flows/NfcCardForm.h"
+#include "backend/UnitOrvane.h"
 #include "tests/flows/CardFormFixture.h"
 
 #include <QCoreApplication>
@@ -376,4 +377,43 @@ TEST_F(NfcCardFormTest, OnlyTheShipFormLetsMessagesThroughAndStillTakesOneSwipeA
         EXPECT_EQ(internalTransfer.server().count(CardByNumberPath), 1);
     }
     EXPECT_TRUE(flows::NfcCardFormKind::Ship().letsMessagesThrough);
+}
+
+TEST_F(NfcCardFormTest, TheExpectedCardIsFilledInOnlyAfterTheOperatorPassword) {
+    const struct {
+        const char* name;
+        const flows::NfcCardFormKind* kind;
+        bool openWeighing; // second weighing with card 000000FF expected
+        QString input;
+        bool password;
+        bool asked;
+        std::optional<QString> typed;
+    } cases[] = {
+        {"given", &flows::NfcCardFormKind::Vehicle(), true, {}, true, true, QStringLiteral("255")},
+        {"refused", &flows::NfcCardFormKind::Vehicle(), true, {}, false, true, std::nullopt},
+        {"input not empty", &flows::NfcCardFormKind::Vehicle(), true, QStringLiteral("2"), true, false, std::nullopt},
+        {"first weighing", &flows::NfcCardFormKind::Vehicle(), false, {}, true, false, std::nullopt},
+        {"ship form", &flows::NfcCardFormKind::Ship(), true, {}, true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        talk.passwordsAsked.clear();
+        if (c.openWeighing) {
+            openWeighing("01内转称重");
+        } else {
+            noOpenWeighing();
+        }
+        NfcCardForm f(*c.kind, lane, talk);
+        f.state().plate = QStringLiteral("闽A12345");
+        ASSERT_TRUE(f.Shown());
+        talk.password = c.password;
+        EXPECT_EQ(f.ExpectedCardTyped(c.input), c.typed);
+        EXPECT_EQ(talk.passwordsAsked, c.asked ? QStringList{UnitOrvane::ReprintPwd} : QStringList{});
+    }
+    // The truck left while the password was asked.
+    openWeighing("01内转称重");
+    open(flows::CaptionLeave);
+    talk.password = true;
+    talk.during = [this] { lane.truck.visit = 8; };
+    EXPECT_EQ(form.ExpectedCardTyped({}), std::nullopt);
 }
