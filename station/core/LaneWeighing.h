@@ -130,6 +130,11 @@ private:
     void end(const std::shared_ptr<Run>& run, bool ok);
     bool stillOn(const Run& run, const QString& where);
     void begin(const std::shared_ptr<Run>& run);
+    // The bill's phase moved on past the visit's without this lane recording it.
+    int phaseRank(const QString& phase) const;
+    bool movedPast(const QString& admitted, const QString& lookedUp) const;
+    static QString mayBeRecordedText(const QString& plate);
+    void stopVisit(const Run& run, const QString& lookedUp);
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);
