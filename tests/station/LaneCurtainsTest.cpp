@@ -239,6 +239,33 @@ TEST_F(LaneCurtains, CurtainsAreReadFromTheModbusServer) {
     EXPECT_TRUE(a().isFree());
 }
 
+// A read that ends after lane A's truck was replaced by another: lane A takes
+// nothing of it (its latches stay those of the new truck), lane B takes its states.
+TEST_F(LaneCurtains, ReadThatEndsAfterTheTruckChangedLeavesThatLaneAlone) {
+    useCurtains();
+    core.settings.b.rasterEnabled = true;
+    core.settings.b.leftCurtainCaption = "X2";
+    core.settings.b.rightCurtainCaption = "X3";
+    admitA("闽A12345", 1);
+    laneB().AdmitPlate("闽B54321", QString(), false, 2);
+    curtains.hold = true;
+    station.rasterTimerTimer();
+    ASSERT_TRUE(curtains.pending);
+    EXPECT_TRUE(core.rasterBusy);
+
+    laneA().ResetLane();
+    admitA("闽A67890", 11);
+    curtains.inputs["X0"] = "1";
+    curtains.inputs["X2"] = "1";
+    curtains.finishRead();
+    EXPECT_FALSE(core.rasterBusy);
+    EXPECT_EQ(a().leftCurtainState, "0");
+    EXPECT_EQ(a().leftCurtainLatch, "0");
+    EXPECT_EQ(a().ticks, 0);
+    EXPECT_EQ(b().leftCurtainState, "1");
+    EXPECT_EQ(b().leftCurtainLatch, "1");
+}
+
 // A PLC that takes the connection and never answers: the tick returns at
 // once, the scale goes on being read on its 700 ms timer while the three tries
 // and their pauses run, and the tick ends when the failed read is in.
