@@ -335,7 +335,8 @@ void TCarnoCamera::handOver(PlateCamera::PlateEvent event) {
     // The copy waits here; the call that takes it has this object as its
     // context, so nothing reaches a freed camera.
     if (post) {
-        QMetaObject::invokeMethod(this, [this] { takeWaiting(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { takeWaiting(); }, Qt::QueuedConnection);
     }
 }
 

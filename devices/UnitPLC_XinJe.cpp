@@ -233,7 +233,7 @@ bool TPLC_XinJe::ReadPlcAreaAsync(const QString& area, int count, std::function<
     const quint64 generation = m_generation;
     QObject* receiver = m_receiver.get();
     auto finish = [this, generation, count, done = std::move(done)](bool ok, const QByteArray& reply,
-                                                                     const QString& status) {
+                                                                    const QString& status) {
         m_reading = false;
         QString bits;
         const bool read = ok && generation == m_generation && coilBits(reply, count, bits);

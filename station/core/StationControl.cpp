@@ -131,8 +131,9 @@ void StationControl::finishCurtainTick(bool fromPlc, bool read, quint64 visitA, 
         const bool sameB = m_core.output.visit == visitB;
         for (const auto& [same, letter] : {std::pair{sameA, 'A'}, std::pair{sameB, 'B'}}) {
             if (!same) {
-                velkLogUnit::WriteLogTo(QStringLiteral("地磅%1 读光栅期间车道已变, 本次光栅读数不用").arg(QLatin1Char(letter)),
-                                        QStringLiteral("velkRaster"));
+                velkLogUnit::WriteLogTo(
+                    QStringLiteral("地磅%1 读光栅期间车道已变, 本次光栅读数不用").arg(QLatin1Char(letter)),
+                    QStringLiteral("velkRaster"));
             }
         }
         takeCurtains(fromPlc, read, sameA, sameB);

@@ -359,8 +359,7 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer
 
 TEST_F(SettingsDialogsSmoke, BackendFormIgnoresACancelWhileItsStepTalksToTheBackend) {
     FakeWeighingBackend backend;
-    backend.server().on("/api/sys/login",
-                        FakeHttpServer::Reply::json(FakeWeighingBackend::loginAnswer()).delayed(600));
+    backend.server().on("/api/sys/login", FakeHttpServer::Reply::json(FakeWeighingBackend::loginAnswer()).delayed(600));
     UnitOrvane::LoginTissueId = QStringLiteral("7");
     UnitOrvane::LoginTissueName = QStringLiteral("一厂");
     const QString before = UnitOrvane::PlatformUrl;
