@@ -1,6 +1,7 @@
 // The weighing station: one main screen, one instance per session.
 
 #include "foundation/velkLogUnit.h"
+#include "platform/app/BackgroundTasks.h"
 #include "platform/app/EndSignals.h"
 #include "platform/instance/SingleInstance.h"
 #include "station/core/MainScreenState.h"
@@ -84,5 +85,7 @@ int main(int argc, char** argv) {
     form->StartOfficeWarmUp();
     const int rc = QApplication::exec();
     form.reset();
+    // No download or fetch outlives the application object.
+    BackgroundTasks::stopAll();
     return rc;
 }

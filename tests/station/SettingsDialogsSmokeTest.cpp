@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -332,8 +334,11 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer
     auto window = std::make_unique<TFrmUrlTest>();
     window->url = server.url() + QStringLiteral("slow");
     window->show();
-    for (int i = 0; i < 500 && server.count("/slow") == 0; ++i) {
+    // The fetch has reached the server (its thread may take a while to start).
+    QDeadlineTimer reached(10000);
+    while (server.count("/slow") == 0 && !reached.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
     }
     ASSERT_EQ(server.count("/slow"), 1);
     EXPECT_TRUE(window->loading());
