@@ -193,8 +193,7 @@ QString ImageCacheFile(const QString& url, const QString& urlPrefix) {
     return AppPaths::inProgramDir(QStringLiteral("Log/") + name);
 }
 
-bool PictureFromUrl(const QString& url, const QString& urlPrefix, QByteArray& stream,
-                    const std::atomic<bool>* cancel) {
+bool PictureFromUrl(const QString& url, const QString& urlPrefix, QByteArray& stream, const std::atomic<bool>* cancel) {
     stream.clear();
     const QString cacheFile = ImageCacheFile(url, urlPrefix);
     if (cacheFile.isEmpty()) {

@@ -4,9 +4,9 @@
 #include "platform/image/ImageCodec.h"
 #include "station/ui/StationFont.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QShowEvent>

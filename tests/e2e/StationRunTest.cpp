@@ -132,8 +132,8 @@ TEST_F(StationRun, TheOfficeEndsWithTheStation) {
     const auto ownOfficeOnly = [&] {
         const std::vector<qint64> now = offices();
         return now.size() >= 2 && std::none_of(now.begin(), now.end(), [&](qint64 pid) {
-            return std::find(left.begin(), left.end(), pid) != left.end();
-        });
+                   return std::find(left.begin(), left.end(), pid) != left.end();
+               });
     };
     ASSERT_TRUE(waitFor(ownOfficeOnly)) << "the earlier office still runs, or the station started none";
 

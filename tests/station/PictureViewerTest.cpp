@@ -1,11 +1,11 @@
 // The weight list's picture viewer against a picture host that answers one
 // picture and stalls on the others.
 
+#include "platform/image/ImageCodec.h"
 #include "station/ui/UFrmShowImageUrl.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/station/DialogTesting.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -22,11 +22,7 @@ using namespace DialogTesting;
 std::string picturePng(const QColor& colour) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return ImageCodec::encodePng(image).bytes.toStdString();
 }
 
 bool waitUntil(const std::function<bool()>& condition) {
@@ -44,8 +40,8 @@ bool waitUntil(const std::function<bool()>& condition) {
 TEST(PictureViewer, AStalledPictureHostHoldsNeitherTheWindowNorTheTimers) {
     FakeHttpServer host;
     host.on("/image/viewer-stall/a1.png", FakeHttpServer::Reply::withStatus(200, picturePng(Qt::red), "image/png"));
-    for (const char* stalled : {"/image/viewer-stall/a2.png", "/image/viewer-stall/l1.png",
-                                "/image/viewer-stall/l2.png"}) {
+    for (const char* stalled :
+         {"/image/viewer-stall/a2.png", "/image/viewer-stall/l1.png", "/image/viewer-stall/l2.png"}) {
         host.on(stalled, FakeHttpServer::Reply::never());
     }
     const QString base = host.url() + QStringLiteral("image/viewer-stall/");

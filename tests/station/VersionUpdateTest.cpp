@@ -3,8 +3,8 @@
 // be opened, the package download against a real HTTP peer (complete 2xx
 // only, nothing left behind otherwise), and the dialog itself offscreen.
 
-#include "platform/app/BackgroundTasks.h"
 #include "station/core/VersionUpdate.h"
+#include "platform/app/BackgroundTasks.h"
 #include "station/ui/UFrmVersion.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakeShell.h"

@@ -599,8 +599,8 @@ private:
     Reference<frame::XDesktop2> m_desktop;
     pid_t m_pid = -1;
     pid_t m_group = -1;
-    pid_t m_guard = -1;   // the guard process of the running office
-    int m_lifeline = -1;  // the station's end of the guard's pipe
+    pid_t m_guard = -1;  // the guard process of the running office
+    int m_lifeline = -1; // the station's end of the guard's pipe
     bool m_headless = true;
     bool m_leftOpen = false;
     std::mutex m_mutex; // the process and the connection above
