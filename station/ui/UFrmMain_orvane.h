@@ -382,6 +382,11 @@ public:
     VersionDialogInput versionDialogInput() const;
     VersionDialogPorts versionDialogPorts();
 
+    // A signal asked the station to end (a service manager's stop, Ctrl+C, a
+    // lost session): it ends as 退出 does once answered, also from inside an
+    // open box.
+    void EndStationOnSignal(const QString& signalName);
+
 private:
     void WireStaffButtons();
     void EndStation();

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
-
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -345,8 +345,11 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer
     auto window = std::make_unique<TFrmUrlTest>();
     window->url = server.url() + QStringLiteral("slow");
     window->show();
-    for (int i = 0; i < 500 && server.count("/slow") == 0; ++i) {
+    // The fetch has reached the server (its thread may take a while to start).
+    QDeadlineTimer reached(10000);
+    while (server.count("/slow") == 0 && !reached.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
     }
     ASSERT_EQ(server.count("/slow"), 1);
     EXPECT_TRUE(window->loading());
