@@ -82,6 +82,14 @@ void BillTicketPrint::Print(const TVCarWeightInfo& entry, bool reprint, Done don
     }
 }
 
+void BillTicketPrint::PrintReported(const TVCarWeightInfo& entry, bool reprint, Reported reported) {
+    Print(entry, reprint, [this, reported = std::move(reported)](bool ok) {
+        if (reported) {
+            reported(ok, ok ? QString() : m_failure);
+        }
+    });
+}
+
 void BillTicketPrint::runQueued() {
     if (m_busy || m_queue.empty()) {
         return;
@@ -92,7 +100,9 @@ void BillTicketPrint::runQueued() {
 }
 
 bool BillTicketPrint::printNow(const TVCarWeightInfo& entry, bool reprint) {
+    m_failure.clear();
     if (entry.carArriveNo.trimmed().isEmpty()) {
+        m_failure = QStringLiteral("没有称重序号");
         return false;
     }
     m_busy = true;
@@ -140,6 +150,7 @@ bool BillTicketPrint::printNow(const TVCarWeightInfo& entry, bool reprint) {
     }
     m_busy = false;
     if (failed) {
+        m_failure = copy.msg.trimmed().isEmpty() ? PrintFailedText : copy.msg.trimmed();
         reportFailure(copy);
         flashFailed();
     } else {

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -489,8 +490,16 @@ void TFrmCementWeightList::ReprintRow(int row) {
         TVCarWeightInfo entry;
         UnitKestrom::VCarWeightInfo_init(entry);
         UnitKestrom::VCarWeightInfo_fromJson(entry, parsed.value);
-        // The ticket print reports its own failures; a ticket being made finishes first.
-        m_context.printBillTicket(entry, true, {});
+        // A ticket being made finishes first; the outcome shows here, over the main screen's panel.
+        showStatus(ReprintingText);
+        StatusBar1->repaint();
+        const QString arriveNo = entry.carArriveNo;
+        QPointer<TFrmCementWeightList> self(this);
+        m_context.printBillTicket(entry, true, [self, arriveNo](bool ok, const QString& reason) {
+            if (self) {
+                self->showStatus(ReprintOutcomeText(arriveNo, ok, reason));
+            }
+        });
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("过磅单列表 补打: ") + QString::fromLocal8Bit(e.what()));
         UMyUtils::ShowPromptBox(this, ReprintFailedText, QMessageBox::Warning);
