@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -112,8 +113,24 @@ TFrmCementWeightList::TFrmCementWeightList(WeightListContext context, QWidget* p
     StatusBar1->setFrameShape(QFrame::StyledPanel);
     root->addWidget(StatusBar1);
 
-    resize(1360, 760);
     FormCreate();
+    fitToStation();
+}
+
+void TFrmCementWeightList::fitToStation() {
+    // The design size, within the station's window (the screen without one),
+    // and never smaller than the controls need to be usable.
+    QSize size(1360, 760);
+    QRect area;
+    if (parentWidget() != nullptr) {
+        area = parentWidget()->window()->geometry();
+    } else if (screen() != nullptr) {
+        area = screen()->availableGeometry();
+    }
+    if (area.isValid()) {
+        size = size.boundedTo(area.size());
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 TFrmCementWeightList::~TFrmCementWeightList() = default;
@@ -139,6 +156,7 @@ void TFrmCementWeightList::buildFilterPanel(QWidget* panel) {
     edt_loadometerName = edit(panel, QStringLiteral("edt_loadometerName"), 120);
     edt_loadometerName->setReadOnly(true);
     BtnLoadometer = button(panel, QStringLiteral("BtnLoadometer"), QStringLiteral("选"));
+    BtnLoadometer->setFixedWidth(44); // one character
     edt_loadometerNo = edit(panel, QStringLiteral("edt_loadometerNo"), 0);
     edt_loadometerNo->hide();
     edt_arriveType = new QComboBox(panel);
@@ -152,7 +170,7 @@ void TFrmCementWeightList::buildFilterPanel(QWidget* panel) {
     BtnCarNo_XG->hide();
     edt_nfcUUid = edit(panel, QStringLiteral("edt_nfcUUid"), 130);
     edt_arriveNo = edit(panel, QStringLiteral("edt_arriveNo"), 130);
-    edt_externalCode = edit(panel, QStringLiteral("edt_externalCode"), 150);
+    edt_externalCode = edit(panel, QStringLiteral("edt_externalCode"), 130);
     ckb1 = new QCheckBox(QStringLiteral("登记"), panel);
     ckb2 = new QCheckBox(QStringLiteral("在场"), panel);
     ckb3 = new QCheckBox(QStringLiteral("离场"), panel);
@@ -167,7 +185,7 @@ void TFrmCementWeightList::buildFilterPanel(QWidget* panel) {
     BtnPrint = button(panel, QStringLiteral("BtnPrint"), QStringLiteral("打印"));
     BtnPrint->hide();
     for (QPushButton* b : {SBtnSearch, SBtnClear, SBtnExit}) {
-        b->setMinimumSize(90, 34);
+        b->setMinimumSize(80, 34);
     }
 
     auto* dates = new QHBoxLayout();

@@ -87,6 +87,7 @@ protected:
 
 private:
     void buildFilterPanel(QWidget* panel);
+    void fitToStation();
     void FormCreate();
     void FormShow();
     void setupGrid();
