@@ -5,6 +5,7 @@
 #include "station/core/StationControl.h"
 
 #include "backend/UnitOrvane.h"
+#include "backend/UnitOrvane_BaseWeight.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
@@ -41,6 +42,7 @@ void StationControl::ReloadConfiguration() {
     }
     m_core.devicesApplyPending = false;
     m_core.backendLoadPending = false;
+    UnitOrvane_BaseWeight::OVClearBaseWeight(m_core.inputBaseWeight);
     m_links.talk->MemoLog(QStringLiteral("重新加载配置"));
     velkLogUnit::WriteDebugLog(QStringLiteral("重新加载配置 --- 动态数据"));
 

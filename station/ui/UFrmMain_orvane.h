@@ -33,12 +33,21 @@ class SpeechEngine;
 class QTimer;
 class StabilityLight;
 class QTimer;
+struct TITNFCMaterial;
+struct TITWhDeliver;
+struct TOVBaseWeight;
+struct TOVBaseWeightDetail;
 struct TVCarWeightInfo;
 struct VersionDialogInput;
 struct VersionDialogPorts;
 struct WeightListContext;
 
+namespace flows {
+class LaneAFlows;
+} // namespace flows
+
 namespace Station {
+class WeighingScreenPort;
 class LaneControl;
 class LaneWeighing;
 class SettingsDialogFlow;
@@ -378,6 +387,43 @@ private:
     void WireStaffButtons();
     void EndStation();
     // ---- end of staff ----
+
+    // ---- Card, transfer and ship flows of lane A (UFrmMain_orvane_flows.cpp). The flows live in
+    // flows::LaneAFlows; these members keep the station's names.
+public:
+    // Lane A's flows; nullptr until the weighing is wired.
+    flows::LaneAFlows* laneAFlows();
+
+    // The business types the flows compare and write.
+    const QString& arriveTypeInsideWeigh() const { return m_core.arriveTypeInsideWeigh; }
+    const QString& arriveTypeCarRepeat() const { return m_core.arriveTypeCarRepeat; }
+    const QString& arriveTypeShipIron() const { return m_core.arriveTypeShipIron; }
+    const QString& arriveTypeStockTransfer() const { return m_core.arriveTypeStockTransfer; }
+    const QString& arriveTypeShipOutside() const { return m_core.arriveTypeShipOutside; }
+    const QString& arriveTypeShipSale() const { return m_core.arriveTypeShipSale; }
+    const QString& arriveTypeInsideIssue2() const { return m_core.arriveTypeInsideIssue2; }
+
+    // The card weighing of lane A's truck now; a weighing without a card
+    // reports through done once its snapshots are up.
+    void RecordWeighLaneA(const QString& arriveType, const QString& nfcId, const QString& nfcUuid,
+                          const QString& isTare, TITNFCMaterial* card, bool strict, std::function<void(bool)> done);
+    static bool IsInternalPlate(const QString& plate);
+    void CheckDeliveryNote(const QString& plate, const QString& tMark, bool speak, QString& answer);
+    bool InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideWeighLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver, bool strict);
+    bool ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict);
+
+    // 内转刷卡: the vehicle card form for lane A's truck.
+    void BtnNFCClick();
+    // 班次称皮: the shift tare form for lane A's truck.
+    void BtnBaseClassWeighClick();
+
+private:
+    struct FlowParts;
+    void WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen);
+    std::shared_ptr<FlowParts> m_flows; // made here, freed where the type is complete
+    // ---- end of flows ----
 
     // ---- Settings: hot keys and settings dialogs (UFrmMain_orvane_staff.cpp). The rules live in the
     // core's SettingsDialogFlow; the dialogs are TFrmConfig_carCamera, TFrmConfig_orvane and TFrmWeightUrl.
