@@ -138,7 +138,8 @@ WeightListContext TFrmMain_orvane::weightListContext() {
     context.tableCodeCarLog = m_core.tableCodeCarLog;
     context.kioskMode = m_core.kioskMode;
     context.dateFormat = m_core.fmtSettings.shortDateFormat;
-    context.printBillTicket = [this](const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done) {
+    context.printBillTicket = [this](const TVCarWeightInfo& entry, bool reprint,
+                                     Station::BillTicketPrint::Reported done) {
         PrintBillTicket(entry, reprint, std::move(done));
     };
     return context;

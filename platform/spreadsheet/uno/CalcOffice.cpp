@@ -639,6 +639,7 @@ public:
                 }
             });
         }
+        m_caption = caption;
     }
 
     void addWorkbook(const QString& templatePath) override {
@@ -837,8 +838,8 @@ public:
         } else if (m_printers.exists && !m_printers.exists(printer)) {
             fail(QStringLiteral("打印机“%1”不存在").arg(printer));
         }
-        if (const std::optional<awt::Size> across = pageAcross(); across && m_printers.printPdf) {
-            printAcross(copies, printer, *across);
+        if (m_printers.printPdf) {
+            printAsPdf(copies, printer);
             return;
         }
         guarded(QStringLiteral("打印到") + printer, [&] {
@@ -864,30 +865,31 @@ public:
         });
     }
 
-    // The office draws a page laid out across unturned onto the printer's upright
-    // paper, cutting it; such a workbook goes to the queue as a PDF of its pages,
-    // which the scheduler turns and fits to the paper.
-    void printAcross(int copies, const QString& printer, const awt::Size& page) {
+    // The workbook goes to the queue as a PDF of its pages, on paper of the
+    // page's size, under the caption as the job's name (the office would name
+    // every job after an unsaved document). A page laid out across goes on
+    // upright paper, which the scheduler turns it onto and fits it to (the
+    // office itself would cut it).
+    void printAsPdf(int copies, const QString& printer) {
         QTemporaryDir dir;
         if (!dir.isValid()) {
             fail(QStringLiteral("打印到%1: 无法建立临时文件夹").arg(printer));
         }
         const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
         storePdf(pdf);
-        const QString title = guarded(QStringLiteral("工作簿标题"), [&] {
-            Reference<frame::XTitle> t(frame(), UNO_QUERY);
-            return t.is() ? toQ(t->getTitle()) : QString();
-        });
-        // The paper of the page's size, upright (the size is in hundredths of a millimetre).
-        const QString refused =
-            m_printers.printPdf(printer, pdf, title, copies, page.Height / 100.0, page.Width / 100.0);
+        // The size is in hundredths of a millimetre.
+        const awt::Size page = pageSize();
+        const bool across = page.Width > page.Height;
+        const double widthMm = (across ? page.Height : page.Width) / 100.0;
+        const double heightMm = (across ? page.Width : page.Height) / 100.0;
+        const QString refused = m_printers.printPdf(printer, pdf, m_caption, copies, widthMm, heightMm);
         if (!refused.isEmpty()) {
             fail(QStringLiteral("打印到%1: %2").arg(printer, refused));
         }
     }
 
-    // The page size of the active sheet's page style when it is laid out across (wider than high).
-    std::optional<awt::Size> pageAcross() const {
+    // The page size of the active sheet's page style.
+    awt::Size pageSize() const {
         return guarded(QStringLiteral("页面设置"), [&] {
             Reference<beans::XPropertySet> sheet(activeSheet(), UNO_QUERY_THROW);
             OUString styleName;
@@ -896,10 +898,11 @@ public:
             Reference<container::XNameAccess> pageStyles(
                 families->getStyleFamilies()->getByName(OUString("PageStyles")), UNO_QUERY_THROW);
             Reference<beans::XPropertySet> style(pageStyles->getByName(styleName), UNO_QUERY_THROW);
-            // The page's size says it; its landscape flag is not always set by the workbook's import.
+            // The page's size says whether it lies across; its landscape flag is not always set by the
+            // workbook's import.
             awt::Size size;
             style->getPropertyValue(OUString("Size")) >>= size;
-            return size.Width > size.Height ? std::optional<awt::Size>(size) : std::nullopt;
+            return size;
         });
     }
 
@@ -1061,6 +1064,7 @@ private:
     Reference<sheet::XSpreadsheet> m_active;
     std::vector<Picture> m_pictures;
     bool m_visible = false;
+    QString m_caption; // the application's caption: the name of its print jobs
 };
 
 } // namespace
