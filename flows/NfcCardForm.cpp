@@ -1,5 +1,6 @@
 #include "flows/NfcCardForm.h"
 
+#include "backend/UnitOrvane.h"
 #include "backend/UnitOrvane_BaseWeight.h"
 #include "flows/NfcCardNumber.h"
 #include "foundation/NumberFormat.h"
@@ -11,6 +12,8 @@
 namespace flows {
 
 namespace {
+
+const QString ShipCard = QStringLiteral("1");
 
 bool sameText(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -42,13 +45,31 @@ void copyBinding(const TPT2NFCMaterial& from, TITNFCMaterial& to) {
 
 const NfcCardFormKind& NfcCardFormKind::Vehicle() {
     static const NfcCardFormKind kind{
-        QStringLiteral("内部转运NFC刷卡"),
-        QStringLiteral("1"),
-        QStringLiteral("01内转称重"),
-        QStringLiteral("44内转发料"),
-        QStringLiteral(" 【不是 内转刷卡】 请点船刷卡 或称重"),
-        QStringLiteral("该卡为船绑物料，本页面为内转刷卡【非卸船】"),
-        QStringLiteral("该卡为二期船绑物料，本页面为内转刷卡【非二期装船】"),
+        .caption = QStringLiteral("内部转运NFC刷卡"),
+        .typeText = QStringLiteral("内转"),
+        .refusedCarType = QStringLiteral("1"),
+        .phaseOneType = QStringLiteral("01内转称重"),
+        .phaseTwoType = QStringLiteral("44内转发料"),
+        .otherTypeSuffix = QStringLiteral(" 【不是 内转刷卡】 请点船刷卡 或称重"),
+        .refusedCard = QStringLiteral("该卡为船绑物料，本页面为内转刷卡【非卸船】"),
+        .refusedPhaseTwoCardAtEntry = QStringLiteral("该卡为二期船绑物料，本页面为内转刷卡【非二期装船】"),
+        .fillsExpectedCard = true,
+    };
+    return kind;
+}
+
+const NfcCardFormKind& NfcCardFormKind::Ship() {
+    static const NfcCardFormKind kind{
+        .caption = QStringLiteral("船运NFC刷卡"),
+        .typeText = QStringLiteral("卸船"),
+        .refusedCarType = QStringLiteral("0"),
+        .phaseOneType = QStringLiteral("15船评铁"),
+        .phaseTwoType = QStringLiteral("42船销售"),
+        .otherTypeSuffix = QStringLiteral(" 不是船刷卡 【请点击内转刷卡 或称重】 "),
+        .refusedCard = QStringLiteral("该卡为内转绑物料，本页面为卸船刷卡【非内转】"),
+        .refusedPhaseTwoCardAtEntry = QString(),
+        .letsMessagesThrough = true,
+        .shipTrip = true,
     };
     return kind;
 }
@@ -106,6 +127,10 @@ NfcCardForm::Outcome NfcCardForm::Enter(const QString& typed) {
         return Outcome::Ignored;
     }
     m_busy = true;
+    if (m_kind.letsMessagesThrough && m_letThrough) {
+        // Still one swipe at a time: an Enter let through here is ignored.
+        m_letThrough();
+    }
     const QString number = NfcCardNumber(typed);
     TITNFCMaterial card;
     const Step step = m_state.caption == CaptionLeave ? SecondWeighing(number, card) : FirstWeighing(number, card);
@@ -119,6 +144,21 @@ NfcCardForm::Outcome NfcCardForm::Enter(const QString& typed) {
         break;
     }
     return Outcome::Refused;
+}
+
+std::optional<QString> NfcCardForm::ExpectedCardTyped(const QString& input) {
+    if (!m_kind.fillsExpectedCard || m_busy || m_state.caption != CaptionLeave || m_state.nfcId.isEmpty() ||
+        !input.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    // The exit then passes without the card: staff only.
+    m_busy = true;
+    const bool allowed = m_lane.talk().AskOperatorPassword(UnitOrvane::ReprintPwd);
+    m_busy = false;
+    if (!allowed || !m_lane.StillCurrent(QStringLiteral("输入操作密码"))) {
+        return std::nullopt;
+    }
+    return QString::number(m_state.nfcId.toULongLong(nullptr, 16));
 }
 
 NfcCardForm::Step NfcCardForm::SecondWeighing(const QString& number, TITNFCMaterial& card) {
@@ -173,8 +213,38 @@ NfcCardForm::Step NfcCardForm::FirstWeighing(const QString& number, TITNFCMateri
             Refuse(m_state.plate + QStringLiteral("没有班次皮重，请核对车牌（或修改）再过重车"));
             return Step::Stop;
         }
+        if (m_kind.shipTrip && card.carType == ShipCard) {
+            if (const Step warned = WarnWornShiftTare(shift); warned != Step::Done) {
+                return warned;
+            }
+        }
+    }
+    if (m_kind.shipTrip) {
+        m_state.message = ShipTrip(card);
     }
     return Weigh(card);
+}
+
+NfcCardForm::Step NfcCardForm::WarnWornShiftTare(const TITBaseClassWeigh& shift) {
+    const int used = NumberFormat::toInt(shift.useCount);
+    if (used < 2) {
+        return Step::Done;
+    }
+    const QString head = m_state.plate + QStringLiteral("的皮重 ") + shift.tareWeigh;
+    const QString warning = used == 2 ? head + QStringLiteral("已使用三次,卸车后返回先过皮！")
+                                      : head + QStringLiteral("已使用【") + QString::number(used + 1) +
+                                            QStringLiteral("次】,卸车后返回先过皮！");
+    changed();
+    // The driver confirms the box; the weighing goes on.
+    m_lane.talk().ShowOkMessage(warning);
+    return m_lane.StillCurrent(QStringLiteral("班次皮重使用提示")) ? Step::Done : Step::VisitEnded;
+}
+
+QString NfcCardForm::ShipTrip(const TITNFCMaterial& card) const {
+    const bool phaseTwo = card.project == PhaseTwo;
+    return QStringLiteral(" 船号:") + card.shipNo + QStringLiteral(" 商品:") + card.goodsName +
+           QStringLiteral(" 卸载地:") + (phaseTwo ? card.loadName2 : card.loadName1) + QStringLiteral(" 备注:") +
+           card.remark + (phaseTwo ? QStringLiteral(" 【二期】") : QStringLiteral(" 【一期】"));
 }
 
 void NfcCardForm::LookUpFailed(const QString& text) {

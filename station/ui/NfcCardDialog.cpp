@@ -2,8 +2,10 @@
 
 #include "foundation/velkLogUnit.h"
 #include "station/ui/StationFont.h"
+#include "station/ui/UFrmNfcCheck.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,9 +17,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& typeText, flows::CardWeighing& weighing,
-                             Station::TalkPort& talk, QWidget* parent)
-    : LaneFormDialog(parent), m_form(kind, weighing, talk) {
+NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, flows::CardWeighing& weighing, Station::TalkPort& talk,
+                             QWidget* parent)
+    : LaneFormDialog(parent), m_talk(talk), m_form(kind, weighing, talk) {
     setWindowTitle(kind.caption);
     setMinimumSize(960, 620);
 
@@ -35,7 +37,7 @@ NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& 
     lbl_inputPlate->setObjectName(QStringLiteral("lbl_inputPlate"));
     lbl_inputPlate->setFont(stationFont(FieldFontPx, true));
     edt_nfcIdNew = field(top, QStringLiteral("edt_nfcIdNew"), false);
-    lbl_nfcType = label(top, typeText);
+    lbl_nfcType = label(top, kind.typeText);
     lbl_nfcType->setObjectName(QStringLiteral("lbl_nfcType"));
     edt_nfcId = field(top, QStringLiteral("edt_nfcId"), true);
     grid->addWidget(label(top, QStringLiteral("车牌号")), 0, 0);
@@ -86,6 +88,10 @@ NfcCardDialog::NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& 
         o->installEventFilter(this);
     }
     m_form.setChanged([this] { ShowState(); });
+    m_form.setLetThrough([this] {
+        ShowState();
+        QCoreApplication::processEvents();
+    });
 }
 
 void NfcCardDialog::setPlate(const QString& plate) {
@@ -150,8 +156,10 @@ void NfcCardDialog::NfcIdNewEnter() {
     if (typed.trimmed().isEmpty()) {
         return;
     }
-    // A second swipe cannot reach the form while this one is handled.
-    edt_nfcIdNew->setEnabled(false);
+    if (!m_form.kind().letsMessagesThrough) {
+        // A second swipe cannot reach the form while this one is handled.
+        edt_nfcIdNew->setEnabled(false);
+    }
     m_form.state().tareRequired = ckb_tareWeigh->isChecked();
     const flows::NfcCardForm::Outcome outcome = m_form.Enter(typed);
     ShowState();
@@ -171,14 +179,22 @@ void NfcCardDialog::NfcIdNewEnter() {
 }
 
 void NfcCardDialog::BtnCheckClick() {
-    velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 卡使用检测未开放"));
+    if (m_form.busy()) {
+        // The swipe under way waits for its answer: a form opened over it would hold that wait until it closes.
+        velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 刷卡处理中, 卡使用检测未打开"));
+        return;
+    }
+    TFrmNFCCheck check(m_talk, this);
+    check.exec();
     FocusInput();
 }
 
 void NfcCardDialog::TypeDoubleClick() {
-    velkLogUnit::WriteDebugLog(windowTitle() + QStringLiteral(": 双击") + lbl_nfcType->text() +
-                               QStringLiteral("未开放"));
+    if (const std::optional<QString> typed = m_form.ExpectedCardTyped(edt_nfcIdNew->text())) {
+        edt_nfcIdNew->setText(*typed);
+    }
     FocusInput();
+    CloseWhenIdle();
 }
 
 bool NfcCardDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -3,7 +3,7 @@
 // the input the keyboard-wedge card reader types the card's number and Enter
 // into, the card number found, the message line and the "已称皮" box. The
 // rules are flows::NfcCardForm's; the vehicle and the ship form differ in
-// their kind and in the small text beside the input.
+// their kind.
 
 #include "flows/NfcCardForm.h"
 
@@ -33,12 +33,12 @@ public:
     QLabel* lbl_nfcType = nullptr;            // "内转" or "卸船"
     QPushButton* BtnLeave = nullptr;          // "下地磅"
     QPushButton* BtnClose = nullptr;          // "关闭"
-    QPushButton* BtnCheck = nullptr;          // "卡使用检测"
+    QPushButton* BtnCheck = nullptr;          // "卡使用检测": the card check form, modal
     QPushButton* BtnNFCMaterialCar = nullptr; // binding, hidden when shown
 
 protected:
-    NfcCardDialog(const flows::NfcCardFormKind& kind, const QString& typeText, flows::CardWeighing& weighing,
-                  Station::TalkPort& talk, QWidget* parent);
+    NfcCardDialog(const flows::NfcCardFormKind& kind, flows::CardWeighing& weighing, Station::TalkPort& talk,
+                  QWidget* parent);
 
     bool formBusy() const override { return m_form.busy(); }
     void formClosed() override { m_form.Closed(); }
@@ -56,5 +56,6 @@ private:
     void ReadyForSwipe();
     void FocusInput();
 
+    Station::TalkPort& m_talk;
     flows::NfcCardForm m_form;
 };

@@ -42,11 +42,12 @@ protected:
     static std::string card(const std::string& carType, const std::string& project,
                             const std::string& nfcId = "000000FF", const std::string& serial = "SN-1") {
         return R"({"id":"C1","NFCId":")" + nfcId + R"(","serialNumber":")" + serial + R"(","isTare":"1","carType":")" +
-               carType + R"(","project":")" + project + R"(","goodsName":"石灰石","loadName1":"一号料场"})";
+               carType + R"(","project":")" + project +
+               R"(","goodsName":"石灰石","loadName1":"一号料场","loadName2":"二号码头","shipNo":"S1","remark":"r"})";
     }
-    void shiftTare(const std::string& tare) {
-        internalTransfer.answer(ShiftTarePath,
-                                R"({"id":"B1","carNumber":"闽A12345","tareWeigh":")" + tare + R"(","useCount":"1"})");
+    void shiftTare(const std::string& tare, const std::string& useCount = "1") {
+        internalTransfer.answer(ShiftTarePath, R"({"id":"B1","carNumber":"闽A12345","tareWeigh":")" + tare +
+                                                   R"(","useCount":")" + useCount + R"("})");
     }
 
     FakeWeighingBackend weighing;

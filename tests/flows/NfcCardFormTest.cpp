@@ -3,6 +3,7 @@
 // weighing, and that one swipe gives at most one weighing of the form's truck.
 
 #include "flows/NfcCardForm.h"
+#include "backend/UnitOrvane.h"
 #include "tests/flows/CardFormFixture.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,7 @@ TEST_F(NfcCardFormTest, SecondWeighingChecksTheCardAgainstTheOpenWeighing) {
         std::string listed; // the list of that back-end
         Outcome outcome;
         QString message;
+        const flows::NfcCardFormKind* kind = &flows::NfcCardFormKind::Vehicle();
     } cases[] = {
         {"phase-1 card", "01内转称重", "000000ff", "255", false, "[" + card("0", "一期") + "]", Outcome::Weighed, {}},
         {"phase-2 card", "44内转发料", "000000FF", "255", true, "[" + card("0", "") + "]", Outcome::Weighed, {}},
@@ -152,6 +154,29 @@ TEST_F(NfcCardFormTest, SecondWeighingChecksTheCardAgainstTheOpenWeighing) {
         {"unknown card", "01内转称重", "000000FF", "255", false, "[]", Outcome::Refused, QStringLiteral("uuid不存在")},
         {"ship card", "01内转称重", "000000FF", "255", false, "[" + card("1", "一期") + "]", Outcome::Refused,
          QStringLiteral("该卡为船绑物料，本页面为内转刷卡【非卸船】")},
+        {"ship form: phase-1 ship card",
+         "15船评铁",
+         "000000FF",
+         "255",
+         false,
+         "[" + card("1", "一期") + "]",
+         Outcome::Weighed,
+         {},
+         &flows::NfcCardFormKind::Ship()},
+        {"ship form: phase-2 ship card",
+         "42船销售",
+         "000000FF",
+         "255",
+         true,
+         "[" + card("1", "二期") + "]",
+         Outcome::Weighed,
+         {},
+         &flows::NfcCardFormKind::Ship()},
+        {"ship form: internal-transfer business", "01内转称重", "000000FF", "255", false, "[]", Outcome::Refused,
+         QStringLiteral("01内转称重 不是船刷卡 【请点击内转刷卡 或称重】 "), &flows::NfcCardFormKind::Ship()},
+        {"ship form: vehicle card", "15船评铁", "000000FF", "255", false, "[" + card("0", "一期") + "]",
+         Outcome::Refused, QStringLiteral("该卡为内转绑物料，本页面为卸船刷卡【非内转】"),
+         &flows::NfcCardFormKind::Ship()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +186,7 @@ TEST_F(NfcCardFormTest, SecondWeighingChecksTheCardAgainstTheOpenWeighing) {
         openWeighing(c.arriveType, c.openNfcId);
         internalTransfer.answer(CardByUuidPath, R"({"list":)" + (c.phaseTwo ? "[]" : c.listed) + "}");
         phaseTwo.answer(PhaseTwoCardPath, R"({"list":)" + (c.phaseTwo ? c.listed : "[]") + "}");
-        NfcCardForm f(flows::NfcCardFormKind::Vehicle(), lane, talk);
+        NfcCardForm f(*c.kind, lane, talk);
         f.state().plate = QStringLiteral("闽A12345");
         f.state().caption = flows::CaptionArrive;
         ASSERT_TRUE(f.Shown());
@@ -177,12 +202,14 @@ TEST_F(NfcCardFormTest, SecondWeighingChecksTheCardAgainstTheOpenWeighing) {
         EXPECT_EQ(w.nfcId, QString::fromStdString(c.openNfcId));
         EXPECT_EQ(w.nfcUuid, QStringLiteral("SN-1"));
         EXPECT_TRUE(w.isTare.isEmpty());
-        EXPECT_EQ(w.card.carType, QStringLiteral("0"));
+        EXPECT_EQ(w.card.carType,
+                  c.kind == &flows::NfcCardFormKind::Ship() ? QStringLiteral("1") : QStringLiteral("0"));
         if (c.phaseTwo) {
             // The phase-2 binding goes into the card; a card without a project stays a phase-2 card.
             EXPECT_EQ(phaseTwo.lastBody(PhaseTwoCardPath).value("nfcSequence", ""), "000000FF");
             EXPECT_EQ(internalTransfer.server().count(CardByUuidPath), 0);
             EXPECT_EQ(w.card.project, flows::PhaseTwo);
+            EXPECT_EQ(w.card.shipNo, QStringLiteral("S1"));
             EXPECT_EQ(w.card.goodsName, QStringLiteral("石灰石"));
             EXPECT_EQ(w.card.serialNumber, QStringLiteral("SN-1"));
         } else {
@@ -237,4 +264,156 @@ TEST_F(NfcCardFormTest, ATruckThatLeftDuringALookUpIsNotWeighed) {
     late.state().plate = QStringLiteral("闽A12345");
     EXPECT_FALSE(late.Shown());
     EXPECT_EQ(weighing.server().count(InYardPath), 1);
+}
+
+TEST_F(NfcCardFormTest, ShipFormFirstWeighingWarnsOfAWornShiftTareAndShowsTheTrip) {
+    const QString head = QStringLiteral("闽A12345的皮重 15.2");
+    const QString phaseOneTrip = QStringLiteral(" 船号:S1 商品:石灰石 卸载地:一号料场 备注:r 【一期】");
+    const struct {
+        const char* name;
+        std::string card;
+        std::string useCount;
+        bool tareRequired;
+        Outcome outcome;
+        QString message;
+        QStringList warnings;
+    } cases[] = {
+        {"phase-1 ship card", card("1", "一期"), "1", true, Outcome::Weighed, phaseOneTrip, {}},
+        {"phase-2 ship card",
+         card("1", "二期"),
+         "0",
+         true,
+         Outcome::Weighed,
+         QStringLiteral(" 船号:S1 商品:石灰石 卸载地:二号码头 备注:r 【二期】"),
+         {}},
+        {"tare used twice",
+         card("1", "一期"),
+         "2",
+         true,
+         Outcome::Weighed,
+         phaseOneTrip,
+         {head + QStringLiteral("已使用三次,卸车后返回先过皮！")}},
+        {"tare used three times",
+         card("1", "一期"),
+         "3",
+         true,
+         Outcome::Weighed,
+         phaseOneTrip,
+         {head + QStringLiteral("已使用【4次】,卸车后返回先过皮！")}},
+        // Without the shift tare's look-up there is no count to warn of.
+        {"no shift tare needed", card("1", "一期"), "3", false, Outcome::Weighed, phaseOneTrip, {}},
+        {"vehicle card",
+         card("0", "一期"),
+         "1",
+         true,
+         Outcome::Refused,
+         QStringLiteral("该卡为内转绑物料，本页面为卸船刷卡【非内转】"),
+         {}},
+        // No phase-2 text of its own for the other form's cards.
+        {"phase-2 vehicle card",
+         card("0", "二期"),
+         "1",
+         true,
+         Outcome::Refused,
+         QStringLiteral("该卡为内转绑物料，本页面为卸船刷卡【非内转】"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lane.weighings.clear();
+        talk.okMessages.clear();
+        noOpenWeighing();
+        internalTransfer.answer(CardByNumberPath, "[" + c.card + "]");
+        shiftTare("15.2", c.useCount);
+        NfcCardForm f(flows::NfcCardFormKind::Ship(), lane, talk);
+        f.state().plate = QStringLiteral("闽A12345");
+        ASSERT_TRUE(f.Shown());
+        f.state().tareRequired = c.tareRequired;
+        QString messageAtWeighing;
+        lane.during = [&] { messageAtWeighing = f.state().message; };
+
+        EXPECT_EQ(f.Enter(QStringLiteral("255")), c.outcome);
+        EXPECT_EQ(talk.okMessages, c.warnings);
+        ASSERT_EQ(lane.weighings.size(), c.outcome == Outcome::Weighed ? 1u : 0u);
+        if (c.outcome == Outcome::Weighed) {
+            EXPECT_EQ(messageAtWeighing, c.message);
+            EXPECT_EQ(lane.weighings.front().card.carType, QStringLiteral("1"));
+        } else {
+            EXPECT_EQ(f.state().message, c.message);
+        }
+    }
+}
+
+TEST_F(NfcCardFormTest, ATruckThatLeftDuringTheShiftTareWarningIsNotWeighed) {
+    noOpenWeighing();
+    internalTransfer.answer(CardByNumberPath, "[" + card("1", "一期") + "]");
+    shiftTare("15.2", "2");
+    NfcCardForm f(flows::NfcCardFormKind::Ship(), lane, talk);
+    f.state().plate = QStringLiteral("闽A12345");
+    ASSERT_TRUE(f.Shown());
+    talk.okBoxOpen = [this] { lane.truck.visit = 8; };
+    EXPECT_EQ(f.Enter(QStringLiteral("255")), Outcome::VisitEnded);
+    EXPECT_EQ(talk.okMessages.size(), 1);
+    EXPECT_TRUE(lane.weighings.empty());
+}
+
+TEST_F(NfcCardFormTest, OnlyTheShipFormLetsMessagesThroughAndStillTakesOneSwipeAtATime) {
+    for (const flows::NfcCardFormKind* kind : {&flows::NfcCardFormKind::Vehicle(), &flows::NfcCardFormKind::Ship()}) {
+        SCOPED_TRACE(kind->caption.toStdString());
+        lane.weighings.clear();
+        internalTransfer.server().clearRequests();
+        noOpenWeighing();
+        internalTransfer.answer(CardByNumberPath, "[" + card(kind->refusedCarType == "1" ? "0" : "1", "一期") + "]");
+        shiftTare("15.2");
+        NfcCardForm f(*kind, lane, talk);
+        f.state().plate = QStringLiteral("闽A12345");
+        ASSERT_TRUE(f.Shown());
+        std::vector<Outcome> during;
+        f.setLetThrough([&] { during.push_back(f.Enter(QStringLiteral("255"))); });
+
+        EXPECT_EQ(f.Enter(QStringLiteral("255")), Outcome::Weighed);
+        EXPECT_EQ(during, kind->letsMessagesThrough ? std::vector<Outcome>{Outcome::Ignored} : std::vector<Outcome>{});
+        EXPECT_EQ(lane.weighings.size(), 1u);
+        EXPECT_EQ(internalTransfer.server().count(CardByNumberPath), 1);
+    }
+    EXPECT_TRUE(flows::NfcCardFormKind::Ship().letsMessagesThrough);
+}
+
+TEST_F(NfcCardFormTest, TheExpectedCardIsFilledInOnlyAfterTheOperatorPassword) {
+    const struct {
+        const char* name;
+        const flows::NfcCardFormKind* kind;
+        bool openWeighing; // second weighing with card 000000FF expected
+        QString input;
+        bool password;
+        bool asked;
+        std::optional<QString> typed;
+    } cases[] = {
+        {"given", &flows::NfcCardFormKind::Vehicle(), true, {}, true, true, QStringLiteral("255")},
+        {"refused", &flows::NfcCardFormKind::Vehicle(), true, {}, false, true, std::nullopt},
+        {"input not empty", &flows::NfcCardFormKind::Vehicle(), true, QStringLiteral("2"), true, false, std::nullopt},
+        {"first weighing", &flows::NfcCardFormKind::Vehicle(), false, {}, true, false, std::nullopt},
+        {"ship form", &flows::NfcCardFormKind::Ship(), true, {}, true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        talk.passwordsAsked.clear();
+        if (c.openWeighing) {
+            openWeighing("01内转称重");
+        } else {
+            noOpenWeighing();
+        }
+        NfcCardForm f(*c.kind, lane, talk);
+        f.state().plate = QStringLiteral("闽A12345");
+        ASSERT_TRUE(f.Shown());
+        talk.password = c.password;
+        EXPECT_EQ(f.ExpectedCardTyped(c.input), c.typed);
+        EXPECT_EQ(talk.passwordsAsked, c.asked ? QStringList{UnitOrvane::ReprintPwd} : QStringList{});
+    }
+    // The truck left while the password was asked.
+    openWeighing("01内转称重");
+    open(flows::CaptionLeave);
+    talk.password = true;
+    talk.during = [this] { lane.truck.visit = 8; };
+    EXPECT_EQ(form.ExpectedCardTyped({}), std::nullopt);
 }

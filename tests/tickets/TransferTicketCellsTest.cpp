@@ -622,17 +622,20 @@ TEST_F(TT, DeliveryNotesWalkTheGoodsLines) {
 TEST_F(TT, DeliveryNotesWalkMoreGoodsLinesThanTheLargestAnswerHolds) {
     // Pairs of lines whose names and order numbers differ only in case: half
     // of the lines are new names and new orders. A walk that looks every line
-    // up in the names seen so far takes hours on this many; the walk keeps up
-    // with the parser.
-    constexpr int Lines = 300000;
+    // up among the names seen so far takes longer on this many than a test
+    // may run; the walk keeps up with the parser.
+    constexpr int Lines = 500000;
     QString details = QStringLiteral(R"({"code":"0","data":{"list":[)");
+    details.reserve(Lines * 48);
     for (int i = 0; i < Lines; ++i) {
         const QString n = QString::number(i / 2);
-        const bool upper = i % 2 == 1;
-        details += (i ? QStringLiteral(",") : QString()) + QStringLiteral(R"({"goodsName2":")") +
-                   (upper ? QStringLiteral("G") : QStringLiteral("g")) + n + QStringLiteral(R"(","outOrderNo":")") +
-                   (upper ? QStringLiteral("O") : QStringLiteral("o")) + n +
-                   QStringLiteral(R"(","richardWeight":"1000"})");
+        if (i % 2 == 0) {
+            details += (i ? QStringLiteral(",") : QString()) + QStringLiteral(R"({"goodsName2":"g)") + n +
+                       QStringLiteral(R"(","outOrderNo":"o)") + n + QStringLiteral(R"(","richardWeight":"1000"})");
+        } else {
+            details += QStringLiteral(R"(,{"goodsName2":"G)") + n + QStringLiteral(R"(","outOrderNo":"O)") + n +
+                       QStringLiteral(R"("})");
+        }
     }
     details += QStringLiteral("]}}");
     ASSERT_GT(details.toUtf8().size(), 8 * 1024 * 1024);
