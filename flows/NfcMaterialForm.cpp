@@ -8,6 +8,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 #include "platform/text/Gbk.h"
+#include "station/core/BusyGuard.h"
 #include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitPelta2_NfcMaterial.h"
 
@@ -253,13 +254,19 @@ void NfcMaterialForm::weigh() {
 
 void NfcMaterialForm::readyForNextSwipe() {
     nfcIdNew.clear();
-    busy = false;
+}
+
+QString NfcMaterialForm::ExpectedCardReaderText() const {
+    bool ok = false;
+    const qulonglong value = m_nfcId.toULongLong(&ok, 16);
+    return secondWeighing() && ok ? QString::number(value) : QString();
 }
 
 void NfcMaterialForm::Swipe() {
-    if (nfcIdNew.trimmed().isEmpty() || busy) {
+    if (nfcIdNew.trimmed().isEmpty() || busy || m_swiping) {
         return;
     }
+    const Station::BusyGuard swiping(m_swiping);
     const QString number = NfcCardNumber(nfcIdNew);
     if (secondWeighing()) {
         QString phase;
@@ -316,7 +323,7 @@ void NfcMaterialForm::Bind() {
         message = QStringLiteral("必须选择启运地，才能绑定物料!");
         return;
     }
-    busy = true;
+    const Station::BusyGuard working(busy);
     const LookUp found = lookUpByNumber(number);
     if (found == LookUp::Failed) {
         fail(m_card.msg);
@@ -353,7 +360,6 @@ void NfcMaterialForm::Bind() {
             weigh();
         }
     }
-    busy = false;
 }
 
 } // namespace flows

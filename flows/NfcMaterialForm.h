@@ -72,6 +72,10 @@ public:
     // "绑内转物料".
     void Bind();
 
+    // A double-click on "内转": at the second weighing the expected card's
+    // number as the reader types it (decimal); empty otherwise.
+    QString ExpectedCardReaderText() const;
+
     const TITNFCMaterial& card() const { return m_card; }
 
 private:
@@ -88,6 +92,7 @@ private:
     CardWeighing& m_weighing;
     Station::TalkPort& m_talk;
     LaneATruck m_truck;
+    bool m_swiping = false; // a swipe is at work (the input stays enabled)
     TITNFCMaterial m_card;
     // The expected card and the open weighing's type.
     QString m_nfcId, m_nfcUuid, m_isTare, m_arriveType;
