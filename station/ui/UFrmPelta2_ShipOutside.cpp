@@ -1,0 +1,138 @@
+#include "station/ui/UFrmPelta2_ShipOutside.h"
+
+#include "foundation/velkLogUnit.h"
+#include "station/ui/FlowTile.h"
+#include "station/ui/StationFont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+// The heights of the form's top panel (plate, caption) and bottom panel
+// (delivery, message, buttons); the tiles take the height between them.
+constexpr int TopHeight = 70;
+constexpr int BottomHeight = 200;
+
+QLineEdit* field(QWidget* parent, const QString& name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setMinimumHeight(40);
+    return e;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(56);
+    b->setFont(stationFont(24, true));
+    return b;
+}
+
+} // namespace
+
+TFrmPelta2_ShipOutside::TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QWidget* parent)
+    : QDialog(parent), m_model(std::move(gross)) {
+    setObjectName(QStringLiteral("FrmPelta2_ShipOutside"));
+    setWindowTitle(flows::ShipOutsideCaption);
+    setFont(stationFont(22));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(12, 8, 12, 8);
+    root->setSpacing(6);
+
+    auto* top = new QHBoxLayout();
+    edt_carNo = field(this, QStringLiteral("edt_carNo"));
+    lbl_inputPlate = new QLabel(this);
+    lbl_inputPlate->setObjectName(QStringLiteral("lbl_inputPlate"));
+    lbl_inputPlate->setFont(stationFont(26, true));
+    top->addWidget(new QLabel(QStringLiteral("车牌号"), this));
+    top->addWidget(edt_carNo, 1);
+    top->addWidget(lbl_inputPlate);
+    root->addLayout(top);
+
+    lv_ship = new FlowTileList(this);
+    auto* tiles = new QScrollArea(this);
+    tiles->setWidget(lv_ship);
+    tiles->setWidgetResizable(true);
+    tiles->setFrameShape(QFrame::NoFrame);
+    root->addWidget(tiles, 1);
+
+    edt_goods = field(this, QStringLiteral("edt_goods"));
+    edt_msg = field(this, QStringLiteral("edt_msg"));
+    edt_msg->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    root->addWidget(edt_goods);
+    root->addWidget(edt_msg);
+
+    auto* buttons = new QHBoxLayout();
+    BtnWeigh = button(this, QStringLiteral("BtnWeigh"), QStringLiteral("外船首次过磅"));
+    BtnClose = button(this, QStringLiteral("BtnClose"), QStringLiteral("关闭"));
+    buttons->addStretch(1);
+    buttons->addWidget(BtnWeigh);
+    buttons->addWidget(BtnClose);
+    root->addLayout(buttons);
+    setFixedSize(lv_ship->sizeHint().width() + 40, TopHeight + BottomHeight + 140);
+
+    connect(BtnWeigh, &QPushButton::clicked, this, [this] { BtnWeighClick(); });
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lv_ship, &FlowTileList::touched, this,
+            [this](int index) { run("lv_shipTouched", [this, index] { m_model.Touch(index); }); });
+}
+
+void TFrmPelta2_ShipOutside::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TFrmPelta2_ShipOutside::FormShow() {
+    m_model.plate = edt_carNo->text();
+    m_model.caption = lbl_inputPlate->text();
+    run("FormShow", [this] { m_model.FormShow(); });
+    QStringList names;
+    for (const TPT2WhDeliver& d : m_model.deliveries) {
+        names << d.carNumber;
+    }
+    lv_ship->setTiles(names);
+    setFixedHeight(TopHeight + BottomHeight + m_model.extraHeight);
+}
+
+void TFrmPelta2_ShipOutside::showModel() {
+    lbl_inputPlate->setText(m_model.caption);
+    edt_goods->setText(m_model.description);
+    edt_msg->setText(m_model.message);
+    edt_msg->setCursorPosition(0);
+    lv_ship->setSelected(m_model.selected);
+    BtnWeigh->setEnabled(!m_model.busy);
+}
+
+template <typename F> void TFrmPelta2_ShipOutside::run(const char* where, F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
+    }
+    showModel();
+    if (m_model.weighDone) {
+        accept();
+    }
+}
+
+void TFrmPelta2_ShipOutside::BtnWeighClick() {
+    BtnWeigh->setEnabled(false);
+    run("BtnWeighClick", [this] { m_model.Weigh(); });
+}
