@@ -66,7 +66,9 @@ void FlowTileList::paintEvent(QPaintEvent*) {
         // Sizes are in points of a 96-dpi screen.
         p.setFont(stationFont((font.size * 96 + 36) / 72, true));
         p.setPen(chosen ? Qt::red : Qt::black);
+        p.setClipRect(r);
         p.drawText(r.adjusted(font.dx, font.dy, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_names[i]);
+        p.setClipping(false);
     }
 }
 
