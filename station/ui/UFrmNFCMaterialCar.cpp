@@ -1,6 +1,6 @@
 #include "station/ui/UFrmNFCMaterialCar.h"
 
-#include "foundation/velkLogUnit.h"
+#include "station/ui/FlowDialogParts.h"
 #include "station/ui/FlowTile.h"
 #include "station/ui/StationFont.h"
 
@@ -15,33 +15,17 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
+#include <utility>
 
 namespace {
+
+using FlowDialogParts::button;
+using FlowDialogParts::field;
 
 // The heights of the form's top panel (plate, caption) and bottom panel
 // (card, message, buttons); the tiles take the height between them.
 constexpr int TopHeight = 70;
 constexpr int BottomHeight = 250;
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    // Enter belongs to the card reader, never to a button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setMinimumHeight(56);
-    b->setFont(stationFont(24, true));
-    return b;
-}
-
-QLineEdit* field(QWidget* parent, const QString& name, bool readOnly) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    e->setMinimumHeight(40);
-    return e;
-}
 
 } // namespace
 
@@ -167,14 +151,7 @@ void TFrmNFCMaterialCar::showModel() {
 
 template <typename F> void TFrmNFCMaterialCar::run(const char* where, F&& action) {
     m_model.tareWeighed = ckb_tareWeigh->isChecked();
-    try {
-        action();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
+    FlowDialogParts::guarded(where, std::forward<F>(action));
     showModel();
     if (m_model.weighDone) {
         accept();

@@ -1,6 +1,6 @@
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 
-#include "foundation/velkLogUnit.h"
+#include "station/ui/FlowDialogParts.h"
 #include "station/ui/FlowTile.h"
 #include "station/ui/StationFont.h"
 
@@ -12,32 +12,17 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <utility>
 
 namespace {
+
+using FlowDialogParts::button;
+using FlowDialogParts::field;
 
 // The heights of the form's top panel (plate, caption) and bottom panel
 // (delivery, message, buttons); the tiles take the height between them.
 constexpr int TopHeight = 70;
 constexpr int BottomHeight = 200;
-
-QLineEdit* field(QWidget* parent, const QString& name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    e->setMinimumHeight(40);
-    return e;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumHeight(56);
-    b->setFont(stationFont(24, true));
-    return b;
-}
 
 } // namespace
 
@@ -52,7 +37,7 @@ TFrmPelta2_ShipOutside::TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QW
     root->setSpacing(6);
 
     auto* top = new QHBoxLayout();
-    edt_carNo = field(this, QStringLiteral("edt_carNo"));
+    edt_carNo = field(this, QStringLiteral("edt_carNo"), true);
     lbl_inputPlate = new QLabel(this);
     lbl_inputPlate->setObjectName(QStringLiteral("lbl_inputPlate"));
     lbl_inputPlate->setFont(stationFont(26, true));
@@ -68,8 +53,8 @@ TFrmPelta2_ShipOutside::TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QW
     tiles->setFrameShape(QFrame::NoFrame);
     root->addWidget(tiles, 1);
 
-    edt_goods = field(this, QStringLiteral("edt_goods"));
-    edt_msg = field(this, QStringLiteral("edt_msg"));
+    edt_goods = field(this, QStringLiteral("edt_goods"), true);
+    edt_msg = field(this, QStringLiteral("edt_msg"), true);
     edt_msg->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
     root->addWidget(edt_goods);
     root->addWidget(edt_msg);
@@ -118,14 +103,7 @@ void TFrmPelta2_ShipOutside::showModel() {
 }
 
 template <typename F> void TFrmPelta2_ShipOutside::run(const char* where, F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
+    FlowDialogParts::guarded(where, std::forward<F>(action));
     showModel();
     if (m_model.weighDone) {
         accept();

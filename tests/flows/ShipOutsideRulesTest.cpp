@@ -6,6 +6,15 @@
 
 namespace {
 
+TPT2WhDeliver deliver(const char* id, const char* flag = "1", const char* mark = "2") {
+    TPT2WhDeliver d;
+    d.id = QString::fromUtf8(id);
+    d.carNumber = QStringLiteral("船A");
+    d.flag = QString::fromUtf8(flag);
+    d.mark = QString::fromUtf8(mark);
+    return d;
+}
+
 TEST(ShipOutsideRules, FirstWeighingRefusals) {
     const struct {
         const char* name;
@@ -13,44 +22,14 @@ TEST(ShipOutsideRules, FirstWeighingRefusals) {
         std::optional<TPT2WhDeliver> deliver;
         const char* refusal;
     } cases[] = {
-        {"no plate", " ", TPT2WhDeliver{}, "未识别到车牌号,无法外船过磅"},
+        {"no plate", " ", deliver("D1"), "未识别到车牌号,无法外船过磅"},
         {"no delivery", "晋A1", std::nullopt, "未选择外船船号，不能外传过磅"},
-        {"delivery without id", "晋A1",
-         [] {
-             TPT2WhDeliver d;
-             d.id = QStringLiteral(" ");
-             return d;
-         }(),
-         "未选择外船船号，不能外传过磅"},
-        {"stopped", "晋A1",
-         [] {
-             TPT2WhDeliver d;
-             d.id = QStringLiteral("D1");
-             d.carNumber = QStringLiteral("船A");
-             d.flag = QStringLiteral("0");
-             d.mark = QStringLiteral("2");
-             return d;
-         }(),
-         "船A未开启或已停运 不能再 进场过磅"},
-        {"inside ship", "晋A1",
-         [] {
-             TPT2WhDeliver d;
-             d.id = QStringLiteral("D1");
-             d.carNumber = QStringLiteral("船A");
-             d.flag = QStringLiteral("1");
-             d.mark = QStringLiteral("1");
-             return d;
-         }(),
-         "船A不是外部船运 不能再 进场过磅"},
-        {"unloading", "晋A1",
-         [] {
-             TPT2WhDeliver d;
-             d.id = QStringLiteral("D1");
-             d.flag = QStringLiteral("3");
-             d.mark = QStringLiteral("3");
-             return d;
-         }(),
-         ""},
+        {"delivery without id", "晋A1", deliver(" "), "未选择外船船号，不能外传过磅"},
+        {"stopped", "晋A1", deliver("D1", "0"), "船A未开启或已停运 不能再 进场过磅"},
+        {"flag no number", "晋A1", deliver("D1", "x"), "船A未开启或已停运 不能再 进场过磅"},
+        {"inside ship", "晋A1", deliver("D1", "1", "1"), "船A不是外部船运 不能再 进场过磅"},
+        {"loading", "晋A1", deliver("D1", "1", "2"), ""},
+        {"unloading", "晋A1", deliver("D1", "3", "3"), ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(flows::ShipOutsideGrossRefusal(QString::fromUtf8(c.plate), c.deliver ? &*c.deliver : nullptr),
