@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -39,22 +38,8 @@ TFrmNFCMaterialCar::TFrmNFCMaterialCar(flows::CardWeighing& weighing, Station::T
     root->setContentsMargins(12, 8, 12, 8);
     root->setSpacing(6);
 
-    auto* top = new QHBoxLayout();
-    edt_carNo = field(this, QStringLiteral("edt_carNo"), true);
-    lbl_inputPlate = new QLabel(this);
-    lbl_inputPlate->setObjectName(QStringLiteral("lbl_inputPlate"));
-    lbl_inputPlate->setFont(stationFont(26, true));
-    top->addWidget(new QLabel(QStringLiteral("车牌号"), this));
-    top->addWidget(edt_carNo, 1);
-    top->addWidget(lbl_inputPlate);
-    root->addLayout(top);
-
-    lv_load = new FlowTileList(this);
-    auto* tiles = new QScrollArea(this);
-    tiles->setWidget(lv_load);
-    tiles->setWidgetResizable(true);
-    tiles->setFrameShape(QFrame::NoFrame);
-    root->addWidget(tiles, 1);
+    FlowDialogParts::addTruckPanel(this, root, edt_carNo, lbl_inputPlate);
+    lv_load = FlowDialogParts::addTiles(this, root);
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(8);

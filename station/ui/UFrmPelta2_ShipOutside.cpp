@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -36,22 +35,8 @@ TFrmPelta2_ShipOutside::TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QW
     root->setContentsMargins(12, 8, 12, 8);
     root->setSpacing(6);
 
-    auto* top = new QHBoxLayout();
-    edt_carNo = field(this, QStringLiteral("edt_carNo"), true);
-    lbl_inputPlate = new QLabel(this);
-    lbl_inputPlate->setObjectName(QStringLiteral("lbl_inputPlate"));
-    lbl_inputPlate->setFont(stationFont(26, true));
-    top->addWidget(new QLabel(QStringLiteral("车牌号"), this));
-    top->addWidget(edt_carNo, 1);
-    top->addWidget(lbl_inputPlate);
-    root->addLayout(top);
-
-    lv_ship = new FlowTileList(this);
-    auto* tiles = new QScrollArea(this);
-    tiles->setWidget(lv_ship);
-    tiles->setWidgetResizable(true);
-    tiles->setFrameShape(QFrame::NoFrame);
-    root->addWidget(tiles, 1);
+    FlowDialogParts::addTruckPanel(this, root, edt_carNo, lbl_inputPlate);
+    lv_ship = FlowDialogParts::addTiles(this, root);
 
     edt_goods = field(this, QStringLiteral("edt_goods"), true);
     edt_msg = field(this, QStringLiteral("edt_msg"), true);
