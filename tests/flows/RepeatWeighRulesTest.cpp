@@ -234,30 +234,30 @@ TEST(SaleReceiptBody, KeysInOrderForPickupAndTransfer) {
     const ShippedLines shipped = SumShippedLines({a, b}, {}, {}, {}, {});
 
     const QString pickup = SaleReceiptBody(SaleExit::Pickup, weigh, a, {a, b}, shipped);
-    const std::vector<std::string> pickupKeys = {"receiptSaleInfoList",
-                                                 "carNo",
-                                                 "grossWeight",
-                                                 "tareWeight",
-                                                 "netWeight",
-                                                 "loadometerNo1",
-                                                 "loadometerName1",
-                                                 "loadometerNumber1",
-                                                 "loadometerNo2",
-                                                 "loadometerName2",
-                                                 "loadometerNumber2",
-                                                 "tFlag",
-                                                 "ttype",
-                                                 "originalVoucher",
-                                                 "assistWeight",
-                                                 "remark",
-                                                 "supplierName",
-                                                 "totalWeigh",
-                                                 "goodName",
-                                                 "loadName1",
-                                                 "freeItem1",
-                                                 "freeItem2",
-                                                 "freeItem0",
-                                                 "numberCases"};
+    // The keys both exits send first, then each its own.
+    const std::vector<std::string> head = {"receiptSaleInfoList",
+                                           "carNo",
+                                           "grossWeight",
+                                           "tareWeight",
+                                           "netWeight",
+                                           "loadometerNo1",
+                                           "loadometerName1",
+                                           "loadometerNumber1",
+                                           "loadometerNo2",
+                                           "loadometerName2",
+                                           "loadometerNumber2",
+                                           "tFlag",
+                                           "ttype",
+                                           "originalVoucher",
+                                           "assistWeight",
+                                           "remark"};
+    const auto keys = [&head](std::initializer_list<std::string> tail) {
+        std::vector<std::string> all = head;
+        all.insert(all.end(), tail);
+        return all;
+    };
+    const std::vector<std::string> pickupKeys = keys(
+        {"supplierName", "totalWeigh", "goodName", "loadName1", "freeItem1", "freeItem2", "freeItem0", "numberCases"});
     EXPECT_EQ(keysOf(pickup), pickupKeys);
     EXPECT_EQ(member(pickup, "netWeight"), QStringLiteral("30.1234567"));
     EXPECT_EQ(member(pickup, "ttype"), QStringLiteral("1"));
@@ -271,29 +271,8 @@ TEST(SaleReceiptBody, KeysInOrderForPickupAndTransfer) {
 
     TOVBaseWeightDetail truck = b;
     const QString transfer = SaleReceiptBody(SaleExit::Transfer, weigh, truck, {a, b}, shipped);
-    const std::vector<std::string> transferKeys = {"receiptSaleInfoList",
-                                                   "carNo",
-                                                   "grossWeight",
-                                                   "tareWeight",
-                                                   "netWeight",
-                                                   "loadometerNo1",
-                                                   "loadometerName1",
-                                                   "loadometerNumber1",
-                                                   "loadometerNo2",
-                                                   "loadometerName2",
-                                                   "loadometerNumber2",
-                                                   "tFlag",
-                                                   "ttype",
-                                                   "originalVoucher",
-                                                   "assistWeight",
-                                                   "remark",
-                                                   "totalWeigh",
-                                                   "goodName",
-                                                   "loadName1",
-                                                   "loadName2",
-                                                   "freeItem1",
-                                                   "freeItem2",
-                                                   "numberCases"};
+    const std::vector<std::string> transferKeys =
+        keys({"totalWeigh", "goodName", "loadName1", "loadName2", "freeItem1", "freeItem2", "numberCases"});
     EXPECT_EQ(keysOf(transfer), transferKeys);
     EXPECT_EQ(member(transfer, "netWeight"), QStringLiteral("30.123457"));
     EXPECT_EQ(member(transfer, "ttype"), QStringLiteral("11"));
