@@ -9,6 +9,8 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/text/Gbk.h"
 #include "station/core/BusyGuard.h"
+#include "station/core/Prompts.h"
+#include "station/core/StationPorts.h"
 #include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitPelta2_NfcMaterial.h"
 
@@ -16,8 +18,6 @@ namespace flows {
 
 namespace {
 
-const QString CaptionArrive = QStringLiteral("进场过磅");
-const QString CaptionLeave = QStringLiteral("出场过磅");
 const QString FirstPhase = QStringLiteral("一期");
 const QString SecondPhase = QStringLiteral("二期");
 const QString ShipCard = QStringLiteral("1");
@@ -69,7 +69,14 @@ QList<TITBaseInLoadGood> ReadLoadPlaces(const QString& reply, bool allCounts) {
 }
 
 NfcMaterialForm::NfcMaterialForm(CardWeighing& weighing, Station::TalkPort& talk)
-    : m_weighing(weighing), m_talk(talk) {}
+    : m_lane(weighing, talk, NfcMaterialCaption) {}
+
+bool NfcMaterialForm::gone(const QString& after) {
+    if (!visitEnded && !m_lane.StillCurrent(after)) {
+        visitEnded = true;
+    }
+    return visitEnded;
+}
 
 bool NfcMaterialForm::secondWeighing() const {
     return caption == CaptionLeave;
@@ -77,12 +84,18 @@ bool NfcMaterialForm::secondWeighing() const {
 
 void NfcMaterialForm::FormShow() {
     weighDone = false;
-    m_truck = m_weighing.CurrentTruck();
-    m_weighing.SetFormOpen(true);
+    visitEnded = !m_lane.Open(plate);
+    if (visitEnded) {
+        return;
+    }
     if (secondWeighing()) {
         TOVBaseWeight open;
         open.carNo = plate.trimmed();
-        if (UnitOrvane_BaseWeight::OVGetInYard(open)) {
+        const bool answered = UnitOrvane_BaseWeight::OVGetInYard(open);
+        if (gone(QStringLiteral("查询在场车辆"))) {
+            return;
+        }
+        if (answered) {
             if (open.id.isEmpty()) {
                 caption = CaptionArrive;
             } else {
@@ -102,13 +115,16 @@ void NfcMaterialForm::FormShow() {
     message.clear();
     nfcIdNew.clear();
     loadTiles();
+    if (gone(QStringLiteral("查询内转卸载地"))) {
+        return;
+    }
     if (tiles.isEmpty()) {
         message = QStringLiteral("内转卸载地 获取失败");
     }
 }
 
 void NfcMaterialForm::FormClose() {
-    m_weighing.SetFormOpen(false);
+    m_lane.Close();
 }
 
 void NfcMaterialForm::loadTiles() {
@@ -146,6 +162,9 @@ void NfcMaterialForm::Touch(int index) {
         goods.loadId = tile.place.loadId;
         QString reply;
         UnitInternalTransfer_NfcMaterial::ITBaseInLoadGoodByLoadId(goods, reply);
+        if (gone(QStringLiteral("查询卸载地商品"))) {
+            return;
+        }
         if (reply.isEmpty()) {
             message = QStringLiteral("卸载地") + tile.place.loadName + QStringLiteral("获取绑定商品失败!");
         } else {
@@ -167,7 +186,11 @@ NfcMaterialForm::LookUp NfcMaterialForm::lookUpByNumber(const QString& number) {
     message.clear();
     UnitInternalTransfer_NfcMaterial::ITNFCMaterialClear(m_card);
     m_card.NFCId = number;
-    if (UnitInternalTransfer_NfcMaterial::ITNFCMaterialGetAll(m_card)) {
+    const bool found = UnitInternalTransfer_NfcMaterial::ITNFCMaterialGetAll(m_card);
+    if (gone(QStringLiteral("查询NFC卡"))) {
+        return LookUp::Gone;
+    }
+    if (found) {
         m_nfcId = m_card.NFCId;
         m_nfcUuid = m_card.serialNumber;
         m_isTare = m_card.isTare;
@@ -216,6 +239,9 @@ bool NfcMaterialForm::lookUpByPhase(const QString& number, const QString& phase)
             m_card.project = second.project;
         }
     }
+    if (gone(QStringLiteral("查询NFC卡"))) {
+        return false;
+    }
     if (!found) {
         fail(m_card.msg);
     }
@@ -224,7 +250,7 @@ bool NfcMaterialForm::lookUpByPhase(const QString& number, const QString& phase)
 
 void NfcMaterialForm::fail(const QString& text) {
     message = text;
-    m_talk.AnnounceLane(text, 0);
+    m_lane.talk().AnnounceLane(text, Station::AnnounceBothLanes);
 }
 
 bool NfcMaterialForm::shiftTareRefused() {
@@ -234,6 +260,12 @@ bool NfcMaterialForm::shiftTareRefused() {
     TITBaseClassWeigh shift;
     shift.carNumber = plate.trimmed();
     const bool answered = UnitInternalTransfer_BaseClassWeigh::ITBaseClassWeighSelectCar(shift);
+    if (gone(QStringLiteral("查询班次皮重"))) {
+        return true;
+    }
+    if (!answered) {
+        m_lane.talk().MemoLog(QStringLiteral("查询班次皮重失败:") + shift.msg);
+    }
     if (answered && NumberFormat::toDouble(shift.tareWeigh.trimmed()) > 0) {
         return false;
     }
@@ -244,12 +276,16 @@ bool NfcMaterialForm::shiftTareRefused() {
 void NfcMaterialForm::weigh() {
     if (!m_nfcId.isEmpty() && !m_nfcUuid.isEmpty() && same(m_nfcId, m_card.NFCId) &&
         same(m_nfcUuid, m_card.serialNumber)) {
-        if (m_weighing.RecordWeighLaneA(m_truck, QString(), m_nfcId, m_nfcUuid, m_isTare, &m_card, true)) {
+        if (m_lane.weighing().RecordWeighLaneA(m_lane.truck(), QString(), m_nfcId, m_nfcUuid, m_isTare, &m_card,
+                                               true)) {
             weighDone = true;
             return;
         }
+        if (gone(QStringLiteral("刷卡称重"))) {
+            return;
+        }
     }
-    message = m_weighing.Message();
+    message = m_lane.weighing().Message();
 }
 
 void NfcMaterialForm::readyForNextSwipe() {
@@ -290,7 +326,9 @@ void NfcMaterialForm::Swipe() {
         }
     } else {
         const LookUp found = lookUpByNumber(number);
-        if (found != LookUp::Found) {
+        if (found == LookUp::Gone) {
+            // The form closes.
+        } else if (found != LookUp::Found) {
             fail(m_card.msg);
             message += QStringLiteral(" 请选择启运地！");
         } else if (m_card.carType == ShipCard) {
@@ -325,6 +363,9 @@ void NfcMaterialForm::Bind() {
     }
     const Station::BusyGuard working(busy);
     const LookUp found = lookUpByNumber(number);
+    if (found == LookUp::Gone) {
+        return;
+    }
     if (found == LookUp::Failed) {
         fail(m_card.msg);
     } else if (found == LookUp::Found) {
@@ -338,6 +379,9 @@ void NfcMaterialForm::Bind() {
                 const bool weighed = !m_card.serialNumber.trimmed().isEmpty() &&
                                      UnitOrvane_BaseWeight::OVGetByNfcUuid(recorded) && !recorded.id.isEmpty() &&
                                      recorded.nfcId == m_card.NFCId;
+                if (gone(QStringLiteral("查询NFC卡过磅记录"))) {
+                    return;
+                }
                 message = bound + (weighed ? QStringLiteral("且已过磅,请先收料后重新刷卡！")
                                            : QStringLiteral(",请重新刷卡过磅！"));
             }
@@ -351,10 +395,16 @@ void NfcMaterialForm::Bind() {
         card.loadName1 = loadName;
         card.goodsId = goodsId;
         card.goodsName = goodsName;
-        if (!UnitInternalTransfer_NfcMaterial::ITNFCMaterialAddCar(card)) {
+        const bool bound = UnitInternalTransfer_NfcMaterial::ITNFCMaterialAddCar(card);
+        if (gone(QStringLiteral("绑定内转物料"))) {
+            return;
+        }
+        if (!bound) {
             velkLogUnit::WriteFailLog(QStringLiteral("内转绑定物料失败 ") + number + QLatin1Char(' ') + card.msg);
             message = QStringLiteral("内转绑定物料失败，请5秒后再点击");
-        } else if (lookUpByNumber(number) != LookUp::Found) {
+        } else if (const LookUp again = lookUpByNumber(number); again == LookUp::Gone) {
+            return;
+        } else if (again != LookUp::Found) {
             message = QStringLiteral("查询内转物料失败，请5秒后再点击");
         } else {
             weigh();

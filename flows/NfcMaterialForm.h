@@ -8,6 +8,7 @@
 // the actions.
 
 #include "flows/CardWeighing.h"
+#include "flows/FormLane.h"
 #include "station/core/StationPorts.h"
 #include "transfer/UnitInternalTransfer_NfcMaterial.h"
 
@@ -59,11 +60,14 @@ public:
 
     // The form's result: a weighing was recorded (the dialog then closes).
     bool weighDone = false;
+    // Lane A no longer holds the truck the form was opened for: the form
+    // closes without a weighing.
+    bool visitEnded = false;
 
-    // On showing: the open weighing at the exit phase, the card fields, the
-    // tiles.
+    // On showing: takes lane A's truck and tells the lane a form is open;
+    // the open weighing at the exit phase, the card fields, the tiles.
     void FormShow();
-    // The dialog closes.
+    // The dialog closes; the lane's own weighing runs again.
     void FormClose();
     // A touch on tile index, or outside any tile (-1).
     void Touch(int index);
@@ -79,7 +83,9 @@ public:
     const TITNFCMaterial& card() const { return m_card; }
 
 private:
-    enum class LookUp { Found, NotBound, Failed };
+    enum class LookUp { Found, NotBound, Failed, Gone };
+    // After a wait: True (and visitEnded) when the lane moved on.
+    bool gone(const QString& after);
     void loadTiles();
     LookUp lookUpByNumber(const QString& number);
     bool lookUpByPhase(const QString& number, const QString& phase);
@@ -89,9 +95,7 @@ private:
     void readyForNextSwipe();
     bool secondWeighing() const;
 
-    CardWeighing& m_weighing;
-    Station::TalkPort& m_talk;
-    LaneATruck m_truck;
+    FormLane m_lane;
     bool m_swiping = false; // a swipe is at work (the input stays enabled)
     TITNFCMaterial m_card;
     // The expected card and the open weighing's type.

@@ -1,6 +1,7 @@
 #include "flows/ShipOutsideForm.h"
 
 #include "flows/FlowTiles.h"
+#include "flows/FormLane.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/velkLogUnit.h"
 #include "station/core/BusyGuard.h"
@@ -8,13 +9,6 @@
 #include <utility>
 
 namespace flows {
-
-namespace {
-
-const QString CaptionArrive = QStringLiteral("进场过磅");
-const QString CaptionLeave = QStringLiteral("出场过磅");
-
-} // namespace
 
 QList<TPT2WhDeliver> ReadShipDeliveries(const QString& listReply) {
     QList<TPT2WhDeliver> deliveries;

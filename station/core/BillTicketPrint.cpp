@@ -93,6 +93,12 @@ void BillTicketPrint::runQueued() {
 
 bool BillTicketPrint::printNow(const TVCarWeightInfo& entry, bool reprint) {
     if (entry.carArriveNo.trimmed().isEmpty()) {
+        // The tickets are made out on the entry's weighing number: without it
+        // the weighing stays recorded but its ticket fails like any other.
+        TVCarWeightInfo copy = entry;
+        copy.msg = NoWeighingNumberText;
+        reportFailure(copy);
+        flashFailed();
         return false;
     }
     m_busy = true;
@@ -149,7 +155,9 @@ bool BillTicketPrint::printNow(const TVCarWeightInfo& entry, bool reprint) {
 }
 
 void BillTicketPrint::reportFailure(const TVCarWeightInfo& copy) {
-    const QString line = copy.carArriveNo.trimmed() + QLatin1Char(' ') + PrintFailedText + QLatin1Char(':') + copy.msg;
+    const QString number = copy.carArriveNo.trimmed();
+    const QString line = (number.isEmpty() ? QStringLiteral("车号:") + copy.carNo.trimmed() : number) +
+                         QLatin1Char(' ') + PrintFailedText + QLatin1Char(':') + copy.msg;
     velkLogUnit::WriteErrorLog(line);
     m_talk.MemoLog(line);
 }

@@ -26,6 +26,7 @@ namespace Station {
 inline const QString PrintingText = QStringLiteral("正在打印,请稍等...");
 inline const QString ReprintingText = QStringLiteral("正在补打,请稍等...");
 inline const QString PrintFailedText = QStringLiteral("打印失败");
+inline const QString NoWeighingNumberText = QStringLiteral("单据没有进场称重单号,无法打印");
 inline constexpr int PrintFailedShowMs = 500;
 
 // Which ticket an entry gets and how it is set up.
@@ -53,7 +54,7 @@ public:
 
     // PrintBillTicket: done (when given) receives the result, at once when no
     // other ticket is being made, else once this one has been printed. An
-    // entry without weighing number (carArriveNo) fails without showing anything.
+    // entry without weighing number (carArriveNo) is a failed ticket.
     void Print(const TVCarWeightInfo& entry, bool reprint, Done done = {});
 
     bool busy() const { return m_busy; }

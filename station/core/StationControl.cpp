@@ -83,14 +83,16 @@ void StationControl::readCurtains() {
 }
 
 void StationControl::rasterTimerTimer() {
+    // A tick inside a running one (a look-up that admits a waiting plate)
+    // leaves the curtain states of the running tick alone.
+    if (m_core.rasterBusy) {
+        return;
+    }
     for (Lane* lane : {&m_core.input, &m_core.output}) {
         lane->leftCurtainState = Off;
         lane->rightCurtainState = Off;
     }
     if (m_core.input.isFree() && m_core.output.isFree()) {
-        return;
-    }
-    if (m_core.rasterBusy) {
         return;
     }
     const BusyGuard busy(m_core.rasterBusy);

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Station {
 
 // Everything the station reaches outside itself.
@@ -55,8 +57,11 @@ public:
     StationScreen& screen() { return m_screen; }
     const StationScreen& screen() const { return m_screen; }
 
-    // Both lanes cleared, devices connected, back-end loaded, timers started.
+    // Both lanes cleared, settings that waited for free lanes put into effect,
+    // devices connected, back-end loaded, timers started.
     void ReloadConfiguration();
+    // What puts the waiting settings into effect (the settings dialogs hold them).
+    void setWaitingSettingsAdoption(std::function<void()> adopt) { m_adoptWaitingSettings = std::move(adopt); }
     // Device record, configuration items, further back-ends, warehouse and logo.
     void LoadBackendDevice();
     // 刷新 (BtnRefreshClick) without the button's own hiding and showing.
@@ -95,6 +100,7 @@ private:
     LaneControl m_a;
     LaneControl m_b;
     StationScreen m_screen;
+    std::function<void()> m_adoptWaitingSettings;
 };
 
 } // namespace Station

@@ -140,6 +140,8 @@ template <typename F> void TFrmNFCMaterialCar::run(const char* where, F&& action
     showModel();
     if (m_model.weighDone) {
         accept();
+    } else if (m_model.visitEnded) {
+        reject();
     }
 }
 

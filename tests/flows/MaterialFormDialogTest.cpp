@@ -32,7 +32,7 @@ void typeCard(QLineEdit* input, const QString& digits) {
 
 TEST_F(MaterialFormTest, DialogBindsABlankCardOnATouchedTileAndClosesWeighed) {
     TFrmNFCMaterialCar dialog(lane, talk);
-    dialog.edt_carNo->setText(QStringLiteral("晋A12345"));
+    dialog.edt_carNo->setText(QStringLiteral("闽A12345"));
     dialog.lbl_inputPlate->setText(Arrive);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("NFC刷卡 绑定物料【内转】"));
@@ -55,18 +55,18 @@ TEST_F(MaterialFormTest, DialogBindsABlankCardOnATouchedTileAndClosesWeighed) {
                                              FakeHttpServer::Reply::json(envelope(card("0", "一期")))});
     DialogTesting::tap(dialog.BtnNFCMaterialCar);
     EXPECT_EQ(transfer.server().count(AddPath), 1);
-    ASSERT_EQ(lane.calls.size(), 1u);
+    ASSERT_EQ(lane.weighings.size(), 1u);
     EXPECT_TRUE(dialog.weighDone());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(lane.formOpen);
+    EXPECT_EQ(lane.formOpenCalls.back(), false);
 }
 
 TEST_F(MaterialFormTest, DialogRefusesBindingAtTheSecondWeighingAndStaysUsable) {
     weighing.server().on(WeighingsPath, R"({"code":0,"data":{"list":[{"id":"W1","nfcId":"000000FF",)"
                                         R"("nfcUuid":"SN-9","arriveType":"01内转称重"}]}})");
     TFrmNFCMaterialCar dialog(lane, talk);
-    dialog.edt_carNo->setText(QStringLiteral("晋A12345"));
+    dialog.edt_carNo->setText(QStringLiteral("闽A12345"));
     dialog.lbl_inputPlate->setText(Leave);
     dialog.show();
     DialogTesting::tap(dialog.BtnNFCMaterialCar);

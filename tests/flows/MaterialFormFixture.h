@@ -43,7 +43,7 @@ protected:
         transfer.answer(ShiftPath, R"({"id":"S1","tareWeigh":"15.2","useCount":"0"})");
         transfer.answer(CardsPath, "[]", "\"0\"", "nfc未绑定商品");
         noWeighing();
-        form.plate = QStringLiteral("晋A12345");
+        form.plate = QStringLiteral("闽A12345");
         form.caption = Arrive;
         form.FormShow();
     }

@@ -69,7 +69,7 @@ TEST_F(MaterialFormTest, TilesFollowTheGoodsCountAndItsSwitch) {
     EXPECT_EQ(form.tiles[1].place.loadId, QStringLiteral("L3"));
     EXPECT_EQ(form.extraHeight, 140);
     EXPECT_TRUE(form.message.isEmpty());
-    EXPECT_TRUE(lane.formOpen);
+    EXPECT_EQ(lane.formOpenCalls, std::vector<bool>{true});
 
     UnitOrvane::OVConfig_enableNFCMaterialCar.configValue2 = QStringLiteral("1");
     form.FormShow();
@@ -80,7 +80,7 @@ TEST_F(MaterialFormTest, TilesFollowTheGoodsCountAndItsSwitch) {
     EXPECT_TRUE(form.tiles.isEmpty());
     EXPECT_EQ(form.message, QStringLiteral("内转卸载地 获取失败"));
     form.FormClose();
-    EXPECT_FALSE(lane.formOpen);
+    EXPECT_EQ(lane.formOpenCalls.back(), false);
 }
 
 TEST_F(MaterialFormTest, GoodsOfALoadPlaceAreFetchedOnTheTilesFirstTouch) {
@@ -135,7 +135,7 @@ TEST_F(MaterialFormTest, ABlankCardBoundOnATileIsWeighed) {
     swipeBlankOnFirstTile();
     EXPECT_EQ(form.message, QStringLiteral("nfc未绑定商品 请选择启运地！"));
     EXPECT_EQ(form.nfcId, Number);
-    EXPECT_TRUE(lane.calls.empty());
+    EXPECT_TRUE(lane.weighings.empty());
 
     transfer.answer(AddPath, "null");
     transfer.server().onSequence(CardsPath, {FakeHttpServer::Reply::json(envelope("[]", "nfc未绑定商品")),
@@ -144,15 +144,15 @@ TEST_F(MaterialFormTest, ABlankCardBoundOnATileIsWeighed) {
     EXPECT_EQ(transfer.lastBody(AddPath),
               Json::parse(R"({"carType":"0","isTare":"0","flag":"0","nfcid":"000000FF","loadId1":"L1",)"
                           R"("loadName1":"Ostrel一号","goodsId":"G7","goodsName":"石灰石"})"));
-    EXPECT_EQ(transfer.lastBody(ShiftPath), Json::parse(R"({"carNumber":"晋A12345"})"));
-    ASSERT_EQ(lane.calls.size(), 1u);
-    const FakeCardWeighing::Call& call = lane.calls.front();
+    EXPECT_EQ(transfer.lastBody(ShiftPath), Json::parse(R"({"carNumber":"闽A12345"})"));
+    ASSERT_EQ(lane.weighings.size(), 1u);
+    const FakeCardWeighing::Weighing& call = lane.weighings.front();
     EXPECT_EQ(call.truck.visit, 7u);
     EXPECT_TRUE(call.arriveType.isEmpty());
     EXPECT_EQ(call.nfcId, Number);
     EXPECT_EQ(call.nfcUuid, QStringLiteral("SN-9"));
     EXPECT_EQ(call.isTare, QStringLiteral("0"));
-    EXPECT_EQ(call.cardNFCId, Number);
+    EXPECT_EQ(call.card.NFCId, Number);
     EXPECT_TRUE(call.strict);
     EXPECT_TRUE(form.weighDone);
 }
@@ -167,13 +167,13 @@ TEST_F(MaterialFormTest, BindingThatFailsKeepsTheFormOpenWithItsReason) {
     } cases[] = {
         {"binding refused", "\"5\"", "[]", false, QStringLiteral("内转绑定物料失败，请5秒后再点击")},
         {"bound card not found again", "\"0\"", "[]", false, QStringLiteral("查询内转物料失败，请5秒后再点击")},
-        {"weighing refused", "\"0\"", card("0", "一期"), true, QStringLiteral("称重失败,请重试")},
+        {"weighing refused", "\"0\"", card("0", "一期"), true, QStringLiteral("出场过磅失败！请重试")},
     };
-    lane.records = false;
+    lane.result = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
-        lane.calls.clear();
+        lane.weighings.clear();
         transfer.answer(CardsPath, "[]", "\"0\"", "nfc未绑定商品");
         swipeBlankOnFirstTile();
         transfer.answer(AddPath, "null", c.addCode, "卡号已存在");
@@ -181,7 +181,7 @@ TEST_F(MaterialFormTest, BindingThatFailsKeepsTheFormOpenWithItsReason) {
                                                  FakeHttpServer::Reply::json(envelope(c.lookUpAgain))});
         form.Bind();
         EXPECT_EQ(form.message, c.message);
-        EXPECT_EQ(lane.calls.size(), c.weighs ? 1u : 0u);
+        EXPECT_EQ(lane.weighings.size(), c.weighs ? 1u : 0u);
         EXPECT_FALSE(form.weighDone);
         EXPECT_FALSE(form.busy);
         EXPECT_EQ(dayLog(QStringLiteral("FailLog")).contains(QStringLiteral("卡号已存在")), c.addCode != "\"0\"");
@@ -216,7 +216,7 @@ TEST_F(MaterialFormTest, ACardAlreadyBoundIsNotBoundAgain) {
         form.Bind();
         EXPECT_EQ(form.message, c.message);
         EXPECT_EQ(transfer.server().count(AddPath), 0);
-        EXPECT_TRUE(lane.calls.empty());
+        EXPECT_TRUE(lane.weighings.empty());
     }
 }
 
@@ -233,13 +233,13 @@ TEST_F(MaterialFormTest, SwipeWeighsABoundVehicleCard) {
         {"phase 1 ship card", card("1", "一期"), "15.2", true,
          QStringLiteral("该卡为一期船绑物料，本页面为内转刷卡【非卸船】")},
         {"no shift tare", card("0", "一期"), "0", true,
-         QStringLiteral("晋A12345没有班次皮重，请核对车牌（或修改）再过重车")},
+         QStringLiteral("闽A12345没有班次皮重，请核对车牌（或修改）再过重车")},
         {"no shift tare needed", card("0", "一期"), "0", false, QString()},
         {"vehicle card", card("0", "一期"), "15.2", true, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        lane.calls.clear();
+        lane.weighings.clear();
         form.message.clear();
         form.weighDone = false;
         transfer.answer(CardsPath, c.cards);
@@ -248,7 +248,7 @@ TEST_F(MaterialFormTest, SwipeWeighsABoundVehicleCard) {
         form.nfcIdNew = Typed;
         form.Swipe();
         EXPECT_EQ(form.message, c.message);
-        EXPECT_EQ(lane.calls.size(), c.message.isEmpty() ? 1u : 0u);
+        EXPECT_EQ(lane.weighings.size(), c.message.isEmpty() ? 1u : 0u);
         EXPECT_EQ(form.weighDone, c.message.isEmpty());
         EXPECT_TRUE(form.nfcIdNew.isEmpty());
     }
@@ -263,19 +263,50 @@ TEST_F(MaterialFormTest, SwipeAtTheSecondWeighingWantsTheCardOfTheOpenWeighing) 
     form.nfcIdNew = QStringLiteral("254");
     form.Swipe();
     EXPECT_EQ(form.message, QStringLiteral("不是该车牌号称毛重【绑定的nfcid卡号】 请换卡"));
-    EXPECT_TRUE(lane.calls.empty());
+    EXPECT_TRUE(lane.weighings.empty());
 
     form.nfcIdNew = Typed;
     form.Swipe();
     EXPECT_TRUE(form.message.isEmpty());
-    ASSERT_EQ(lane.calls.size(), 1u);
-    EXPECT_EQ(lane.calls.front().nfcUuid, QStringLiteral("SN-9"));
-    EXPECT_TRUE(lane.calls.front().isTare.isEmpty());
+    ASSERT_EQ(lane.weighings.size(), 1u);
+    EXPECT_EQ(lane.weighings.front().nfcUuid, QStringLiteral("SN-9"));
+    EXPECT_TRUE(lane.weighings.front().isTare.isEmpty());
 
     noWeighing();
     form.caption = Leave;
     form.FormShow();
     EXPECT_EQ(form.caption, Arrive);
+}
+
+} // namespace
+
+namespace {
+
+using namespace MaterialFormTesting;
+
+TEST_F(MaterialFormTest, TheFormClosesWhenLaneAMovedOn) {
+    // Another truck on the lane when the form opens: nothing is asked.
+    transfer.server().clearRequests();
+    lane.truck.plate = QStringLiteral("闽B99999");
+    form.FormShow();
+    EXPECT_TRUE(form.visitEnded);
+    EXPECT_EQ(transfer.server().count(PlacesPath), 0);
+
+    // The truck leaves while its weighing is asked for.
+    lane.truck.plate = QStringLiteral("闽A12345");
+    form.FormShow();
+    EXPECT_FALSE(form.visitEnded);
+    transfer.answer(CardsPath, card("0", "一期"));
+    lane.result = false;
+    lane.during = [this] { lane.truck.visit = 8; };
+    form.message.clear();
+    form.nfcIdNew = Typed;
+    form.Swipe();
+    EXPECT_EQ(lane.weighings.size(), 1u);
+    EXPECT_TRUE(form.visitEnded);
+    EXPECT_FALSE(form.weighDone);
+    EXPECT_TRUE(form.message.isEmpty());
+    EXPECT_TRUE(talk.memo.join('\n').contains(QStringLiteral("已不在地磅A")));
 }
 
 } // namespace

@@ -163,6 +163,37 @@ TEST_F(LaneCurtains, ButtonsShowSignalSeenOrNothing) {
     EXPECT_EQ(talk.okMessages.last(), "光栅1 没有信号(响过)\n光栅2 出现信号");
 }
 
+TEST_F(LaneCurtains, TickInsideASlowLookUpLeavesTheOtherLanesCurtainsAlone) {
+    useCurtains();
+    core.settings.b.rasterEnabled = true;
+    core.settings.b.leftCurtainCaption = "X2";
+    core.settings.b.rightCurtainCaption = "X3";
+    backend.answer = LaneFakes::Backend::found();
+    laneB().AdmitPlate("闽B54321", QString(), false, 2);
+    ASSERT_EQ(b().admittedPlate, "闽B54321");
+    b().weightValue = "30";
+    curtains.inputs["X2"] = "1"; // lane B's truck stands in its left curtain
+
+    weighedA(1);
+    a().waitingPlate = "闽A67890"; // queued behind the weighed truck
+    curtains.inputs["X1"] = "1";
+    station.rasterTimerTimer();
+    curtains.inputs["X1"] = "0";
+
+    // The next tick finishes lane A and looks the queued plate up; a tick
+    // runs inside that look-up.
+    QString insideLookUp;
+    backend.during = [&] {
+        station.rasterTimerTimer();
+        insideLookUp = b().leftCurtainState;
+    };
+    station.rasterTimerTimer();
+    backend.during = nullptr;
+    EXPECT_EQ(a().admittedPlate, "闽A67890");
+    EXPECT_EQ(insideLookUp, "1");
+    EXPECT_EQ(b().leftCurtainState, "1");
+}
+
 TEST_F(LaneCurtains, CurtainsAreReadFromTheModbusServer) {
     ModbusCoilServer server(TPLC_XinJe::AreaX, 16);
     ASSERT_TRUE(server.listening());
