@@ -88,6 +88,7 @@ void NfcMaterialForm::FormShow() {
     if (visitEnded) {
         return;
     }
+    const Station::BusyGuard working(busy);
     if (secondWeighing()) {
         TOVBaseWeight open;
         open.carNo = plate.trimmed();
@@ -143,6 +144,9 @@ void NfcMaterialForm::loadTiles() {
 }
 
 void NfcMaterialForm::Touch(int index) {
+    if (busy) {
+        return;
+    }
     if (index < 0 || index >= tiles.size()) {
         selected = -1;
         loadId.clear();
@@ -158,6 +162,7 @@ void NfcMaterialForm::Touch(int index) {
     goodsId.clear();
     goodsName.clear();
     if (!tile.hasGoods) {
+        const Station::BusyGuard working(busy);
         TITBaseInLoadGood goods;
         goods.loadId = tile.place.loadId;
         QString reply;

@@ -51,7 +51,7 @@ public:
     QString message;         // the message line
     QString chosen;          // the read-only field: the chosen goods and load place
     bool tareWeighed = true; // "已称皮"
-    bool busy = false;       // "绑内转物料" and the input disabled
+    bool busy = false;       // showing, a goods look-up or a binding at work: "绑内转物料" and the input disabled
     int extraHeight = 140;   // the form's height over its two panels
     QList<MaterialTile> tiles;
     int selected = -1;
@@ -69,7 +69,7 @@ public:
     void FormShow();
     // The dialog closes; the lane's own weighing runs again.
     void FormClose();
-    // A touch on tile index, or outside any tile (-1).
+    // A touch on tile index, or outside any tile (-1); none while busy.
     void Touch(int index);
     // Enter in the input.
     void Swipe();
@@ -79,6 +79,9 @@ public:
     // A double-click on "内转": at the second weighing the expected card's
     // number as the reader types it (decimal); empty otherwise.
     QString ExpectedCardReaderText() const;
+
+    // A back-end call of the form is under way (a close waits for it).
+    bool working() const { return busy || m_swiping; }
 
     const TITNFCMaterial& card() const { return m_card; }
 

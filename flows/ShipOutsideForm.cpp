@@ -50,6 +50,7 @@ ShipOutsideForm::ShipOutsideForm(ShipOutsideGross gross) : m_gross(std::move(gro
 void ShipOutsideForm::FormShow() {
     weighDone = false;
     message.clear();
+    const Station::BusyGuard working(busy);
     if (caption == CaptionLeave) {
         TOVBaseWeight open;
         open.carNo = plate.trimmed();
@@ -75,6 +76,9 @@ void ShipOutsideForm::loadDeliveries() {
 }
 
 void ShipOutsideForm::Touch(int index) {
+    if (busy) {
+        return;
+    }
     if (index < 0 || index >= deliveries.size()) {
         selected = -1;
         for (QString* f : {&deliverId, &deliverNo, &shipNo, &goodsId, &goodsName, &flag, &mark}) {

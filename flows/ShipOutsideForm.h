@@ -40,7 +40,7 @@ public:
     // What the dialog shows.
     QString message;     // the message line
     QString description; // the chosen delivery
-    bool busy = false;   // "外船首次过磅" disabled
+    bool busy = false;   // showing or the weighing at work: "外船首次过磅" disabled, touches ignored
     int extraHeight = 140;
     QList<TPT2WhDeliver> deliveries; // the tiles; carNumber (the ship number) is each tile's name
     int selected = -1;

@@ -8,8 +8,7 @@
 // (flows/NfcMaterialForm.h).
 
 #include "flows/NfcMaterialForm.h"
-
-#include <QDialog>
+#include "station/ui/TileFormDialog.h"
 
 class FlowTileList;
 class QCheckBox;
@@ -17,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFrmNFCMaterialCar final : public QDialog {
+class TFrmNFCMaterialCar final : public TileFormDialog {
     Q_OBJECT
 public:
     TFrmNFCMaterialCar(flows::CardWeighing& weighing, Station::TalkPort& talk, QWidget* parent = nullptr);
@@ -38,15 +37,15 @@ public:
     const flows::NfcMaterialForm& model() const { return m_model; }
 
 protected:
+    bool formBusy() const override { return m_model.working(); }
+    void formClosed() override { m_model.FormClose(); }
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
     void edt_nfcIdNewEnter();
     void BtnNFCMaterialCarClick();
-    void lv_loadTouched(int index);
     template <typename F> void run(const char* where, F&& action);
     void showModel();
 

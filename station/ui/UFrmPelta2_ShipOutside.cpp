@@ -1,8 +1,6 @@
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 
-#include "station/ui/FlowDialogParts.h"
 #include "station/ui/FlowTile.h"
-#include "station/ui/StationFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,45 +11,34 @@
 
 #include <utility>
 
-namespace {
-
-using FlowDialogParts::button;
-using FlowDialogParts::field;
-
-// The heights of the form's top panel (plate, caption) and bottom panel
-// (delivery, message, buttons); the tiles take the height between them.
-constexpr int TopHeight = 70;
-constexpr int BottomHeight = 200;
-
-} // namespace
-
 TFrmPelta2_ShipOutside::TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QWidget* parent)
-    : QDialog(parent), m_model(std::move(gross)) {
+    : TileFormDialog(parent), m_model(std::move(gross)) {
     setObjectName(QStringLiteral("FrmPelta2_ShipOutside"));
     setWindowTitle(flows::ShipOutsideCaption);
-    setFont(stationFont(22));
+    panelsHeight = 360;
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 8, 12, 8);
     root->setSpacing(6);
-
-    FlowDialogParts::addTruckPanel(this, root, edt_carNo, lbl_inputPlate);
-    lv_ship = FlowDialogParts::addTiles(this, root);
+    addTruckPanel(root, edt_carNo, lbl_inputPlate);
+    lv_ship = addTiles(root);
 
     edt_goods = field(this, QStringLiteral("edt_goods"), true);
     edt_msg = field(this, QStringLiteral("edt_msg"), true);
-    edt_msg->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    QPalette red = edt_msg->palette();
+    red.setColor(QPalette::Text, Qt::red);
+    edt_msg->setPalette(red);
     root->addWidget(edt_goods);
     root->addWidget(edt_msg);
 
     auto* buttons = new QHBoxLayout();
-    BtnWeigh = button(this, QStringLiteral("BtnWeigh"), QStringLiteral("外船首次过磅"));
-    BtnClose = button(this, QStringLiteral("BtnClose"), QStringLiteral("关闭"));
+    BtnWeigh = touchButton(this, QStringLiteral("BtnWeigh"), QStringLiteral("外船首次过磅"));
+    BtnClose = touchButton(this, QStringLiteral("BtnClose"), QStringLiteral("关闭"));
     buttons->addStretch(1);
     buttons->addWidget(BtnWeigh);
     buttons->addWidget(BtnClose);
     root->addLayout(buttons);
-    setFixedSize(lv_ship->sizeHint().width() + 40, TopHeight + BottomHeight + 140);
+    setTileHeight(140);
 
     connect(BtnWeigh, &QPushButton::clicked, this, [this] { BtnWeighClick(); });
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -69,13 +56,15 @@ void TFrmPelta2_ShipOutside::showEvent(QShowEvent* event) {
 void TFrmPelta2_ShipOutside::FormShow() {
     m_model.plate = edt_carNo->text();
     m_model.caption = lbl_inputPlate->text();
-    run("FormShow", [this] { m_model.FormShow(); });
     QStringList names;
-    for (const TPT2WhDeliver& d : m_model.deliveries) {
-        names << d.carNumber;
-    }
+    run("FormShow", [this, &names] {
+        m_model.FormShow();
+        for (const TPT2WhDeliver& d : m_model.deliveries) {
+            names << d.carNumber;
+        }
+    });
     lv_ship->setTiles(names);
-    setFixedHeight(TopHeight + BottomHeight + m_model.extraHeight);
+    setTileHeight(m_model.extraHeight);
 }
 
 void TFrmPelta2_ShipOutside::showModel() {
@@ -88,10 +77,12 @@ void TFrmPelta2_ShipOutside::showModel() {
 }
 
 template <typename F> void TFrmPelta2_ShipOutside::run(const char* where, F&& action) {
-    FlowDialogParts::guarded(where, std::forward<F>(action));
+    guarded(where, std::forward<F>(action));
     showModel();
     if (m_model.weighDone) {
         accept();
+    } else {
+        CloseWhenIdle();
     }
 }
 

@@ -6,15 +6,14 @@
 // weighDone(). The rules are the flows' (flows/ShipOutsideForm.h).
 
 #include "flows/ShipOutsideForm.h"
-
-#include <QDialog>
+#include "station/ui/TileFormDialog.h"
 
 class FlowTileList;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFrmPelta2_ShipOutside final : public QDialog {
+class TFrmPelta2_ShipOutside final : public TileFormDialog {
     Q_OBJECT
 public:
     explicit TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QWidget* parent = nullptr);
@@ -31,6 +30,8 @@ public:
     const flows::ShipOutsideForm& model() const { return m_model; }
 
 protected:
+    bool formBusy() const override { return m_model.busy; }
+    void formClosed() override {}
     void showEvent(QShowEvent* event) override;
 
 private:
