@@ -310,3 +310,22 @@ TEST_F(MaterialFormTest, TheFormClosesWhenLaneAMovedOn) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace MaterialFormTesting;
+
+TEST_F(MaterialFormTest, ACardWhoseLookUpFailedIsNotBound) {
+    swipeBlankOnFirstTile();
+    transfer.server().clearRequests();
+    talk.announced.clear();
+    transfer.answer(CardsPath, "null", "\"500\"", "服务器忙");
+    form.Bind();
+    EXPECT_EQ(form.message, QStringLiteral("服务器忙"));
+    EXPECT_EQ(transfer.server().count(AddPath), 0);
+    ASSERT_EQ(talk.announced.size(), 1u);
+    EXPECT_EQ(talk.announced.front().text, QStringLiteral("服务器忙"));
+    EXPECT_FALSE(form.busy);
+}
+
+} // namespace
