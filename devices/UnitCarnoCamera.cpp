@@ -4,6 +4,7 @@
 #include "devices/UnitCRC16.h"
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
+#include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
 #include "platform/platecam/CameraLink.h"
 #include "platform/text/Gbk.h"
@@ -49,6 +50,23 @@ void plateCallback(void* user, const PlateCamera::PlateEvent& event) {
     }
 }
 
+void statusCallback(void* user, PlateCamera::Handle handle, bool online) {
+    TCarnoCamera* camera = nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_live.find(static_cast<TCarnoCamera*>(user));
+        if (it == g_live.end()) {
+            return;
+        }
+        camera = *it;
+    }
+    try {
+        camera->onStatus(handle, online);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("摄像头状态回调报错"));
+    }
+}
+
 QByteArray cutPicture(const QByteArray& data) {
     return data.size() > PictureSize ? data.left(PictureSize) : data;
 }
@@ -76,6 +94,7 @@ void InitCarnoCameras(std::shared_ptr<PlateCamera::PlateCameraSdk> sdk) {
             Link::ClientOptions{}, [](const QString& line) { velkLogUnit::WriteLogTo(line, CameraLogName); });
     }
     sdk->init();
+    sdk->setStatusCallback(&statusCallback);
     {
         std::lock_guard lock(g_mutex);
         g_sdk = sdk;
@@ -297,6 +316,18 @@ qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
 }
 
 } // namespace
+
+void TCarnoCamera::onStatus(PlateCamera::Handle h, bool isOnline) {
+    if (!isOnline || !m_sdk) {
+        return;
+    }
+    // A camera that comes on line (at start, later, or again after a loss)
+    // shows today's date on the first line of its screen, without waiting.
+    const QByteArray frame = BuildLedFrame(Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
+    if (!m_sdk->postSerialPort(h, frame)) {
+        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 上线, 屏显日期未发出").arg(id), CameraLogName);
+    }
+}
 
 void TCarnoCamera::handOver(PlateCamera::PlateEvent event) {
     quint64 dropped = 0;
