@@ -29,18 +29,19 @@ std::shared_ptr<PlateCamera::PlateCameraSdk> g_sdk;
 
 std::array<std::unique_ptr<TCarnoCamera>, 6> g_cameras;
 
+// The camera an SDK callback names, while it lives; it cannot go away during
+// the callback: it closes its link, which waits for the call, before it is freed.
+TCarnoCamera* liveCamera(void* user) {
+    std::lock_guard lock(g_mutex);
+    auto it = g_live.find(static_cast<TCarnoCamera*>(user));
+    return it == g_live.end() ? nullptr : *it;
+}
+
 void plateCallback(void* user, const PlateCamera::PlateEvent& event) {
-    TCarnoCamera* camera = nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        auto it = g_live.find(static_cast<TCarnoCamera*>(user));
-        if (it == g_live.end()) {
-            return;
-        }
-        camera = *it;
+    TCarnoCamera* camera = liveCamera(user);
+    if (camera == nullptr) {
+        return;
     }
-    // The camera cannot go away meanwhile: it closes its link, which waits
-    // for this call, before it is freed.
     try {
         camera->onPlate(event);
     } catch (const std::exception& e) {
@@ -51,14 +52,9 @@ void plateCallback(void* user, const PlateCamera::PlateEvent& event) {
 }
 
 void statusCallback(void* user, PlateCamera::Handle handle, bool online) {
-    TCarnoCamera* camera = nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        auto it = g_live.find(static_cast<TCarnoCamera*>(user));
-        if (it == g_live.end()) {
-            return;
-        }
-        camera = *it;
+    TCarnoCamera* camera = liveCamera(user);
+    if (camera == nullptr) {
+        return;
     }
     try {
         camera->onStatus(handle, online);
