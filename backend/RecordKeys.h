@@ -14,6 +14,11 @@ template <class Rec> struct RecordKey {
     QString Rec::*field;
 };
 
+// Why a call fails when a record it reads from an answer (a list element, a
+// payload object) is no JSON object: null, a number, a text or an array is
+// no record of empty fields.
+inline const char* const NotARecordText = "返回数据的记录不是JSON对象";
+
 // Declares one text field of a record from its key list.
 #define WS_RECORD_FIELD(name) QString name;
 

@@ -3,6 +3,7 @@
 #include "backend/KestromBodies.h"
 #include "backend/KestromCalls.h"
 #include "backend/UnitKestrom.h"
+#include "foundation/velkLogUnit.h"
 
 namespace UnitKestrom {
 namespace {
@@ -28,12 +29,18 @@ constexpr RecordKey<V> SalTwiceReadBack[] = {
 // Posts the body; True on answer code "0" (then `code` 0 and the read-back
 // fields copied from "data" when it is an object). On another code `msg`
 // takes the answer's message and `code` stays as it was.
+//
+// Without an answer of the back-end's own (a time-out, a lost connection, an
+// unreadable text) the weighing may have been recorded all the same: the
+// request goes to the fail log, so that it can be checked by hand.
 bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag,
                std::span<const RecordKey<V>> readBack = {}) {
     const QString response = Calls::post(path, body);
     bool result = false;
+    bool answered = false;
     if (!response.isEmpty()) {
         const Calls::Answer answer = Calls::parseAnswer(response);
+        answered = answer.readable && answer.code != -1;
         if (!answer.readable) {
             rec.msg = answer.error;
             Calls::logError(rec.msg, tag);
@@ -51,6 +58,12 @@ bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag
         }
     }
     Calls::logJson(response, tag);
+    if (!answered) {
+        velkLogUnit::WriteFailLog(tag + QStringLiteral(" 无应答,称重可能已记录 车号:") + rec.carNo.trimmed() +
+                                  QStringLiteral(" 原因:") +
+                                  (response.isEmpty() ? QStringLiteral("后台无应答") : rec.msg) +
+                                  QStringLiteral(" 请求参数:") + JsonUtil::mask(JsonUtil::dump(body)));
+    }
     return result;
 }
 

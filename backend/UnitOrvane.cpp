@@ -178,11 +178,18 @@ bool Login(const QString& url, const QString& user, const QString& tissueId, con
             velkLogUnit::WriteFailLog(QStringLiteral("登录接口失败") + JsonUtil::mask(answer.value));
             return false;
         }
+        // Without a token every call after it would go out unauthorised.
+        const QString token = JsonUtil::text(answer.value, "data.token");
+        if (token.trimmed().isEmpty()) {
+            velkLogUnit::WriteFailLog(QStringLiteral("登录接口失败 返回数据缺少data.token") +
+                                      JsonUtil::mask(answer.value));
+            return false;
+        }
         if (store) {
             NickName = JsonUtil::text(answer.value, "data.user.nickName");
             LoginTissueId = JsonUtil::text(answer.value, "data.user.loginTissueId");
             LoginTissueName = JsonUtil::text(answer.value, "data.user.loginTissueName");
-            Token = JsonUtil::text(answer.value, "data.token");
+            Token = token;
             TokenExpire = Clock::now().addSecs(2 * 60 * 60);
             velkLogUnit::WriteSuccessLog(QStringLiteral("登录成功 token失效时间") + TokenExpire.toString(TimeFormat));
         } else {

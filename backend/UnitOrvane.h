@@ -92,7 +92,8 @@ void PostJson(const QString& url, const QString& jsonText, bool withToken, QStri
 void PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response);
 
 // Logs in to url ("api/sys/login"); with store keeps token, expiry (two
-// hours) and the user's data.
+// hours) and the user's data. An answer with code 0 but no token is a failed
+// login (fail log), which stores nothing.
 bool Login(const QString& url, const QString& user, const QString& tissueId, const QString& password, bool store);
 // The organisations the user may log in to: the answer text, or empty.
 void OVGetUserTissueList(const QString& url, const QString& user, QString& response);

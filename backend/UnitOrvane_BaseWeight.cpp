@@ -155,6 +155,8 @@ QString what(const std::exception& e) {
 
 // The open-weighing and card-uid look-ups: the page query of the prepared
 // record; True on answer code 0, the first row (if any) read through `keys`.
+// A first row that is no JSON object fails the look-up: read as a row of
+// empty fields it would tell a truck in the yard that it has no weighing.
 bool firstWeighingOf(W& weigh, std::span<const Key> keys, const QString& failText, const QString& errorText) {
     try {
         QString reply;
@@ -166,11 +168,15 @@ bool firstWeighingOf(W& weigh, std::span<const Key> keys, const QString& failTex
         }
         const Json& list = dataList(answer);
         if (!list.empty()) {
+            if (!list.front().is_object()) {
+                throw std::runtime_error(NotARecordText);
+            }
             read(weigh, list.front(), keys);
         }
         return true;
     } catch (const std::exception& e) {
-        velkLogUnit::WriteFailLog(errorText + what(e));
+        weigh.msg = what(e);
+        velkLogUnit::WriteFailLog(errorText + weigh.msg);
         return false;
     }
 }

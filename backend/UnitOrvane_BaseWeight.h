@@ -81,11 +81,13 @@ void OVGetBaseWeightPage(TOVBaseWeight& query, int pageNum, int pageSize, QStrin
 
 // The open weighing of weigh.carNo (narrowed by carNoLike, leaveSerial and
 // sort when the caller left them). True when the back-end answered; an empty
-// id then means the plate has no open weighing.
+// id then means the plate has no open weighing. An answer that cannot be read
+// (no JSON, no data.list, a first row that is no JSON object) is False with
+// its reason in `msg` and the fail log.
 bool OVGetInYard(TOVBaseWeight& weigh);
 
 // The first weighing of the card uid weigh.nfcUuid; True when the back-end
-// answered, an empty id meaning none.
+// answered, an empty id meaning none; an unreadable answer as OVGetInYard.
 bool OVGetByNfcUuid(TOVBaseWeight& weigh);
 
 } // namespace UnitOrvane_BaseWeight

@@ -1,6 +1,7 @@
 #include "backend/UnitOrvane_BaseWeightDetail.h"
 
 #include "backend/UnitOrvane.h"
+#include "foundation/velkLogUnit.h"
 
 namespace UnitOrvane_BaseWeightDetail {
 namespace {
@@ -54,6 +55,11 @@ bool OVGetWeightDetail(D& detail, QString& reply) {
     detail.code = -1;
     detail.msg.clear();
     detail.id.clear();
+    const auto unreadable = [&detail](const QString& reason) {
+        detail.msg = reason;
+        velkLogUnit::WriteFailLog(QStringLiteral("查询称重明细接口报错") + reason);
+        return false;
+    };
     try {
         D query;
         query.arriveNo = detail.arriveNo;
@@ -62,8 +68,7 @@ bool OVGetWeightDetail(D& detail, QString& reply) {
         OVGetWeightDetailPage(query, 1, 9999, answerText);
         JsonUtil::ParseResult answer = JsonUtil::parse(answerText);
         if (!answer.ok) {
-            detail.msg = answer.error;
-            return false;
+            return unreadable(answer.error);
         }
         if (!JsonUtil::codeIsZero(answer.value)) {
             detail.msg = JsonUtil::text(answer.value, "msg");
@@ -71,11 +76,12 @@ bool OVGetWeightDetail(D& detail, QString& reply) {
         }
         const Json* list = JsonUtil::member(answer.value, "data.list");
         if (list == nullptr || !list->is_array()) {
-            detail.msg = QStringLiteral("返回数据缺少data.list");
-            return false;
+            return unreadable(QStringLiteral("返回数据缺少data.list"));
         }
         if (!list->empty()) {
-            OVReadWeightDetail(detail, list->front());
+            if (!OVReadWeightDetail(detail, list->front())) {
+                return unreadable(QString::fromUtf8(NotARecordText));
+            }
             reply = answerText;
         }
         detail.code = 0;

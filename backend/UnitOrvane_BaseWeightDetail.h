@@ -48,7 +48,9 @@ void OVGetWeightDetailPage(TOVBaseWeightDetail& query, int pageNum, int pageSize
 // The first line of the weighing detail.arriveNo / detail.carNo. True when the
 // back-end answered code "0" (then `code` is 0; an empty id and an empty reply
 // mean the weighing has no lines, else reply is the whole answer). On a
-// refusal `msg` is the back-end's message; on an unreadable answer the reason.
+// refusal `msg` is the back-end's message; on an unreadable answer (no JSON,
+// no data.list, a first line that is no JSON object) the reason, which also
+// goes to the fail log.
 bool OVGetWeightDetail(TOVBaseWeightDetail& detail, QString& reply);
 
 } // namespace UnitOrvane_BaseWeightDetail

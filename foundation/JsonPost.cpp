@@ -70,12 +70,13 @@ Outcome send(const Profile& profile, const QString& url, const QString& body, co
     out.http = HttpClient::post(request);
     letEventsRun(profile);
 
+    const auto bodyText = [&profile](const QByteArray& body) {
+        const QString text = QString::fromUtf8(body);
+        return profile.decodeAnswer ? profile.decodeAnswer(text) : text;
+    };
     const std::string reasonKey = profile.reasonKey.toStdString();
     if (out.http.ok()) {
-        out.answerText = QString::fromUtf8(out.http.body);
-        if (profile.decodeAnswer) {
-            out.answerText = profile.decodeAnswer(out.answerText);
-        }
+        out.answerText = bodyText(out.http.body);
         JsonUtil::ParseResult parsed = JsonUtil::parse(out.answerText);
         if (parsed.ok) {
             out.answered = true;
@@ -91,6 +92,7 @@ Outcome send(const Profile& profile, const QString& url, const QString& body, co
     out.error[reasonKey] = out.http.errorText.toStdString();
     out.error["_COMMON_CODE_"] = QString::number(status).toStdString();
     if (out.http.status == HttpStatus::HttpError) {
+        out.answerText = bodyText(out.http.body); // what the peer said with its error status, for the logs
         for (const FailureRule& rule : profile.failureRules) {
             if (rule.httpStatus == status && (!rule.withTokenOnly || withToken)) {
                 out.error["code"] = rule.code;

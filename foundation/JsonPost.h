@@ -70,8 +70,8 @@ std::optional<Json> refuseEmpty(const Profile& profile, const QString& url, cons
 struct Outcome {
     bool answered = false;    // the peer answered with a status below 400 and a JSON text
     Json answer;              // the parsed answer (when answered)
-    QString answerText;       // the body of an answer with a status below 400 (UTF-8 and profile decoded), also
-                              // when not JSON; empty for any other outcome (a refused body is never decoded)
+    QString answerText;       // the body of an answer (UTF-8 and profile decoded), also when not JSON or with an
+                              // error status; empty when no answer came or it was refused (never decoded then)
     Json error;               // the client-made error object; its reason and "_COMMON_CODE_" set when !answered
     bool expireToken = false; // a failure rule asked for a new login
     HttpResult http;

@@ -127,7 +127,9 @@ bool print(const TicketDescription& desc, TicketPrint& t, Result result) {
     result.code = -1;
     result.msg.clear();
     result.msg += checks(desc, t);
+    const QString who = desc.caption + QLatin1Char('(') + t.arriveNo.trimmed() + QLatin1Char(')');
     if (!result.msg.trimmed().isEmpty()) {
+        velkLogUnit::WriteErrorLog(who + QStringLiteral("打印失败:") + result.msg);
         return false;
     }
     if (!t.printTimeCell) {
@@ -161,7 +163,6 @@ bool print(const TicketDescription& desc, TicketPrint& t, Result result) {
         qrCode(sheet, t);
     });
 
-    const QString who = desc.caption + QLatin1Char('(') + t.arriveNo.trimmed() + QLatin1Char(')');
     switch (out.status) {
     case TicketEngine::Status::Done:
         return true;
@@ -191,7 +192,9 @@ QString impurity(const QString& kilograms) {
 QString timeByLength(const QString& time) {
     bool ok = false;
     const int length = UnitOrvane::OVConfig_printTimeLen.configName.trimmed().toInt(&ok);
-    return time.left(ok ? length : 19);
+    // A length of 0 or below would print no time or, cut by a negative count,
+    // the whole text: it counts as no length at all.
+    return time.left(ok && length > 0 ? length : 19);
 }
 
 GrossTare grossTare(const QString& firstWeight, const QString& secondWeight) {

@@ -122,7 +122,8 @@ struct Result {
 // The common routine: printMode "ExcelOut" overrides the mode, code -1 and
 // msg empty, the checks, the print time, the sheet, the title rows, the
 // cells, the hidden rows, the QR code and the output. True when the ticket
-// was printed, previewed or left open.
+// was printed, previewed or left open. Every failure, a failed check
+// included, leaves its reason in msg and the error log.
 bool print(const TicketDescription& desc, TicketPrint& ticket, Result result);
 
 // ---- formats ---------------------------------------------------------------------------------------------------
@@ -133,7 +134,7 @@ QString weight(const QString& text);
 // it is not above 0 or no number.
 QString impurity(const QString& kilograms);
 // The leading characters of a time that printTimeLen asks for (19 when it is
-// no integer).
+// no positive integer).
 QString timeByLength(const QString& time);
 // The gross (larger) and tare (smaller) of two formatted weights; the first
 // is the gross when they are equal.

@@ -10,6 +10,7 @@
 #include "tickets/TransferTickets.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 namespace TransferTickets {
@@ -107,19 +108,24 @@ DeliveryLines ReadDeliveryLines(const QString& detailsJson) {
         velkLogUnit::WriteErrorLog(QStringLiteral("称重明细没有data.list,按无明细打印"));
         return out;
     }
+    // Names and order numbers seen so far, by their case-folded text: one
+    // look-up per line, whatever the number of lines.
     QStringList names;
-    QStringList orders;
+    QSet<QString> namesSeen;
+    QSet<QString> ordersSeen;
     for (const JsonUtil::Json& item : *list) {
         TOVBaseWeightDetail line;
         if (!UnitOrvane_BaseWeightDetail::OVReadWeightDetail(line, item)) {
             continue;
         }
-        if (!names.contains(line.goodsName2, Qt::CaseInsensitive)) {
+        const QString name = line.goodsName2.toCaseFolded();
+        if (!namesSeen.contains(name)) {
+            namesSeen.insert(name);
             names << line.goodsName2;
         }
-        const QString order = line.outOrderNo.trimmed();
-        if (!order.isEmpty() && !orders.contains(order, Qt::CaseInsensitive)) {
-            orders << order;
+        const QString order = line.outOrderNo.trimmed().toCaseFolded();
+        if (!order.isEmpty() && !ordersSeen.contains(order)) {
+            ordersSeen.insert(order);
             out.deliveredTonnes += NumberFormat::toDouble(line.richardWeight.trimmed()) / 1000;
         }
     }

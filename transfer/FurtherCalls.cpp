@@ -66,6 +66,13 @@ const Json& payloadList(const Backend& backend, const Json& answer) {
     return *list;
 }
 
+const Json& recordItem(const Json& item) {
+    if (!item.is_object()) {
+        throw CallError(NotARecordText);
+    }
+    return item;
+}
+
 bool isEmptyValue(const Json* value) {
     if (value == nullptr || value->is_null()) {
         return true;
@@ -157,7 +164,7 @@ Exchange lookupCore(const Backend& backend, RecordHead& head, const char* missin
         const Json& items = source == Source::List ? payloadList(backend, answer) : payloadArray(backend, answer);
         if (!items.empty()) {
             if (!read(items.front())) {
-                throw CallError(unreadable != nullptr ? unreadable : "返回数据格式错误");
+                throw CallError(unreadable != nullptr ? unreadable : NotARecordText);
             }
             x.result = true;
         }

@@ -84,6 +84,9 @@ Json parseAnswer(const QString& answerText); // throws CallError when it is no J
 const Json& payloadObject(const Backend& backend, const Json& answer);
 const Json& payloadArray(const Backend& backend, const Json& answer);
 const Json& payloadList(const Backend& backend, const Json& answer);
+// A record a call reads from an answer (a list element, a payload), which
+// must be a JSON object; throws CallError (NotARecordText) otherwise.
+const Json& recordItem(const Json& item);
 // True for a missing or null value and for an empty object, array or text.
 bool isEmptyValue(const Json* value);
 

@@ -191,11 +191,18 @@ bool login(const Client& c, const QString& url, const QString& user, const QStri
             velkLogUnit::WriteFailLog(c.logPrefix + QStringLiteral("登录接口失败") + shownLoginAnswer(c, answer.value));
             return false;
         }
+        // Without a token every call after it would go out unauthorised.
+        const QString token = JsonUtil::text(answer.value, c.tokenKey);
+        if (token.trimmed().isEmpty()) {
+            velkLogUnit::WriteFailLog(c.logPrefix + QStringLiteral("登录接口失败 返回数据缺少") +
+                                      QString::fromUtf8(c.tokenKey) + shownLoginAnswer(c, answer.value));
+            return false;
+        }
         if (storeToken) {
             if (c.client != nullptr) {
                 *c.client = JsonUtil::text(answer.value, c.clientKey);
             }
-            c.token = JsonUtil::text(answer.value, c.tokenKey);
+            c.token = token;
             c.tokenExpire = Clock::now().addSecs(qint64(c.tokenMinutes) * 60);
             velkLogUnit::WriteSuccessLog(c.logPrefix + QStringLiteral("登录成功 token失效时间") +
                                          c.tokenExpire.toString(TimeFormat) +

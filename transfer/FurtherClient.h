@@ -69,7 +69,8 @@ void prepareRequest(const Client& c, HttpHeaders& headers, bool withToken);
 void postJson(const Client& c, const QString& url, const QString& json, bool withToken, QString& reply);
 
 // Logs in at url + loginPath; with storeToken keeps the session values and
-// sets the expiry. No session value reaches a log.
+// sets the expiry. An answer with code 0 but no token is a failed login
+// (fail log), which stores nothing. No session value reaches a log.
 bool login(const Client& c, const QString& url, const QString& user, const QString& password, bool storeToken);
 
 } // namespace FurtherClient

@@ -12,6 +12,16 @@ constexpr QString S::*ShiftFields[] = {&S::id,        &S::startTime,      &S::en
                                        &S::className, &S::startDateClass, &S::endDateClass,
                                        &S::tareWeigh, &S::createTime,     &S::useCount};
 
+const QString ShiftLog = QStringLiteral("BaseClassWeigh");
+
+// An answer the shift calls cannot read (a `result` that is no record) is
+// logged with its reason.
+void logFailure(const Exchange& x) {
+    if (x.outcome == Outcome::Failed) {
+        log(x.error, ShiftLog);
+    }
+}
+
 QString trimmedText(const Json& item, const char* key) {
     return JsonUtil::text(item, key).trimmed();
 }
@@ -23,10 +33,14 @@ bool ITBaseClassWeighSelectCar(S& shift) {
     static constexpr BodyKey<S> Body[] = {{"carNumber", &S::carNumber, Send::Stored}};
     const Exchange x =
         action<S>(shift, {"api/class/weigh/select_car", Required, ShiftFields, Body}, [&shift](const Json& answer) {
-            shift.tareWeigh = QStringLiteral("0");
             const Json* result = JsonUtil::member(answer, "result");
-            if (isEmptyValue(result) || !result->is_object()) {
-                return Found::Yes;
+            const bool none = isEmptyValue(result);
+            if (!none) {
+                recordItem(*result); // before anything is filled
+            }
+            shift.tareWeigh = QStringLiteral("0");
+            if (none) {
+                return Found::Yes; // no shift tare
             }
             const double tare = NumberFormat::toDouble(trimmedText(*result, "tareWeigh"));
             if (tare > 0) {
@@ -41,8 +55,9 @@ bool ITBaseClassWeighSelectCar(S& shift) {
             return Found::Yes;
         });
     if (x.outcome == Outcome::Refused) {
-        log(x.answerText, QStringLiteral("BaseClassWeigh"));
+        log(x.answerText, ShiftLog);
     }
+    logFailure(x);
     return x.result;
 }
 
@@ -55,12 +70,14 @@ bool ITBaseClassWeighClassTime(S& shift) {
         if (isEmptyValue(result)) {
             return Found::Refused;
         }
+        recordItem(*result);
         shift.startTime = trimmedText(*result, "startDateTime");
         shift.endTime = trimmedText(*result, "endDateTime");
         shift.startDateClass = trimmedText(*result, "startDateClass");
         shift.endDateClass = trimmedText(*result, "endDateClass");
         return Found::Yes;
     });
+    logFailure(x);
     return x.result;
 }
 

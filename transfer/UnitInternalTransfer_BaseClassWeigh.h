@@ -28,8 +28,11 @@ namespace UnitInternalTransfer_BaseClassWeigh {
 
 // The shift tare of shift.carNumber ("api/class/weigh/select_car"). True when
 // the back-end answered; a tareWeigh of "0" and an empty id then mean none.
+// A `result` that is neither empty nor a JSON object fails the call, with its
+// reason in `msg` and the log "BaseClassWeigh".
 bool ITBaseClassWeighSelectCar(TITBaseClassWeigh& shift);
-// The current shift ("api/base/class/class_time").
+// The current shift ("api/base/class/class_time"); a `result` that is no
+// JSON object fails as above.
 bool ITBaseClassWeighClassTime(TITBaseClassWeigh& shift);
 // Stores a new shift tare of carNumber ("api/class/weigh/add").
 bool ITBaseClassWeighAdd(TITBaseClassWeigh& shift);

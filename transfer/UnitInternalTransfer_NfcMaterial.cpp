@@ -61,7 +61,7 @@ bool ITNFCMaterialGetAll(N& card) {
             card.msg = QStringLiteral("nfc未绑定商品");
             return Found::No;
         }
-        ITNFCMaterialFromJSON(card, result.front());
+        ITNFCMaterialFromJSON(card, recordItem(result.front()));
         return Found::Yes;
     });
     const QString logName = QStringLiteral("ITNFCMaterial_ALLNFC");
@@ -122,7 +122,7 @@ void ITBaseInLoadGoodByLoadId(P& place, QString& reply) {
             if (result.empty()) {
                 return Found::No;
             }
-            ITBaseInLoadGoodFromJSON(place, result.front());
+            ITBaseInLoadGoodFromJSON(place, recordItem(result.front()));
             return Found::Yes;
         });
     if (x.result) {

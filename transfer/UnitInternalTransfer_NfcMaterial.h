@@ -53,7 +53,8 @@ void ITNFCMaterialList(TITNFCMaterial& query, int pageNumber, int pageSize, QStr
 // and `msg` "uuid不存在". Without an NFCId no request goes.
 bool ITNFCMaterialGetByUuid(TITNFCMaterial& card);
 // The binding of card.NFCId ("api/nfc/getAllNFC"); none gives False, `code` 0
-// and `msg` "nfc未绑定商品".
+// and `msg` "nfc未绑定商品"; a first element that is no JSON object fails with
+// its reason in `msg` and the log "ITNFCMaterial_ALLNFC".
 bool ITNFCMaterialGetAll(TITNFCMaterial& card);
 // Binds a new vehicle card ("api/nfc/add"). Without an NFCId no request goes:
 // False, `code` -1 and `msg` says so.
@@ -62,7 +63,8 @@ bool ITNFCMaterialAddCar(TITNFCMaterial& card);
 bool ITNFCMaterialSetFlag(TITNFCMaterial& card);
 
 // The first goods of place.loadId ("api/inloadgood/getInLoadGoodByLoadId"):
-// reply is the answer when there is one. `code` and `msg` are not touched.
+// reply is the answer when there is one (a first element that is no JSON
+// object is none, logged with its reason). `code` and `msg` are not touched.
 void ITBaseInLoadGoodByLoadId(TITBaseInLoadGood& place, QString& reply);
 // The load places with their goods count ("api/inloadgood/getInLoadGoodCount"):
 // reply is the answer when it lists any, else empty.

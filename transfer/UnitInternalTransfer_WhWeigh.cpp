@@ -78,7 +78,7 @@ bool ITWhWeighConsignorRowClass(R& rowClass) {
                       if (list.empty()) {
                           return Found::No;
                       }
-                      readConsignor(rowClass, list.front(), true);
+                      readConsignor(rowClass, recordItem(list.front()), true);
                       return Found::Yes;
                   });
     logExchange(x, QStringLiteral("ITWhWeigh_consignor_rowclass"), !x.result, false);
@@ -98,7 +98,7 @@ bool ITWhWeighSelectConsignor(R& rowClass) {
                       if (result.empty()) {
                           return Found::No;
                       }
-                      readConsignor(rowClass, result.front(), false);
+                      readConsignor(rowClass, recordItem(result.front()), false);
                       return Found::Yes;
                   });
     logExchange(x, QStringLiteral("ITWhWeigh_consignor"), !x.result, false);

@@ -48,7 +48,9 @@ void ITWhWeighList(TITWhWeigh& query, int pageNumber, int pageSize, QString& rep
 void ITWhWeighGetByDeliverId(TITWhWeigh& weigh, QString& reply);
 
 // The day's consignor of the supplier ("api/consignor/row_class/list"); when
-// the day has none, the supplier's default consignor. `code` and `msg` stay.
+// the day has none, the supplier's default consignor. `code` and `msg` stay;
+// a first element that is no JSON object fails the call (False, its reason
+// logged).
 bool ITWhWeighConsignorRowClass(TITBaseConsignorRowClass& rowClass);
 // The supplier's default consignor ("api/weigh/select_consignor").
 bool ITWhWeighSelectConsignor(TITBaseConsignorRowClass& rowClass);

@@ -7,6 +7,7 @@
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
 #include "station/core/DevicesDialog.h"
+#include "station/core/Prompts.h"
 
 namespace Station {
 namespace {
@@ -64,13 +65,51 @@ void BackendClientSettings::restore() const {
     UnitOrvane::TokenExpire = tokenExpire;
 }
 
+BackendClientSettings BackendClientSettings::Stored(const QString& url, const QString& user, const QString& tissueId,
+                                                    const QString& tissueName, const QString& password) {
+    BackendClientSettings s;
+    s.platformUrl = url.trimmed();
+    s.loginUser = user.trimmed();
+    s.loginTissueId = tissueId.trimmed();
+    s.loginTissueName = tissueName;
+    s.loginPwd = password.trimmed();
+    return s;
+}
+
+namespace {
+
+// The client in place for one call of a form, then the one the lanes use
+// again (with its token); what the call's login gave is kept in `chosen`.
+class ChosenClientCall final {
+public:
+    explicit ChosenClientCall(std::optional<BackendClientSettings>& chosen) : m_chosen(chosen) {
+        if (m_chosen) {
+            m_live = BackendClientSettings::current();
+            m_chosen->restore();
+        }
+    }
+    ~ChosenClientCall() {
+        if (m_chosen) {
+            *m_chosen = BackendClientSettings::current();
+            m_live.restore();
+        }
+    }
+    ChosenClientCall(const ChosenClientCall&) = delete;
+    ChosenClientCall& operator=(const ChosenClientCall&) = delete;
+
+private:
+    std::optional<BackendClientSettings>& m_chosen;
+    BackendClientSettings m_live;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Back-end settings form
 
 QString BackendSettingsForm::show() {
     result = false;
-    m_opened = BackendClientSettings::current();
-    m_stored = false;
+    chosenClient.reset();
 
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
     BackendFormFields& f = fields;
@@ -170,15 +209,13 @@ FormStep BackendSettingsForm::Next() {
     }
     const BackendFormFields& f = fields;
     const QString tissue = f.tissueText();
-    UnitOrvane::SetServer(f.serverIp.trimmed(), f.loginUser.trimmed(), TissueId(tissue),
-                          velkToolUnit::Md5LowerHex(f.loginPwd.trimmed()), false);
     // The organisation's name and the user's display name go with it into the settings.
-    UnitOrvane::LoginTissueName = TissueName(tissue);
-    UnitOrvane::NickName = f.realName.trimmed();
-    m_stored = true;
+    chosenClient = BackendClientSettings::Stored(f.serverIp, f.loginUser, TissueId(tissue), TissueName(tissue),
+                                                 velkToolUnit::Md5LowerHex(f.loginPwd.trimmed()));
+    chosenClient->nickName = f.realName.trimmed();
     page = Page::Device;
-    velkLogUnit::WriteLogTo(QStringLiteral("后台设置 下一步: ") + UnitOrvane::PlatformUrl + QLatin1Char(' ') +
-                                UnitOrvane::LoginUser,
+    velkLogUnit::WriteLogTo(QStringLiteral("后台设置 下一步: ") + chosenClient->platformUrl + QLatin1Char(' ') +
+                                chosenClient->loginUser,
                             FormLog);
     return succeed(QStringLiteral("登录成功"), f.loadometerNo.isEmpty() ? QStringLiteral("edt_loadometerNo")
                                                                         : QStringLiteral("edt_reprintPassword"));
@@ -195,6 +232,10 @@ FormStep BackendSettingsForm::Save() {
     if (f.reprintPassword.trimmed().isEmpty()) {
         return refuse("操作密码 不能为空？", "edt_reprintPassword");
     }
+    // The station asks for it on the password keypad, which types digits only.
+    if (!KeypadModel::PasswordCanBeTyped(f.reprintPassword.trimmed())) {
+        return refuse("操作密码 只能是数字（密码键盘只能输入数字）", "edt_reprintPassword");
+    }
     TOVBaseLoadometer rec;
     rec.code = f.deviceId;
     rec.loadometerNo = f.loadometerNo.trimmed();
@@ -205,7 +246,12 @@ FormStep BackendSettingsForm::Save() {
     rec.commPort = FlagText(f.commPort);
     rec.commStopBits = FlagText(f.commStopBits);
     rec.commParity = EmptyWeightEntries().value(f.commParity, EmptyWeightEntries().first());
-    if (!UnitOrvane_BaseLoadometer::OVSaveLoadometerDevice(rec)) {
+    bool saved = false;
+    {
+        const ChosenClientCall call(chosenClient);
+        saved = UnitOrvane_BaseLoadometer::OVSaveLoadometerDevice(rec);
+    }
+    if (!saved) {
         const QString message =
             rec.resultText.trimmed().isEmpty() ? QStringLiteral("设备档案保存失败") : rec.resultText;
         velkLogUnit::WriteLogTo(QStringLiteral("设备档案保存失败: ") + message, FormLog);
@@ -221,10 +267,9 @@ void BackendSettingsForm::Finish() {
 
 void BackendSettingsForm::Cancel() {
     result = false;
-    if (m_stored) {
-        m_opened.restore();
-        m_stored = false;
-        velkLogUnit::WriteLogTo(QStringLiteral("后台设置 取消: 恢复原后台设置 ") + UnitOrvane::PlatformUrl, FormLog);
+    if (chosenClient) {
+        chosenClient.reset();
+        velkLogUnit::WriteLogTo(QStringLiteral("后台设置 取消: 后台设置不变 ") + UnitOrvane::PlatformUrl, FormLog);
     }
 }
 
@@ -246,6 +291,7 @@ QString AddressChooser::NetworkLabel(const QString& url) {
 
 void AddressChooser::show() {
     confirmed = false;
+    chosenClient.reset();
     newUrl.clear();
     chosen = -1;
     entries.clear();
@@ -274,8 +320,9 @@ FormStep AddressChooser::save() {
             return FormStep{false, QStringLiteral("登录错误，账号或密码错误【或网络不通】"), QString(), false};
         }
         message = QStringLiteral("登录成功");
-        UnitOrvane::SetServer(newUrl, UnitOrvane::LoginUser, UnitOrvane::LoginTissueId, UnitOrvane::LoginPwd, false);
-        velkLogUnit::WriteLogTo(QStringLiteral("称重服务器网址切换: ") + UnitOrvane::PlatformUrl, FormLog);
+        chosenClient = BackendClientSettings::Stored(newUrl, UnitOrvane::LoginUser, UnitOrvane::LoginTissueId,
+                                                     UnitOrvane::LoginTissueName, UnitOrvane::LoginPwd);
+        velkLogUnit::WriteLogTo(QStringLiteral("称重服务器网址切换: ") + chosenClient->platformUrl, FormLog);
     }
     confirmed = true;
     return FormStep{true, message, QString(), true};

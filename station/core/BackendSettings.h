@@ -3,13 +3,16 @@
 // widgets: the back-end settings form (TFrmConfig_orvane: address and login,
 // organisation, login test, then this weighbridge's device record) and the
 // address chooser (TFrmWeightUrl). They call the back-end client (UnitOrvane)
-// themselves; the forms in station/ui bind their widgets to them.
+// themselves; the forms in station/ui bind their widgets to them. The client
+// settings they choose are handed to the opener, never put in place by the
+// forms: the lanes keep talking to the back-end they admitted their trucks on.
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace Station {
 
@@ -66,6 +69,10 @@ struct BackendClientSettings {
 
     static BackendClientSettings current();
     void restore() const;
+    // The settings as storing them without a login leaves them (UnitOrvane::SetServer):
+    // trimmed, the password as given, no token, no display name.
+    static BackendClientSettings Stored(const QString& url, const QString& user, const QString& tissueId,
+                                        const QString& tissueName, const QString& password);
 };
 
 class BackendSettingsForm final {
@@ -75,6 +82,8 @@ public:
     BackendFormFields fields;
     Page page = Page::Backend;
     bool result = false; // set by "完成" and by a successful "保存更新"
+    // What "下一步" chose for the back-end client; the opener puts it in place.
+    std::optional<BackendClientSettings> chosenClient;
 
     // Showing: fills both pages from the current device record and the
     // client's settings, shows the back-end page; returns the control to focus.
@@ -86,10 +95,12 @@ public:
 
     FormStep GetTissues(); // "获取组织"
     FormStep LoginTest();  // "登录测试": keeps nothing
-    FormStep Next();       // "下一步": stores the client's settings, shows the device page
-    FormStep Save();       // "保存更新": saves the device record on the back-end
-    void Finish();         // "完成"
-    // "取消退出" and Esc: the client's settings go back to what they were when the form opened.
+    FormStep Next();       // "下一步": chooses the client's settings, shows the device page
+    // "保存更新": saves the device record on the back-end, the chosen one when
+    // "下一步" chose one (for that call only).
+    FormStep Save();
+    void Finish(); // "完成"
+    // "取消退出" and Esc: nothing chosen holds.
     void Cancel();
     // Enter in the password fields with a non-empty text acts as "下一步" / "保存更新".
     static bool EnterActs(const QString& text) { return !text.trimmed().isEmpty(); }
@@ -97,9 +108,6 @@ public:
 private:
     FormStep checkLogin() const;
     bool login() const;
-
-    BackendClientSettings m_opened;
-    bool m_stored = false;
 };
 
 // The address chooser (TFrmWeightUrl).
@@ -113,6 +121,8 @@ public:
     QString currentUrl; // set by the opener
     int mode = 0;       // 0 from the settings form (returns the address), 1 from the main screen (logs in)
     bool confirmed = false;
+    // Mode 1: the client's settings with the new address, for the opener to put in place.
+    std::optional<BackendClientSettings> chosenClient;
     QString newUrl;      // "新的后台地址:"
     QStringList entries; // the radio list "选择 网址切换 "
     int chosen = -1;
@@ -124,7 +134,10 @@ public:
     // "保存更新".
     FormStep save();
     // "取消" and Esc.
-    void cancel() { confirmed = false; }
+    void cancel() {
+        confirmed = false;
+        chosenClient.reset();
+    }
 
 private:
     QStringList m_urls;

@@ -26,6 +26,7 @@ namespace Station {
 inline const QString PrintingText = QStringLiteral("正在打印,请稍等...");
 inline const QString ReprintingText = QStringLiteral("正在补打,请稍等...");
 inline const QString PrintFailedText = QStringLiteral("打印失败");
+inline const QString NoWeighingNumberText = QStringLiteral("单据没有进场称重单号,无法打印");
 inline constexpr int PrintFailedShowMs = 500;
 
 // Which ticket an entry gets and how it is set up.
@@ -48,13 +49,17 @@ TicketChoice ChooseBillTicket(const TVCarWeightInfo& entry);
 class BillTicketPrint final {
 public:
     using Done = std::function<void(bool)>;
+    // The result with the reason of a failure (empty when the ticket came out).
+    using Reported = std::function<void(bool ok, const QString& reason)>;
 
     BillTicketPrint(MainScreenState& core, TicketPort& tickets, TalkPort& talk, TimerPort& timers);
 
     // PrintBillTicket: done (when given) receives the result, at once when no
     // other ticket is being made, else once this one has been printed. An
-    // entry without weighing number (carArriveNo) fails without showing anything.
+    // entry without weighing number (carArriveNo) is a failed ticket.
     void Print(const TVCarWeightInfo& entry, bool reprint, Done done = {});
+    // Print, reporting the reason of a failure as well.
+    void PrintReported(const TVCarWeightInfo& entry, bool reprint, Reported reported);
 
     bool busy() const { return m_busy; }
 
@@ -77,6 +82,7 @@ private:
     TalkPort& m_talk;
     TimerPort& m_timers;
     bool m_busy = false;
+    QString m_failure; // why the ticket whose done runs failed
     std::deque<Request> m_queue;
     quint64 m_panelShown = 0; // counts what the panel was given, so a late hide leaves a newer text alone
     // Timers that fire after this object is gone find it expired.

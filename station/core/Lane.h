@@ -65,6 +65,13 @@ struct Lane {
     QString entryId;   // lbl_inputPlateEntryId / …
     QString carFlag;   // lbl_inputPlateFlag / …
 
+    // The phase the admission (or the plate change) looked up: a weighing of
+    // this visit records that phase only.
+    QString admittedPhase;
+    // A look-up showed the bill moved on without a weighing recorded by this
+    // lane (an answer lost on the way): this visit records nothing more.
+    bool weighingStopped = false;
+
     bool done = false;  // inputDone / outputDone: weighing completed
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
 
@@ -102,6 +109,7 @@ struct Lane {
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy
     bool likeBusy = false;   // inputLikeBusy / outputLikeBusy
     bool buttonBusy = false; // inputButtonBusy / outputButtonBusy
+    bool weighing = false;   // a weighing of this lane runs (look-up, snapshots, bill step, ticket)
 
     // BtnDownA / BtnDownB: red once the driver was sent off, blue again after the reset.
     bool downButtonRed = false;

@@ -7,6 +7,7 @@
 #include "backend/UnitOrvane.h"
 #include "devices/UnitCarnoCamera.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 
 namespace Station {
@@ -84,6 +85,7 @@ void LaneControl::takeEntry(const TVCarWeightInfo& rec) {
     } else if (flag < 2) {
         m_lane.phase = m_core.captionArrive;
     }
+    m_lane.admittedPhase = m_lane.phase;
 }
 
 void LaneControl::clearEntry() {
@@ -92,6 +94,7 @@ void LaneControl::clearEntry() {
     m_lane.billId.clear();
     m_lane.tableCode.clear();
     m_lane.phase.clear();
+    m_lane.admittedPhase.clear();
 }
 
 void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool force, int camera) {
@@ -155,6 +158,12 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.talk->VoiceSpeak(message);
         m_ports.talk->MemoLog(QStringLiteral("车号:") + given + message + QStringLiteral("(") + m_lane.likeCount +
                               QStringLiteral(")"));
+        // A plate that queued behind this look-up has not been asked for yet;
+        // without retries running it is asked for now, once.
+        if (!m_ports.timers->isActive(lane, LaneTimer::Like) && m_lane.isFree() && anotherPlateWaitsBesides(given) &&
+            toInt(m_lane.likeCount) < toInt(settings().maxLike)) {
+            AdmitPlate(m_lane.waitingPlate.trimmed(), m_lane.waitingPicture.trimmed(), false, m_lane.lastCamera);
+        }
         return;
     }
 
@@ -238,10 +247,20 @@ void LaneControl::LikeTimerTick() {
     m_lane.likeBusy = false;
 }
 
+std::optional<QString> LaneControl::plateChangeRefusal() const {
+    if (m_lane.done || sameText(m_lane.phase, QStringLiteral("已完成"))) {
+        return QStringLiteral("过磅已完成,不能修改车牌.建议称重前改");
+    }
+    if (m_lane.weighing || m_lane.weighBusy || m_lane.buttonBusy) {
+        return QStringLiteral("正在过磅,不能改车牌");
+    }
+    return std::nullopt;
+}
+
 void LaneControl::ChangePlate() {
     const int lane = description().number;
-    if (m_lane.done || sameText(m_lane.phase, QStringLiteral("已完成"))) {
-        m_ports.talk->AnnounceLane(QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), lane);
+    if (const std::optional<QString> refusal = plateChangeRefusal()) {
+        m_ports.talk->AnnounceLane(*refusal, lane);
         return;
     }
     const quint64 visit = m_lane.visit;
@@ -260,6 +279,11 @@ void LaneControl::ChangePlate() {
     }
     if (m_lane.visit != visit) {
         logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate);
+        return;
+    }
+    // The keyboard let the lane's weighing run meanwhile.
+    if (const std::optional<QString> refusal = plateChangeRefusal()) {
+        m_ports.talk->AnnounceLane(*refusal, lane);
         return;
     }
 
@@ -284,6 +308,13 @@ void LaneControl::ChangePlate() {
         const bool found = m_ports.backend->isWeigh(rec, plateChangeCode());
         if (m_lane.visit != visit) {
             logVisitEnded(QStringLiteral("改车牌查询 ") + plate);
+            return;
+        }
+        if (plateChangeRefusal()) {
+            // The weighing that ran meanwhile looked the entry up itself.
+            velkLogUnit::WriteLogFile(QStringLiteral("改车牌查询 ") + plate +
+                                          QStringLiteral(" 查询期间已开始过磅,不再更新单据"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
             return;
         }
         if (!found) {

@@ -52,6 +52,8 @@ void LaneControl::ResetLane() {
     l.admittedPlate.clear();
     l.admittedPicture.clear();
     l.phase.clear();
+    l.admittedPhase.clear();
+    l.weighingStopped = false;
     l.carFlag.clear();
     l.entryId.clear();
     l.billId.clear();
@@ -76,8 +78,12 @@ void LaneControl::ResetLane() {
 }
 
 bool LaneControl::anotherPlateWaits() const {
+    return anotherPlateWaitsBesides(m_lane.admittedPlate.trimmed());
+}
+
+bool LaneControl::anotherPlateWaitsBesides(const QString& plate) const {
     const QString waiting = m_lane.waitingPlate.trimmed();
-    return !waiting.isEmpty() && waiting.compare(m_lane.admittedPlate.trimmed(), Qt::CaseInsensitive) != 0;
+    return !waiting.isEmpty() && waiting.compare(plate, Qt::CaseInsensitive) != 0;
 }
 
 void LaneControl::forgetWaitingPlate() {
@@ -126,9 +132,16 @@ bool LaneControl::LeaveScale() {
     }
     try {
         const int lane = description().number;
+        // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
+        const auto gateFailed = [&] {
+            m_ports.talk->AnnounceLane(QStringLiteral("车号:") + m_lane.admittedPlate.trimmed() +
+                                           text(" 地磅%1出口道闸未能打开,请联系管理员"),
+                                       lane);
+            return false;
+        };
         if (m_lane.done) {
             if (!OpenExitGate()) {
-                return false;
+                return gateFailed();
             }
             m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
             return true;
@@ -144,7 +157,7 @@ bool LaneControl::LeaveScale() {
             }
         }
         if (!OpenExitGate()) {
-            return false;
+            return gateFailed();
         }
         if (!m_lane.leave) {
             m_lane.ticks = 0;
@@ -187,6 +200,14 @@ void LaneControl::ClearLane() {
             forgetWaitingPlate();
         } else if (wasDone && description().clearAdmitsWaitingAfterWeighing) {
             AdmitPlate(m_lane.waitingPlate.trimmed(), m_lane.waitingPicture.trimmed(), false, m_lane.lastCamera);
+            // Refused while the weighed truck still stands on the scale: the
+            // retries ask for the plate again once the scale is empty.
+            const int lane = description().number;
+            if (m_lane.isFree() && anotherPlateWaits() && !scaleEmpty() &&
+                !m_ports.timers->isActive(lane, LaneTimer::Like)) {
+                m_lane.likeCount = QStringLiteral("0");
+                m_ports.timers->start(lane, LaneTimer::Like);
+            }
         }
     } catch (const std::exception& e) {
         velkLogUnit::WriteLogTo(QString::fromUtf8(e.what()),

@@ -97,10 +97,13 @@ private:
     bool finishWhenPassed();
     // The waiting plate, trimmed, when it is not empty and differs from the admitted plate.
     bool anotherPlateWaits() const;
+    bool anotherPlateWaitsBesides(const QString& plate) const;
     void forgetWaitingPlate();
     void takeEntry(const TVCarWeightInfo& rec);
     void clearEntry();
     TVCarWeightInfo lookupRecord(const QString& plate) const;
+    // Why the plate may not be changed now: the lane is weighed or a weighing runs.
+    std::optional<QString> plateChangeRefusal() const;
 
     MainScreenState& m_core;
     Lane& m_lane;

@@ -418,6 +418,7 @@ void LaneWeighing::BillWeighLane(const QString& arriveType, bool check, Done don
         return;
     }
     m_running = true;
+    lane().weighing = true;
     auto run = std::make_shared<Run>();
     run->visit = lane().visit;
     run->plate = lane().admittedPlate.trimmed();
@@ -445,6 +446,7 @@ void LaneWeighing::end(const std::shared_ptr<Run>& run, bool ok) {
     }
     run->ended = true;
     m_running = false;
+    lane().weighing = false;
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(number());
     }
@@ -484,6 +486,11 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         end(run, false);
         return;
     }
+    if (l.weighingStopped) {
+        announce(mayBeRecordedText(plate), n);
+        end(run, false);
+        return;
+    }
     if (!PrecheckLane(run->arriveType)) {
         end(run, false);
         return;
@@ -515,22 +522,52 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         end(run, false);
         return;
     }
+    const int flag = flagOf(rec.carFlag);
+    const QString phase = flag == 2 ? core().captionLeave : flag < 2 ? core().captionArrive : QString();
+    if (movedPast(l.admittedPhase, phase)) {
+        stopVisit(*run, phase);
+        end(run, false);
+        return;
+    }
     l.carFlag = rec.carFlag;
     l.entryId = rec.entryId;
     l.billId = rec.billId;
     l.tableCode = rec.tableCode;
-    l.phase.clear();
-    const int flag = flagOf(rec.carFlag);
-    if (flag == 2) {
-        l.phase = core().captionLeave;
-    } else if (flag < 2) {
-        l.phase = core().captionArrive;
-    }
+    l.phase = phase;
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(n);
     }
 
     UploadSnapshots([this, run](bool ok) { step(run, [this, run, ok] { afterSnapshots(run, ok); }); });
+}
+
+// The order of the phases a bill goes through: first weighing, second weighing, weighed out.
+int LaneWeighing::phaseRank(const QString& phase) const {
+    const MainScreenState& state = m_lane.core();
+    if (sameText(phase, state.captionArrive)) {
+        return 1;
+    }
+    return sameText(phase, state.captionLeave) ? 2 : 3;
+}
+
+bool LaneWeighing::movedPast(const QString& admitted, const QString& lookedUp) const {
+    // A visit admitted without a phase weighs nothing, so it has nothing to guard.
+    return !admitted.trimmed().isEmpty() && phaseRank(lookedUp) > phaseRank(admitted);
+}
+
+QString LaneWeighing::mayBeRecordedText(const QString& plate) {
+    return QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
+}
+
+void LaneWeighing::stopVisit(const Run& run, const QString& lookedUp) {
+    Lane& l = lane();
+    l.weighingStopped = true;
+    velkLogUnit::WriteErrorLog(QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") +
+                               run.rec.billNo.trimmed() + QLatin1Char('/') + run.rec.entryId.trimmed() +
+                               QStringLiteral(" 入场时状态:") + l.admittedPhase + QStringLiteral(" 当前状态:") +
+                               (lookedUp.isEmpty() ? run.rec.carFlag.trimmed() : lookedUp) +
+                               QStringLiteral(" 单据已变化但本车道未记录称重,不再过磅"));
+    announce(mayBeRecordedText(run.plate), number());
 }
 
 void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
@@ -707,7 +744,7 @@ void LaneWeighing::WeighTimerTick() {
         OnScaleReading();
         if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
-            m_running || needsEmptyScale()) {
+            m_running || needsEmptyScale() || l.weighingStopped || m_flowFormOpen) {
             return;
         }
         l.weighBusy = true;
@@ -735,7 +772,7 @@ void LaneWeighing::BtnWeightPasswordClick() {
 void LaneWeighing::weighByButton(bool passwordButton) {
     Lane& l = lane();
     const int n = number();
-    if (l.weighBusy || l.buttonBusy || m_running) {
+    if (l.weighBusy || l.buttonBusy || m_running || m_flowFormOpen) {
         return;
     }
     l.buttonBusy = true;
@@ -785,7 +822,9 @@ void LaneWeighing::weighByButton(bool passwordButton) {
 void LaneWeighing::BtnPrintBDClick() {
     Lane& l = lane();
     const int n = number();
-    if (l.phase.trimmed() != PhaseDone || l.weighInfo.carArriveNo.trimmed().isEmpty()) {
+    // A weighed entry without its weighing number is tried as well: the
+    // print says why it fails.
+    if (l.phase.trimmed() != PhaseDone) {
         announce(NotWeighedNoReprintText, n);
         return;
     }
@@ -834,9 +873,27 @@ void LaneWeighing::OnScaleReading() {
     if (!m_needsEmptyScale) {
         return;
     }
-    if (lane().visit != m_emptyScaleVisit || ScaleReadsEmpty(lane(), core().emptyWeight)) {
+    if (lane().visit != m_emptyScaleVisit) {
         m_needsEmptyScale = false;
+        return;
     }
+    if (!ScaleReadsEmpty(lane(), core().emptyWeight)) {
+        return;
+    }
+    m_needsEmptyScale = false;
+    // The weighed truck has left: the truck admitted meanwhile may drive on now.
+    Lane& l = lane();
+    PlateCameraPort* cameras = m_lane.ports().cameras;
+    if (l.isFree() || l.entryCamera == NoCamera || cameras == nullptr) {
+        return;
+    }
+    const QString plate = l.admittedPlate.trimmed();
+    if (!cameras->openGate(l.entryCamera)) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("地磅%1 入口道闸未能打开: 摄像头").arg(m_lane.description().letter) +
+                                   QString::number(l.entryCamera) + QStringLiteral(" 车号:") + plate);
+    }
+    cameras->showLedText(l.entryCamera, plate + QStringLiteral("请上磅"));
+    memo(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅已清空,请上磅"));
 }
 
 bool LaneWeighing::needsEmptyScale() const {

@@ -101,6 +101,11 @@ public:
     void OnScaleReading();
     bool needsEmptyScale() const;
 
+    // A card, transfer or ship form is open over the lane: its automatic
+    // weighing and its weigh buttons do nothing meanwhile.
+    void setFlowFormOpen(bool open) { m_flowFormOpen = open; }
+    bool flowFormOpen() const { return m_flowFormOpen; }
+
     // A weighing chain of this lane is running.
     bool weighing() const { return m_running; }
 
@@ -125,6 +130,11 @@ private:
     void end(const std::shared_ptr<Run>& run, bool ok);
     bool stillOn(const Run& run, const QString& where);
     void begin(const std::shared_ptr<Run>& run);
+    // The bill's phase moved on past the visit's without this lane recording it.
+    int phaseRank(const QString& phase) const;
+    bool movedPast(const QString& admitted, const QString& lookedUp) const;
+    static QString mayBeRecordedText(const QString& plate);
+    void stopVisit(const Run& run, const QString& lookedUp);
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);
@@ -144,6 +154,7 @@ private:
     WeighingPorts m_ports;
     bool m_running = false;
     bool m_needsEmptyScale = false;
+    bool m_flowFormOpen = false;
     quint64 m_emptyScaleVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 // widgets and devices: program constants, the settings, both lanes and the
 // timer guards. GUI-free, so that the lane routines can be driven in tests.
 
+#include "backend/UnitOrvane_BaseWeight.h"
 #include "station/core/Lane.h"
 #include "station/core/StationSettings.h"
 
@@ -84,6 +85,12 @@ struct MainScreenState {
 
     Lane input{LaneDescription::A()};
     Lane output{LaneDescription::B()};
+
+    // The message line (edt_msg): the outcome of the last card, transfer or
+    // ship flow of lane A. The screen shows it as soon as it changes.
+    QString messageText;
+    // The last weighing record lane A saved (inputBaseWeight); emptied by the reload.
+    TOVBaseWeight inputBaseWeight;
 
     // Timer guards and the scale service's failure count.
     bool weightBusy = false;

@@ -1,7 +1,10 @@
 #include "station/core/Prompts.h"
 
+#include "foundation/UMyUtils.h"
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
+
+#include <QRegularExpression>
 
 namespace Station {
 
@@ -30,6 +33,11 @@ bool OperatorPasswordMatches(const QString& typed, const QString& stored) {
     const QString once = velkToolUnit::Md5LowerHex(typed);
     const QString twice = velkToolUnit::Md5LowerHex(once);
     return expected.compare(twice, Qt::CaseInsensitive) == 0 || expected.compare(once, Qt::CaseInsensitive) == 0;
+}
+
+bool OperatorPasswordStoredFormUsable(const QString& stored) {
+    static const QRegularExpression md5Hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    return md5Hex.match(stored.trimmed()).hasMatch();
 }
 
 KeypadModel KeypadModel::Password() {
@@ -74,6 +82,20 @@ int KeypadModel::keyFilterMode() const {
         return 6;
     }
     return decimals <= 0 ? 2 : 2 + decimals;
+}
+
+bool KeypadModel::PasswordCanBeTyped(const QString& text) {
+    const int mode = Password().keyFilterMode();
+    QString typed;
+    for (const QChar key : text) {
+        if (refusesKey(key) || key < QLatin1Char(' ') ||
+            UMyUtils::NumberKeyRule(typed, static_cast<int>(typed.size()), static_cast<int>(typed.size()), key, mode)
+                .isNull()) {
+            return false;
+        }
+        typed += key;
+    }
+    return true;
 }
 
 bool KeypadModel::enterConfirms(const QString& fieldText) const {

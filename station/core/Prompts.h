@@ -30,6 +30,10 @@ bool OperatorPasswordPromptOff(const QString& operatePwdValue);
 // stored form matches nothing.
 bool OperatorPasswordMatches(const QString& typed, const QString& stored);
 
+// Whether some typed password can match this stored form: 32 hexadecimal
+// digits (either case). Any other value locks every prompt that asks for it.
+bool OperatorPasswordStoredFormUsable(const QString& stored);
+
 // What a "确认" / "是" / "确定" press came to.
 enum class ConfirmStatus {
     Confirmed,
@@ -86,6 +90,9 @@ struct KeypadModel {
     int keyFilterMode() const;
     // Keys refused before the numeric key filter runs.
     static bool refusesKey(QChar key) { return key == QLatin1Char('-'); }
+    // Whether the password keypad can type this text: each of its characters,
+    // typed one after another, passes the keypad's key filter.
+    static bool PasswordCanBeTyped(const QString& text);
     // Enter in the edit field presses "确认".
     bool enterConfirms(const QString& fieldText) const;
 

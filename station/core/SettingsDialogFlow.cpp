@@ -66,56 +66,102 @@ void SettingsDialogFlow::OpenSettingsDialog(int which) {
     case 1:
         devicesDialog();
         break;
-    case 2:
-        if (m_port.runBackendForm()) {
-            save();
-            apply(false, true);
+    case 2: {
+        std::optional<BackendClientSettings> client;
+        if (m_port.runBackendForm(client)) {
+            confirmed(std::nullopt, std::move(client), false, true);
         }
         break;
+    }
     case 3:
         m_port.showTestButtonA();
         break;
-    case 4:
-        if (m_port.runAddressChooser(UnitOrvane::PlatformUrl, 1)) {
-            save();
-            apply(false, true);
+    case 4: {
+        std::optional<BackendClientSettings> client;
+        if (m_port.runAddressChooser(UnitOrvane::PlatformUrl, 1, client)) {
+            confirmed(std::nullopt, std::move(client), false, true);
         }
         break;
+    }
     default:
         break;
     }
 }
 
 void SettingsDialogFlow::devicesDialog() {
-    DevicesDialogFields fields = FillDevicesDialog(m_core.settings, m_core.excelOut);
+    // The dialog shows, and builds on, what was last confirmed, waiting or not.
+    StationSettings settings = m_waitingSettings ? *m_waitingSettings : m_core.settings;
+    DevicesDialogFields fields = FillDevicesDialog(settings, m_core.excelOut);
     if (!m_port.runDevicesDialog(fields, UnitOrvane::ResolveUrl(QStringLiteral("logo.jpg")))) {
         return;
     }
-    ReadDevicesDialog(fields, m_core.settings, m_core.excelOut);
+    ReadDevicesDialog(fields, settings, m_core.excelOut);
+    confirmed(std::move(settings), std::nullopt, true, false);
+}
+
+void SettingsDialogFlow::confirmed(std::optional<StationSettings> settings, std::optional<BackendClientSettings> client,
+                                   bool devices, bool backend) {
+    if (settings) {
+        m_waitingSettings = std::move(settings);
+    }
+    if (client) {
+        m_waitingClient = std::move(client);
+    }
+    m_core.devicesApplyPending = m_core.devicesApplyPending || devices;
+    m_core.backendLoadPending = m_core.backendLoadPending || backend;
     save();
-    const StationSettings& s = m_core.settings;
-    m_port.storeMonitorCameraAddresses(s.a.midIP, s.a.midIP2, s.b.midIP, s.b.midIP2);
-    apply(true, false);
+    if (lanesFree()) {
+        applyWaiting();
+        return;
+    }
+    // A truck came while the dialog was open: its lane keeps its devices and its back-end.
+    velkLogUnit::WriteLogTo(QStringLiteral("配置已保存, 地磅上有车, 等待空闲后生效"), SettingsLog);
+    m_port.announce(SettingsWaitText, AnnounceBothLanes);
+    m_port.waitForFreeLanes();
 }
 
 void SettingsDialogFlow::save() {
-    if (!m_port.writeSettings()) {
+    // The file takes what was confirmed; the lanes go on with what holds.
+    const StationSettings live = m_core.settings;
+    const BackendClientSettings liveClient = BackendClientSettings::current();
+    if (m_waitingSettings) {
+        m_core.settings = *m_waitingSettings;
+    }
+    if (m_waitingClient) {
+        m_waitingClient->restore();
+    }
+    const bool written = m_port.writeSettings();
+    m_core.settings = live;
+    liveClient.restore();
+    if (!written) {
         const QString text = QStringLiteral("配置文件保存失败, 更改只在本次运行有效");
         velkLogUnit::WriteErrorLog(text);
         velkLogUnit::WriteLogTo(text, SettingsLog);
     }
 }
 
-void SettingsDialogFlow::apply(bool devices, bool backend) {
-    if (!lanesFree()) {
-        // A truck came while the dialog was open: its lane keeps its devices and its back-end data.
-        m_core.devicesApplyPending = m_core.devicesApplyPending || devices;
-        m_core.backendLoadPending = m_core.backendLoadPending || backend;
-        velkLogUnit::WriteLogTo(QStringLiteral("配置已保存, 地磅上有车, 等待空闲后生效"), SettingsLog);
-        m_port.announce(TruckOnScaleText, AnnounceBothLanes);
-        m_port.waitForFreeLanes();
-        return;
+void SettingsDialogFlow::AdoptPending() {
+    if (m_waitingSettings) {
+        m_core.settings = std::move(*m_waitingSettings);
+        m_waitingSettings.reset();
+        const StationSettings& s = m_core.settings;
+        m_port.storeMonitorCameraAddresses(s.a.midIP, s.a.midIP2, s.b.midIP, s.b.midIP2);
     }
+    if (m_waitingClient) {
+        m_waitingClient->restore();
+        m_waitingClient.reset();
+        velkLogUnit::WriteLogTo(QStringLiteral("后台设置生效: ") + UnitOrvane::PlatformUrl + QLatin1Char(' ') +
+                                    UnitOrvane::LoginUser,
+                                SettingsLog);
+    }
+}
+
+void SettingsDialogFlow::applyWaiting() {
+    const bool devices = m_core.devicesApplyPending;
+    const bool backend = m_core.backendLoadPending;
+    m_core.devicesApplyPending = false;
+    m_core.backendLoadPending = false;
+    AdoptPending();
     if (devices) {
         applyDevices();
     }
@@ -140,17 +186,8 @@ bool SettingsDialogFlow::ApplyPending() {
     if (!lanesFree()) {
         return false;
     }
-    const bool devices = m_core.devicesApplyPending;
-    const bool backend = m_core.backendLoadPending;
-    m_core.devicesApplyPending = false;
-    m_core.backendLoadPending = false;
     velkLogUnit::WriteLogTo(QStringLiteral("地磅空闲, 配置生效"), SettingsLog);
-    if (devices) {
-        applyDevices();
-    }
-    if (backend) {
-        m_port.loadBackend();
-    }
+    applyWaiting();
     return !pending();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Station {
@@ -57,8 +58,11 @@ public:
     StationScreen& screen() { return m_screen; }
     const StationScreen& screen() const { return m_screen; }
 
-    // Both lanes cleared, devices connected, back-end loaded, timers started.
+    // Both lanes cleared, settings that waited for free lanes put into effect,
+    // devices connected, back-end loaded, timers started.
     void ReloadConfiguration();
+    // What puts the waiting settings into effect (the settings dialogs hold them).
+    void setWaitingSettingsAdoption(std::function<void()> adopt) { m_adoptWaitingSettings = std::move(adopt); }
     // Device record, configuration items, further back-ends, warehouse and logo.
     void LoadBackendDevice();
     // 刷新 (BtnRefreshClick) without the button's own hiding and showing.
@@ -101,6 +105,7 @@ private:
     LaneControl m_a;
     LaneControl m_b;
     StationScreen m_screen;
+    std::function<void()> m_adoptWaitingSettings;
     // A curtain read that ends after the station is gone finds this expired.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

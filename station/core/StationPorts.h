@@ -24,6 +24,8 @@ public:
     // Lane 0 both lanes, 1 lane A, 2 lane B.
     virtual bool AnnounceLane(const QString& text, int lane) = 0;
     virtual bool AskYesNo(const QString& text) = 0;
+    // The yes/no box whose text runs over several lines.
+    virtual bool AskYesNo3(const QString& text) { return AskYesNo(text); }
     virtual bool AskOperatorPassword(const QString& expected) = 0;
     // The plate keyboard, opened with a plate; the confirmed plate, or nothing.
     virtual std::optional<QString> AskPlate(const QString& initial) = 0;

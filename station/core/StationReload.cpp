@@ -5,10 +5,12 @@
 #include "station/core/StationControl.h"
 
 #include "backend/UnitOrvane.h"
+#include "backend/UnitOrvane_BaseWeight.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
 #include "foundation/velkToolUnit_image.h"
+#include "station/core/Prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,9 +27,6 @@ QString errorText(const std::exception& e) {
 } // namespace
 
 void StationControl::ReloadConfiguration() {
-    // The reload connects, loads and arms everything that settings may have left waiting.
-    m_core.devicesApplyPending = false;
-    m_core.backendLoadPending = false;
     for (LaneControl* control : {&m_a, &m_b}) {
         Lane& lane = control->lane();
         lane.waitingPlate.clear();
@@ -36,6 +35,14 @@ void StationControl::ReloadConfiguration() {
         lane.lastCamera = NoCamera;
         control->ResetLane();
     }
+    // With both lanes free, settings that waited for them hold from here; the
+    // reload connects, loads and arms everything they had left waiting.
+    if (m_adoptWaitingSettings) {
+        m_adoptWaitingSettings();
+    }
+    m_core.devicesApplyPending = false;
+    m_core.backendLoadPending = false;
+    UnitOrvane_BaseWeight::OVClearBaseWeight(m_core.inputBaseWeight);
     m_links.talk->MemoLog(QStringLiteral("重新加载配置"));
     velkLogUnit::WriteDebugLog(QStringLiteral("重新加载配置 --- 动态数据"));
 
@@ -87,6 +94,11 @@ void StationControl::LoadBackendDevice() {
     try {
         talk->ShowProgress(QStringLiteral("获取用户授权,请稍等..."));
         m_links.stationBackend->loadDevice();
+        if (!OperatorPasswordStoredFormUsable(UnitOrvane::ReprintPwd)) {
+            // No typed password matches it: exit, the list, reprints and the settings stay locked.
+            velkLogUnit::WriteErrorLog(QStringLiteral("操作密码不是32位十六进制摘要, 密码键盘无法输入, "
+                                                      "退出、过磅单列表、补打和设置都无法打开; 请在后台重设操作密码"));
+        }
 
         m_screen.machineCodeText = QStringLiteral("设备编号: ") + device.loadometerNo;
         if (!device.loadometerPhone.trimmed().isEmpty()) {

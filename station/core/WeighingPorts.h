@@ -67,6 +67,8 @@ public:
     virtual void reload() = 0;
     // The lane's state changed: its widgets show it again.
     virtual void laneChanged(int lane) = 0;
+    // The message line's text changed: it is shown and repainted at once.
+    virtual void messageChanged() {}
 };
 
 } // namespace Station

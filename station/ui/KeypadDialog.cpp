@@ -35,6 +35,17 @@ QFrame* panel(QWidget* parent, const QString& name) {
 
 } // namespace
 
+void InstallKeypadKeyFilter(QLineEdit* field, std::function<int()> mode) {
+    // A handler installed later runs first.
+    KeyPress::installHandler(
+        field, [field, mode = std::move(mode)](QChar& key) { UMyUtils::NumberKeyFilter(field, key, mode()); });
+    KeyPress::installHandler(field, [](QChar& key) {
+        if (Station::KeypadModel::refusesKey(key)) {
+            key = QChar(0);
+        }
+    });
+}
+
 KeypadDialog::KeypadDialog(Station::KeypadModel model, const Design& design, QWidget* parent)
     : QDialog(parent), m_model(std::move(model)) {
     setFont(stationFont(20));
@@ -98,15 +109,7 @@ KeypadDialog::KeypadDialog(Station::KeypadModel model, const Design& design, QWi
     }
     root->addWidget(keys);
 
-    // Keys typed into the field: "-" never, then the numeric key filter of
-    // the keypad's mode (a handler installed later runs first).
-    KeyPress::installHandler(
-        edt_tareWeigh, [this](QChar& key) { UMyUtils::NumberKeyFilter(edt_tareWeigh, key, m_model.keyFilterMode()); });
-    KeyPress::installHandler(edt_tareWeigh, [](QChar& key) {
-        if (Station::KeypadModel::refusesKey(key)) {
-            key = QChar(0);
-        }
-    });
+    InstallKeypadKeyFilter(edt_tareWeigh, [this] { return m_model.keyFilterMode(); });
 
     connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { reject(); });

@@ -10,10 +10,15 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// The keypads' key filter on an edit field: "-" never, then the numeric key
+// filter in the mode given (asked at each key).
+void InstallKeypadKeyFilter(QLineEdit* field, std::function<int()> mode);
 
 class KeypadDialog : public QDialog {
     Q_OBJECT

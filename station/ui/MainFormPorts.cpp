@@ -39,6 +39,11 @@ bool Talk::AskYesNo(const QString& text) {
     return m_form.AskYesNo(text);
 }
 
+bool Talk::AskYesNo3(const QString& text) {
+    m_form.ShowStationState();
+    return m_form.AskYesNo3(text);
+}
+
 bool Talk::AskOperatorPassword(const QString& expected) {
     m_form.ShowStationState();
     return m_form.AskOperatorPassword(expected);

@@ -21,6 +21,7 @@ public:
     bool VoiceSpeak(const QString& text) override;
     bool AnnounceLane(const QString& text, int lane) override;
     bool AskYesNo(const QString& text) override;
+    bool AskYesNo3(const QString& text) override;
     bool AskOperatorPassword(const QString& expected) override;
     std::optional<QString> AskPlate(const QString& initial) override;
     std::optional<QString> AskNumber(const QString& title) override;

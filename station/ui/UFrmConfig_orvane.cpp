@@ -1,6 +1,7 @@
 #include "station/ui/UFrmConfig_orvane.h"
 
 #include "station/core/BusyGuard.h"
+#include "station/ui/KeypadDialog.h"
 #include "station/ui/StationFont.h"
 #include "station/ui/UFrmWeightUrl.h"
 #include "station/ui/UMyUtilsGrid.h"
@@ -136,6 +137,8 @@ TFrmConfig_orvane::TFrmConfig_orvane(QWidget* parent) : QDialog(parent) {
         checks->addStretch(1);
         form->addRow(QString(), checks);
         edt_reprintPassword = edit(TabSheet_device, QStringLiteral("edt_reprintPassword"), true);
+        // Only what the password keypad can type: the station asks for it there.
+        InstallKeypadKeyFilter(edt_reprintPassword, [] { return Station::KeypadModel::Password().keyFilterMode(); });
         form->addRow(QStringLiteral("操作密码"), edt_reprintPassword);
         page->addLayout(form);
         page->addStretch(1);

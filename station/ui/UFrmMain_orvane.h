@@ -9,6 +9,7 @@
 #include "devices/UnitPLC_XinJe.h"
 #include "platform/monitorcam/MonitorCameraSdk.h"
 #include "platform/net/TcpClient.h"
+#include "station/core/BillTicketPrint.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
 #include "station/core/StationAdapters.h"
@@ -32,12 +33,21 @@ class SpeechEngine;
 class QTimer;
 class StabilityLight;
 class QTimer;
+struct TITNFCMaterial;
+struct TITWhDeliver;
+struct TOVBaseWeight;
+struct TOVBaseWeightDetail;
 struct TVCarWeightInfo;
 struct VersionDialogInput;
 struct VersionDialogPorts;
 struct WeightListContext;
 
+namespace flows {
+class LaneAFlows;
+} // namespace flows
+
 namespace Station {
+class WeighingScreenPort;
 class LaneControl;
 class LaneWeighing;
 class SettingsDialogFlow;
@@ -128,7 +138,7 @@ public:
     std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
     std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
     std::array<PlatePreview*, 4> carPreviews{}; // the plate cameras' live views, filling carPanel1 … carPanel4
-    std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
+    std::array<QFrame*, 4> monitorPanels{};     // monitorPanel1 … monitorPanel4
     // The monitor cameras' live video, filling monitorPanel1 … monitorPanel4.
     std::array<MonitorVideoView*, 4> monitorViews{};
     QFrame* RzPanel_Mid = nullptr;
@@ -211,7 +221,7 @@ public:
     void BillWeighLaneB(const QString& arriveType, bool check, std::function<void(bool)> done = {});
     // The ticket of an entry (reprint: with the reprint mark); done receives
     // the result once the ticket is made (after a ticket being made, if any).
-    void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done = {});
+    void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, Station::BillTicketPrint::Reported done = {});
 
     // Handlers of inputTimer ("aInterval") and outputTimer ("bInterval").
     void inputTimerTimer();
@@ -269,13 +279,13 @@ private:
     void ApplyKioskMode();
 
     // Device and back-end steps of the start that the device layers fill in.
-    void CreatePlc();            // the light-curtain PLC object
-    void StartPlateCameras();    // camera SDK and the six plate cameras; previews go to carPanelN
-    void StoreDeviceCode();      // machineCode into the current device record
-    void CreateMonitorCameras(); // monitor-camera settings and control
-    void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
-    void StopMonitorCameras();   // all monitor-camera channels, on close
-    void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
+    void CreatePlc();                     // the light-curtain PLC object
+    void StartPlateCameras();             // camera SDK and the six plate cameras; previews go to carPanelN
+    void StoreDeviceCode();               // machineCode into the current device record
+    void CreateMonitorCameras();          // monitor-camera settings and control
+    void ReloadConfiguration();           // lanes cleared, devices connected, back-end loaded, timers started
+    void StopMonitorCameras();            // all monitor-camera channels, on close
+    void ReleaseDevices();                // PLC, monitor cameras, plate cameras and their SDK
     void OnPlateRecognised(int cameraId); // a plate event of the camera with that id
 
     Station::MainScreenState m_core;
@@ -373,10 +383,52 @@ public:
     VersionDialogInput versionDialogInput() const;
     VersionDialogPorts versionDialogPorts();
 
+    // A signal asked the station to end (a service manager's stop, Ctrl+C, a
+    // lost session): it ends as 退出 does once answered, also from inside an
+    // open box.
+    void EndStationOnSignal(const QString& signalName);
+
 private:
     void WireStaffButtons();
     void EndStation();
     // ---- end of staff ----
+
+    // ---- Card, transfer and ship flows of lane A (UFrmMain_orvane_flows.cpp). The flows live in
+    // flows::LaneAFlows; these members keep the station's names.
+public:
+    // Lane A's flows; nullptr until the weighing is wired.
+    flows::LaneAFlows* laneAFlows();
+
+    // The business types the flows compare and write.
+    const QString& arriveTypeInsideWeigh() const { return m_core.arriveTypeInsideWeigh; }
+    const QString& arriveTypeCarRepeat() const { return m_core.arriveTypeCarRepeat; }
+    const QString& arriveTypeShipIron() const { return m_core.arriveTypeShipIron; }
+    const QString& arriveTypeStockTransfer() const { return m_core.arriveTypeStockTransfer; }
+    const QString& arriveTypeShipOutside() const { return m_core.arriveTypeShipOutside; }
+    const QString& arriveTypeShipSale() const { return m_core.arriveTypeShipSale; }
+    const QString& arriveTypeInsideIssue2() const { return m_core.arriveTypeInsideIssue2; }
+
+    // The card weighing of lane A's truck now; a weighing without a card
+    // reports through done once its snapshots are up.
+    void RecordWeighLaneA(const QString& arriveType, const QString& nfcId, const QString& nfcUuid,
+                          const QString& isTare, TITNFCMaterial* card, bool strict, std::function<void(bool)> done);
+    static bool IsInternalPlate(const QString& plate);
+    void CheckDeliveryNote(const QString& plate, const QString& tMark, bool speak, QString& answer);
+    bool InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideWeighLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver, bool strict);
+    bool ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict);
+
+    // 内转刷卡: the vehicle card form for lane A's truck.
+    void BtnNFCClick();
+    // 班次称皮: the shift tare form for lane A's truck.
+    void BtnBaseClassWeighClick();
+
+private:
+    struct FlowParts;
+    void WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen);
+    std::shared_ptr<FlowParts> m_flows; // made here, freed where the type is complete
+    // ---- end of flows ----
 
     // ---- Settings: hot keys and settings dialogs (UFrmMain_orvane_staff.cpp). The rules live in the
     // core's SettingsDialogFlow; the dialogs are TFrmConfig_carCamera, TFrmConfig_orvane and TFrmWeightUrl.

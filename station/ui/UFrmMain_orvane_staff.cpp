@@ -99,17 +99,20 @@ public:
         return dialog.confirmed;
     }
 
-    bool runBackendForm() override {
+    bool runBackendForm(std::optional<Station::BackendClientSettings>& client) override {
         TFrmConfig_orvane form(&m_form);
         form.exec();
+        client = form.model().chosenClient;
         return form.result();
     }
 
-    bool runAddressChooser(const QString& currentUrl, int mode) override {
+    bool runAddressChooser(const QString& currentUrl, int mode,
+                           std::optional<Station::BackendClientSettings>& client) override {
         TFrmWeightUrl chooser(&m_form);
         chooser.model().currentUrl = currentUrl;
         chooser.model().mode = mode;
         chooser.exec();
+        client = chooser.model().chosenClient;
         return chooser.model().confirmed;
     }
 
@@ -159,6 +162,7 @@ struct TFrmMain_orvane::SettingsDialogParts {
 
 void TFrmMain_orvane::WireSettingsDialogs() {
     m_settingsDialogs = std::make_shared<SettingsDialogParts>(*this);
+    m_station->setWaitingSettingsAdoption([this] { m_settingsDialogs->flow.AdoptPending(); });
     settingsApplyTimer = new QTimer(this);
     settingsApplyTimer->setObjectName(QStringLiteral("settingsApplyTimer"));
     settingsApplyTimer->setInterval(SettingsApplyCheckMs);

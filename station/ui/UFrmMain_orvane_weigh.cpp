@@ -11,6 +11,7 @@
 #include "station/core/LaneWeighing.h"
 #include "station/ui/WeighingPortsReal.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -52,6 +53,10 @@ public:
     void showMessage(const QString& text) override { m_form.ShowOkMessage(text); }
     void reload() override { m_form.ReloadConfiguration(); }
     void laneChanged(int lane) override { m_form.ShowLaneState(lane); }
+    void messageChanged() override {
+        m_form.edt_msg->setText(m_form.m_core.messageText);
+        m_form.edt_msg->repaint();
+    }
 
 private:
     TFrmMain_orvane& m_form;
@@ -96,6 +101,7 @@ void TFrmMain_orvane::WireWeighing(Station::LaneControl& laneA, Station::LaneCon
     const Station::WeighingPorts weighingPorts{&parts.snapshots, &parts.screen, parts.print.get()};
     parts.lanes[0] = std::make_unique<Station::LaneWeighing>(laneA, weighingPorts);
     parts.lanes[1] = std::make_unique<Station::LaneWeighing>(laneB, weighingPorts);
+    WireFlows(*parts.lanes[0], parts.screen);
 
     connect(BtnWeightA, &QPushButton::clicked, this, &TFrmMain_orvane::BtnWeightAClick, Qt::UniqueConnection);
     connect(BtnWeightB, &QPushButton::clicked, this, &TFrmMain_orvane::BtnWeightBClick, Qt::UniqueConnection);
@@ -178,14 +184,16 @@ void TFrmMain_orvane::BillWeighLaneB(const QString& arriveType, bool check, std:
     }
 }
 
-void TFrmMain_orvane::PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done) {
+void TFrmMain_orvane::PrintBillTicket(const TVCarWeightInfo& entry, bool reprint,
+                                      Station::BillTicketPrint::Reported done) {
     if (m_weighing && m_weighing->print) {
-        m_weighing->print->Print(entry, reprint, std::move(done));
+        m_weighing->print->PrintReported(entry, reprint, std::move(done));
         return;
     }
-    velkLogUnit::WriteErrorLog(QStringLiteral("PrintBillTicket: the ticket print is not wired"));
+    const QString reason = QStringLiteral("PrintBillTicket: the ticket print is not wired");
+    velkLogUnit::WriteErrorLog(reason);
     if (done) {
-        done(false);
+        done(false, reason);
     }
 }
 

@@ -155,6 +155,23 @@ TEST_F(KestromCallsTest, WeighingCallsGoToTheirPaths) {
     }
 }
 
+TEST_F(KestromCallsTest, WeighingWithoutAnAnswerGoesToTheFailLogWithItsRequest) {
+    const std::string path = "/api/sys/pur/onceWeigh";
+    TVCarWeightInfo rec;
+    rec.carNo = "鄂A1";
+    rec.carArriveNo = "in0001";
+    // A refusal is the back-end's own answer: nothing to check by hand.
+    server.on(path, R"({"code":1,"msg":"重复过磅"})");
+    EXPECT_FALSE(UnitKestrom::VCarWeightInfo_purOnceWeigh(rec));
+    EXPECT_TRUE(dayLog("FailLog").isEmpty());
+    // A cut-off answer may stand for a recorded weighing.
+    server.on(path, R"({"code":"0","msg)");
+    EXPECT_FALSE(UnitKestrom::VCarWeightInfo_purOnceWeigh(rec));
+    const QString fail = dayLog("FailLog");
+    EXPECT_TRUE(fail.contains("VCarWeightInfo_purOnceWeigh 无应答,称重可能已记录 车号:鄂A1")) << fail.toStdString();
+    EXPECT_TRUE(fail.contains("\"carArriveNo\":\"in0001\"")) << fail.toStdString();
+}
+
 TEST_F(KestromCallsTest, EachWeighingCallSendsItsOwnBody) {
     TVCarWeightInfo rec;
     rec.entryId = "E1";

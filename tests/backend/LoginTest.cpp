@@ -39,14 +39,26 @@ TEST_F(LoginTest, StoredLoginKeepsTokenUserAndTwoHourExpiry) {
     EXPECT_EQ(UnitOrvane::LoginTissueName, QStringLiteral("一厂"));
     EXPECT_EQ(UnitOrvane::TokenExpire, now.addSecs(7200));
     EXPECT_TRUE(dayLog("SuccessLog").contains(QStringLiteral("登录成功 token失效时间2026-12-15 12:00:00")));
+}
 
-    // Code 0 without data: empty texts, still a success.
-    server.on("/api/sys/login", R"({"code":0})");
-    now = now.addSecs(60);
+TEST_F(LoginTest, LoginAnswerWithoutATokenIsAFailedLogin) {
     EXPECT_TRUE(UnitOrvane::Login(server.url(), "Admin", "", Password, true));
-    EXPECT_TRUE(UnitOrvane::Token.isEmpty());
-    EXPECT_TRUE(UnitOrvane::NickName.isEmpty());
-    EXPECT_EQ(UnitOrvane::TokenExpire, now.addSecs(7200));
+    const QDateTime expiry = UnitOrvane::TokenExpire;
+    now = now.addSecs(60);
+    for (const char* answer : {R"({"code":0})", R"({"code":0,"data":{"user":{"nickName":"x"}}})",
+                               R"({"code":"0","data":{"token":" "}})", R"({"code":0,"data":{"token":null}})"}) {
+        SCOPED_TRACE(answer);
+        server.on("/api/sys/login", answer);
+        QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
+        EXPECT_FALSE(UnitOrvane::Login(server.url(), "Admin", "", Password, true));
+        EXPECT_FALSE(UnitOrvane::Login(server.url(), "Admin", "", Password, false)); // the settings' test
+        // The earlier login stays as it was.
+        EXPECT_EQ(UnitOrvane::Token.toStdString(), IssuedToken);
+        EXPECT_EQ(UnitOrvane::NickName, QStringLiteral("管理员"));
+        EXPECT_EQ(UnitOrvane::TokenExpire, expiry);
+        EXPECT_TRUE(dayLog("FailLog").contains(QStringLiteral("登录接口失败 返回数据缺少data.token")));
+        EXPECT_TRUE(dayLog("SuccessLog").isEmpty());
+    }
 }
 
 TEST_F(LoginTest, FailedLoginKeepsTheTokenAndIsLogged) {

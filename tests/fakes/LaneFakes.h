@@ -42,7 +42,12 @@ public:
     std::optional<QString> AskPlate(const QString& initial) override;
     std::optional<QString> AskNumber(const QString& title) override;
     void ShowProgress(const QString& text) override { progress << text; }
-    void ShowOkMessage(const QString& text) override { okMessages << text; }
+    void ShowOkMessage(const QString& text) override {
+        okMessages << text;
+        if (okBoxOpen) {
+            okBoxOpen();
+        }
+    }
     bool IsValidPlate(const QString& plate) override { return validPlate ? validPlate(plate) : !plate.isEmpty(); }
 
     // Answers; `during` runs while a box or keypad is open.
@@ -51,6 +56,8 @@ public:
     std::optional<QString> plate;
     std::optional<QString> number;
     std::function<void()> during;
+    // Runs while an OK box is open.
+    std::function<void()> okBoxOpen;
     std::function<bool(const QString&)> validPlate;
 
     QStringList memo;

@@ -183,10 +183,21 @@ TEST_F(BackendSettings, LoginChecksComeBeforeAnyRequest) {
     EXPECT_EQ(form.page, BackendSettingsForm::Page::Backend);
 }
 
-TEST_F(BackendSettings, NextStoresTheClientsSettingsAndCancelRestoresThem) {
+// "下一步" chooses the client's settings for the opener; the client the lanes
+// use stays as it is, and a cancel leaves nothing chosen.
+TEST_F(BackendSettings, NextChoosesTheClientsSettingsAndLeavesTheLiveClientAlone) {
     FakeHttpServer other;
     other.on("/api/sys/login", FakeWeighingBackend::loginAnswer());
     const QString oldUrl = UnitOrvane::PlatformUrl;
+    const auto expectLiveClientUnchanged = [&] {
+        EXPECT_EQ(UnitOrvane::PlatformUrl, oldUrl);
+        EXPECT_EQ(UnitOrvane::LoginUser, "Admin");
+        EXPECT_EQ(UnitOrvane::LoginTissueId, "7");
+        EXPECT_EQ(UnitOrvane::LoginTissueName, "一厂");
+        EXPECT_EQ(UnitOrvane::LoginPwd, FakeWeighingBackend::Password);
+        EXPECT_EQ(UnitOrvane::NickName, "旧名");
+        EXPECT_EQ(UnitOrvane::Token, "old-token");
+    };
 
     BackendSettingsForm form = typedIn();
     form.fields.serverIp = QStringLiteral(" ") + other.url() + QStringLiteral(" ");
@@ -201,33 +212,29 @@ TEST_F(BackendSettings, NextStoresTheClientsSettingsAndCancelRestoresThem) {
     EXPECT_EQ(form.page, BackendSettingsForm::Page::Device);
     EXPECT_EQ(other.count("/api/sys/login"), 1);
     EXPECT_EQ(fake.logins(), 0);
-    EXPECT_EQ(UnitOrvane::PlatformUrl, other.url());
-    EXPECT_EQ(UnitOrvane::LoginUser, "zhang");
-    EXPECT_EQ(UnitOrvane::LoginTissueId, "3");
-    EXPECT_EQ(UnitOrvane::LoginTissueName, "水泥厂");
-    EXPECT_EQ(UnitOrvane::LoginPwd, velkToolUnit::Md5LowerHex(QStringLiteral("123456")));
-    EXPECT_EQ(UnitOrvane::NickName, "张三");
-    EXPECT_TRUE(UnitOrvane::Token.isEmpty()); // the next call logs in with the new settings
+    ASSERT_TRUE(form.chosenClient.has_value());
+    EXPECT_EQ(form.chosenClient->platformUrl, other.url());
+    EXPECT_EQ(form.chosenClient->loginUser, "zhang");
+    EXPECT_EQ(form.chosenClient->loginTissueId, "3");
+    EXPECT_EQ(form.chosenClient->loginTissueName, "水泥厂");
+    EXPECT_EQ(form.chosenClient->loginPwd, velkToolUnit::Md5LowerHex(QStringLiteral("123456")));
+    EXPECT_EQ(form.chosenClient->nickName, "张三");
+    EXPECT_TRUE(form.chosenClient->token.isEmpty()); // the first call logs in with the new settings
+    expectLiveClientUnchanged();
 
     form.Cancel();
     EXPECT_FALSE(form.result);
-    EXPECT_EQ(UnitOrvane::PlatformUrl, oldUrl);
-    EXPECT_EQ(UnitOrvane::LoginUser, "Admin");
-    EXPECT_EQ(UnitOrvane::LoginTissueId, "7");
-    EXPECT_EQ(UnitOrvane::LoginTissueName, "一厂");
-    EXPECT_EQ(UnitOrvane::LoginPwd, FakeWeighingBackend::Password);
-    EXPECT_EQ(UnitOrvane::NickName, "旧名");
-    EXPECT_EQ(UnitOrvane::Token, "old-token");
+    EXPECT_FALSE(form.chosenClient.has_value());
+    expectLiveClientUnchanged();
 
-    // A failed login changes nothing; a cancel without "下一步" changes nothing.
+    // A failed login chooses nothing.
     other.on("/api/sys/login", R"({"code":401,"msg":"密码错误"})");
     BackendSettingsForm again = typedIn();
     again.fields.serverIp = other.url();
     EXPECT_EQ(again.Next().message, "登录错误，账号或密码错误");
     EXPECT_EQ(again.page, BackendSettingsForm::Page::Backend);
-    EXPECT_EQ(UnitOrvane::PlatformUrl, oldUrl);
-    again.Cancel();
-    EXPECT_EQ(UnitOrvane::Token, "old-token");
+    EXPECT_FALSE(again.chosenClient.has_value());
+    expectLiveClientUnchanged();
 }
 
 TEST_F(BackendSettings, SaveSendsTheDeviceRecordAndSetsTheResult) {
@@ -256,8 +263,12 @@ TEST_F(BackendSettings, SaveSendsTheDeviceRecordAndSetsTheResult) {
     EXPECT_EQ(sent["commPort"], "0");
     EXPECT_EQ(sent["commStopBits"], "1");
     EXPECT_EQ(sent["reprintPassword"], velkToolUnit::Md5LowerHex(QStringLiteral("8888")).toStdString());
-    // The call went to the settings "下一步" stored, with a fresh login.
+    // The call went to the back-end "下一步" chose, with a fresh login; the
+    // live client keeps its own token, and the chosen one keeps the login's.
     EXPECT_EQ(fake.server().last("/api/sys/base/saveBaseLoadometerDevice").header("token"), FakeWeighingBackend::Token);
+    EXPECT_EQ(UnitOrvane::Token, "old-token");
+    ASSERT_TRUE(form.chosenClient.has_value());
+    EXPECT_EQ(form.chosenClient->token.toStdString(), FakeWeighingBackend::Token);
 }
 
 TEST_F(BackendSettings, SaveRefusesMissingFieldsWithoutARequestAndShowsTheBackendsMessage) {
@@ -361,9 +372,14 @@ TEST_F(BackendSettings, FromTheMainScreenTheChooserLogsInBeforeItTakesTheAddress
         EXPECT_EQ(sent["username"], "Admin");
         EXPECT_EQ(sent["password"], FakeWeighingBackend::Password.toStdString());
         EXPECT_EQ(sent["loginTissueId"], "7");
-        EXPECT_EQ(UnitOrvane::PlatformUrl, other.url());
-        EXPECT_EQ(UnitOrvane::LoginTissueId, "7");
-        EXPECT_TRUE(UnitOrvane::Token.isEmpty());
+        // Chosen for the opener, which puts it in place once the lanes are free.
+        ASSERT_TRUE(chooser.chosenClient.has_value());
+        EXPECT_EQ(chooser.chosenClient->platformUrl, other.url());
+        EXPECT_EQ(chooser.chosenClient->loginTissueId, "7");
+        EXPECT_EQ(chooser.chosenClient->loginPwd, FakeWeighingBackend::Password);
+        EXPECT_TRUE(chooser.chosenClient->token.isEmpty());
+        EXPECT_EQ(UnitOrvane::PlatformUrl, oldUrl);
+        EXPECT_EQ(UnitOrvane::Token, "old-token");
     }
     {
         SCOPED_TRACE("from the settings form it only returns the address");
@@ -375,6 +391,7 @@ TEST_F(BackendSettings, FromTheMainScreenTheChooserLogsInBeforeItTakesTheAddress
         chooser.newUrl = deadUrl();
         EXPECT_TRUE(chooser.save().ok);
         EXPECT_TRUE(chooser.confirmed);
+        EXPECT_FALSE(chooser.chosenClient.has_value());
         EXPECT_EQ(UnitOrvane::PlatformUrl, oldUrl);
     }
 }

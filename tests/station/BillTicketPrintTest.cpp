@@ -121,13 +121,18 @@ TEST_F(TicketPrint, TemporaryExportLeavesTheWorkbookOpenAndAMissingStockBillKeep
     EXPECT_EQ(tickets.printed.at(0).entry.stockBillNo, QStringLiteral("OLD"));
 }
 
-TEST_F(TicketPrint, WithoutWeighingNumberNothingIsShown) {
+TEST_F(TicketPrint, WithoutWeighingNumberTheTicketFailsWithItsReason) {
     entry.tableCode = QStringLiteral("sal_order_entry");
-    entry.carFlag = QStringLiteral("2");
+    entry.carFlag = QStringLiteral("3");
     entry.carArriveNo = QStringLiteral("  ");
     EXPECT_EQ(printNow(entry, false), false);
-    EXPECT_TRUE(talk.progress.isEmpty());
     EXPECT_TRUE(tickets.printed.empty());
+    const QString line = QStringLiteral("车号:") + Plate + QStringLiteral(" 打印失败:") + Station::NoWeighingNumberText;
+    EXPECT_EQ(talk.memo, QStringList{line});
+    EXPECT_TRUE(dayLog(QStringLiteral("ErrorLog")).contains(line));
+    EXPECT_EQ(talk.progress, QStringList{QStringLiteral("打印失败")});
+    timers.fireAll();
+    EXPECT_EQ(talk.progress.last(), QString());
 }
 
 TEST_F(TicketPrint, FailureIsLoggedWithItsReasonAndShownForHalfASecond) {

@@ -217,6 +217,58 @@ TEST_F(LaneAdmission, QueuedPlateIsAdmittedWhenTheLaneIsFinished) {
     EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11}));
 }
 
+TEST_F(LaneAdmission, PlateQueuedBehindALookupWithoutAnswerIsAskedForOnce) {
+    cameras.events[1] = {"10.0.0.1", "闽A11111", "蓝色", {}, {}};
+    cameras.events[11] = {"10.0.0.2", "闽B22222", "蓝色", {}, {}};
+    for (const bool secondFound : {true, false}) {
+        SCOPED_TRACE(secondFound);
+        laneA().ResetLane();
+        backend.lookups.clear();
+        cameras.gates.clear();
+        // The first plate's look-up gets no answer; the second truck is read meanwhile.
+        backend.answer = [secondFound](TVCarWeightInfo& rec, int type) {
+            if (rec.carNo == "闽B22222" && secondFound) {
+                return Backend::found()(rec, type);
+            }
+            return Backend::refused(-1, "网络连接失败")(rec, type);
+        };
+        backend.during = [&] { station.OnPlateRecognised(11); };
+        station.OnPlateRecognised(1);
+        ASSERT_EQ(backend.lookups.size(), 2u);
+        EXPECT_EQ(backend.lookups[1].carNo, "闽B22222");
+        EXPECT_EQ(a().admittedPlate, secondFound ? "闽B22222" : "");
+        EXPECT_EQ(cameras.gates, secondFound ? std::vector<int>{11} : std::vector<int>{});
+        EXPECT_EQ(a().waitingPlate, "闽B22222");
+        EXPECT_EQ(timers.likeStarts, 0); // no answer starts no retries
+    }
+}
+
+TEST_F(LaneAdmission, PlateRefusedForWeightAtTheClearIsAskedForOnceTheScaleIsEmpty) {
+    backend.answer = Backend::found();
+    laneB().AdmitPlate("闽C11111", {}, false, 2);
+    b().done = true;
+    b().waitingPlate = "闽C22222";
+    b().lastCamera = 12;
+    b().weightValue = "30.5"; // the weighed truck still on the scale
+    backend.lookups.clear();
+    cameras.gates.clear();
+    laneB().ClearLane();
+    EXPECT_TRUE(b().isFree());
+    EXPECT_TRUE(talk.memo.contains("DB01地磅B重量不为0,无法抬杆"));
+    EXPECT_EQ(timers.likeActive, std::set<int>{2});
+
+    laneB().LikeTimerTick(); // still on the scale
+    EXPECT_TRUE(backend.lookups.empty());
+    b().weightValue = "0";
+    laneB().LikeTimerTick();
+    laneB().LikeTimerTick();
+    ASSERT_EQ(backend.lookups.size(), 1u);
+    EXPECT_EQ(backend.lookups[0].carNo, "闽C22222");
+    EXPECT_EQ(b().admittedPlate, "闽C22222");
+    EXPECT_EQ(cameras.gates, std::vector<int>{12});
+    EXPECT_TRUE(timers.likeActive.empty());
+}
+
 TEST_F(LaneAdmission, LookupThatOutlivesItsVisitAdmitsNothing) {
     backend.answer = Backend::found();
     backend.during = [&] { laneA().ResetLane(); }; // a reload while the back-end answers

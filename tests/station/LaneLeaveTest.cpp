@@ -1,5 +1,7 @@
 // Reset, finish, leave and clear of a lane on the core.
 
+#include "foundation/velkLogUnit.h"
+#include "tests/common/TestSupport.h"
 #include "tests/station/StationCoreFixture.h"
 
 using Station::NoCamera;
@@ -156,16 +158,26 @@ TEST_F(LaneLeave, LeaveAfterTheWeighingOrWithATypedPlate) {
 }
 
 TEST_F(LaneLeave, LeaveFailsWhenTheExitBarrierDoesNotOpen) {
+    // The truck cannot leave through a shut barrier: the lane stays, the driver and the staff are told.
+    const QString told = "车号:闽A11111 地磅A出口道闸未能打开,请联系管理员";
     admitA("闽A11111", 1);
     cameras.gatesWork = false;
-    const std::size_t announced = talk.announced.size();
+    a().ticks = 7;
+    talk.announced.clear();
     EXPECT_FALSE(laneA().DownClick());
     EXPECT_FALSE(a().leave);
     EXPECT_FALSE(a().downButtonRed);
-    EXPECT_EQ(talk.announced.size(), announced);
+    EXPECT_EQ(a().ticks, 7);
+    ASSERT_EQ(talk.announced.size(), 1u);
+    EXPECT_EQ(talk.announced[0].text, told);
+    EXPECT_EQ(talk.announced[0].lane, 1);
+    EXPECT_TRUE(talk.spoken.contains(told));
     a().done = true;
     EXPECT_FALSE(laneA().LeaveScale());
+    EXPECT_EQ(talk.announced.size(), 2u);
     EXPECT_FALSE(laneA().OpenExitGate());
+    const QString error = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")));
+    EXPECT_TRUE(error.contains("地磅A 出口道闸未能打开: 摄像头11 车号:闽A11111")) << error.toStdString();
 }
 
 TEST_F(LaneLeave, ClearAsksBeforeTheWeighingAndKeepsOrAdmitsTheWaitingPlate) {

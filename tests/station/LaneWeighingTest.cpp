@@ -289,12 +289,12 @@ TEST_F(WeighingFixture, BillStepsByTableCodeAndPhase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tableCode) + " " + c.carFlag + " " + c.shipFlag);
-        admit(laneA, Plate, 1);
         backend.calls.clear();
         backend.entry.tableCode = QString::fromLatin1(c.tableCode);
         backend.entry.carFlag = QString::fromLatin1(c.carFlag);
         backend.entry.shipFlag = QString::fromLatin1(c.shipFlag);
         backend.entry.stockId = QStringLiteral("S1");
+        admit(laneA, Plate, 1);
         talk.memo.clear();
         EXPECT_EQ(weighLaneA(), c.recorded);
         EXPECT_EQ(backend.weighCalls(), c.calls);
@@ -448,6 +448,28 @@ TEST_F(WeighingFixture, SuccessMarksTheLaneDoneOpensTheExitAndPrintsOneTicket) {
     EXPECT_EQ(tickets.printed.size(), 1u);
 }
 
+TEST_F(WeighingFixture, SecondWeighingTicketWithoutArriveNumberFailsVisiblyAndCanBeTriedAgain) {
+    backend.entry.carFlag = QStringLiteral("2");
+    backend.entry.carArriveNo.clear();
+    admit(laneA, Plate, 1);
+    ASSERT_EQ(weighLaneA(), true);
+    EXPECT_TRUE(laneA.lane().done);
+    EXPECT_TRUE(tickets.printed.empty());
+    const QString failed =
+        QStringLiteral("车号:") + Plate + QStringLiteral(" 打印失败:") + Station::NoWeighingNumberText;
+    EXPECT_TRUE(talk.memo.contains(failed));
+    EXPECT_TRUE(talk.progress.contains(Station::PrintFailedText));
+    EXPECT_TRUE(dayLog(QStringLiteral("ErrorLog")).contains(failed));
+
+    // 补打 tries the ticket again rather than calling the truck unweighed.
+    weighA.BtnPrintBDClick();
+    EXPECT_EQ(talk.announced.back(), (Announcement{QStringLiteral("补打失败"), 1}));
+    laneA.lane().weighInfo.carArriveNo = QStringLiteral("in0001");
+    weighA.BtnPrintBDClick();
+    ASSERT_EQ(tickets.printed.size(), 1u);
+    EXPECT_EQ(tickets.printed[0].ticket, Station::BillTicket::StkInPurchase);
+}
+
 TEST_F(WeighingFixture, LookUpFailuresClearTheEntryAndTellTheDriver) {
     struct Case {
         int code;
@@ -503,6 +525,96 @@ TEST_F(WeighingFixture, WeighingAnsweredAfterTheVisitEndedChangesNothingOnTheNew
     EXPECT_FALSE(weighA.weighing());
 }
 
+TEST_F(WeighingFixture, LostWeighingAnswerLeavesTheVisitAtOneWeighing) {
+    // The back-end records the first weighing, but its answer never reaches the station.
+    backend.results[QStringLiteral("purOnceWeigh")] = false;
+    backend.during[QStringLiteral("purOnceWeigh")] = [this] { backend.entry.carFlag = QStringLiteral("2"); };
+    for (int tick = 0; tick < 3; ++tick) {
+        weighA.WeighTimerTick();
+        timers.fireAll();
+    }
+    const Station::Lane& l = laneA.lane();
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+    EXPECT_TRUE(tickets.printed.empty());
+    EXPECT_TRUE(cameras.gates.isEmpty());
+    EXPECT_FALSE(l.done);
+    EXPECT_EQ(l.phase, QStringLiteral("进场过磅"));
+    const QString told = QStringLiteral("车号:") + Plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
+    EXPECT_EQ(talk.announced, (std::vector<Announcement>{{told, 1}})); // once, not at every tick
+    const QString error = dayLog(QStringLiteral("ErrorLog"));
+    EXPECT_TRUE(error.contains(QStringLiteral(" 单据:DH001/E1 入场时状态:进场过磅 当前状态:出场过磅")))
+        << error.toStdString();
+
+    // The staff's weigh button gets the same answer and records nothing.
+    weighA.BtnWeightClick();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+    EXPECT_EQ(talk.announced.back(), (Announcement{told, 1}));
+
+    // Cleared and admitted again, the truck is in its second weighing and is weighed.
+    admit(laneA, Plate, 1);
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), (QStringList{QStringLiteral("purOnceWeigh"), QStringLiteral("purTwiceWeigh"),
+                                                 QStringLiteral("saveStkInPurchase")}));
+    EXPECT_TRUE(laneA.lane().done);
+}
+
+TEST_F(WeighingFixture, PlateChangeIsKeptOutOfARunningWeighing) {
+    const QString other = QStringLiteral("粤A54321");
+    talk.plate = other;
+    const Announcement running{QStringLiteral("正在过磅,不能改车牌"), 1};
+    const Announcement weighed{QStringLiteral("过磅已完成,不能修改车牌.建议称重前改"), 1};
+
+    // A click handled while the weigh call waits for the back-end: refused, the keyboard stays shut.
+    backend.during[QStringLiteral("purOnceWeigh")] = [this] { laneA.ChangePlate(); };
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    EXPECT_EQ(talk.platesAsked, 0);
+    EXPECT_EQ(talk.announced, std::vector<Announcement>{running});
+    EXPECT_TRUE(laneA.lane().done);
+    EXPECT_EQ(cameras.gates, QList<int>{11});
+    EXPECT_EQ(tickets.printed.size(), 1u);
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+
+    // The keyboard was opened before the weighing, which starts or finishes while it is up.
+    struct Case {
+        const char* name;
+        bool finishes;
+        QString told;
+    };
+    for (const Case& c :
+         {Case{"weighing still running", false, running.text}, Case{"weighing finished", true, weighed.text}}) {
+        SCOPED_TRACE(c.name);
+        admit(laneA, Plate, 1);
+        tickets.printed.clear();
+        talk.announced.clear();
+        backend.during.clear();
+        talk.duringPlate = [&] {
+            weighA.WeighTimerTick(); // the snapshot wait holds the weighing
+            if (c.finishes) {
+                timers.fireAll();
+            }
+        };
+        core.settings.a.midEnabled = QStringLiteral("1");
+        snapshots.paths.insert(1, QStringLiteral("Log/cam1/shot"));
+        backend.uploads = {QStringLiteral("u/1.jpg")};
+        laneA.ChangePlate();
+        timers.fireAll();
+        EXPECT_TRUE(talk.texts().contains(c.told));
+        const Station::Lane& l = laneA.lane();
+        EXPECT_EQ(l.admittedPlate, Plate);
+        EXPECT_EQ(l.phase, Station::PhaseDone);
+        EXPECT_EQ(tickets.printed.size(), 1u);
+        EXPECT_EQ(tickets.printed[0].entry.carNo, Plate);
+        // The weighed truck's ticket can be printed again.
+        weighA.BtnPrintBDClick();
+        EXPECT_EQ(tickets.printed.size(), 2u);
+    }
+}
+
 TEST_F(WeighingFixture, AutoClearDoesNotWeighTheOldTruckForTheNextOne) {
     core.settings.finishWeightAutoClear = true;
     const QString next = QStringLiteral("粤C99999");
@@ -533,6 +645,26 @@ TEST_F(WeighingFixture, AutoClearDoesNotWeighTheOldTruckForTheNextOne) {
     EXPECT_EQ(backend.weighed[1].carNo, next);
     EXPECT_EQ(backend.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
     EXPECT_TRUE(laneA.lane().isFree()); // weighed and cleared at once, no other truck waiting
+}
+
+TEST_F(WeighingFixture, TruckAdmittedByAutoClearGetsItsBarrierOnceTheScaleReadsEmpty) {
+    core.settings.finishWeightAutoClear = true;
+    const QString next = QStringLiteral("粤C99999");
+    laneA.lane().waitingPlate = next; // queued at the entry camera while the lane was busy
+    laneA.lane().lastCamera = 1;
+    ASSERT_EQ(weighLaneA(), true);
+    ASSERT_EQ(laneA.lane().admittedPlate, next);
+    EXPECT_EQ(cameras.gates, QList<int>{11}); // the weighed truck's exit only
+    cameras.led.clear();
+
+    weighA.OnScaleReading(); // the weighed truck still on the scale
+    EXPECT_EQ(cameras.gates, QList<int>{11});
+    steady(laneA.lane(), QStringLiteral("0"));
+    weighA.OnScaleReading();
+    weighA.OnScaleReading();
+    weighA.WeighTimerTick();
+    EXPECT_EQ(cameras.gates, (QList<int>{11, 1}));
+    EXPECT_EQ(cameras.led, QStringList{QStringLiteral("1:") + next + QStringLiteral("请上磅")});
 }
 
 TEST_F(WeighingFixture, HoldAfterAutoClearEndsWithTheVisit) {

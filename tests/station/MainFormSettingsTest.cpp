@@ -239,6 +239,7 @@ TEST_F(MainFormSettings, ConfirmedDevicesAreWrittenAndAppliedWithoutTouchingTheL
 TEST_F(MainFormSettings, DevicesConfirmedWhileATruckCameAreAppliedOnceTheLanesAreFree) {
     ModbusCoilServer plcServer(TPLC_XinJe::AreaX, 16);
     form->plc()->setPort(plcServer.port());
+    form->core().settings.rasterIP.clear();
     passwordThen([&](QDialog& d) {
         auto* dialog = qobject_cast<TFrmConfig_carCamera*>(&d);
         ASSERT_NE(dialog, nullptr);
@@ -248,7 +249,8 @@ TEST_F(MainFormSettings, DevicesConfirmedWhileATruckCameAreAppliedOnceTheLanesAr
     });
     pressCtrl(Qt::Key_Q);
     EXPECT_TRUE(layoutText().contains(QStringLiteral("RASTERIP=127.0.0.1\r\n")));
-    EXPECT_EQ(memoTop(), QStringLiteral("26-12-15 08:30 地磅上有车牌号,不能改配置"));
+    EXPECT_EQ(memoTop(), QStringLiteral("26-12-15 08:30 配置已保存,等待地磅空闲后生效"));
+    EXPECT_TRUE(form->core().settings.rasterIP.isEmpty()); // saved, not yet what the lanes read
     EXPECT_FALSE(form->plc()->connected());
     EXPECT_EQ(plcServer.connections(), 0);
     EXPECT_TRUE(form->settingsApplyTimer->isActive());
@@ -257,6 +259,7 @@ TEST_F(MainFormSettings, DevicesConfirmedWhileATruckCameAreAppliedOnceTheLanesAr
     EXPECT_TRUE(processUntil([&] { return !form->settingsApplyTimer->isActive(); }));
     EXPECT_TRUE(form->plc()->connected());
     EXPECT_EQ(form->plc()->host(), "127.0.0.1");
+    EXPECT_EQ(form->core().settings.rasterIP, "127.0.0.1");
 }
 
 TEST_F(MainFormSettings, CtrlEShowsTheTestButtonOnlyWhenTheBackendSwitchedItOff) {
@@ -390,12 +393,12 @@ TEST_F(MainFormSettings, TheBackendFormRestoresOnCancelAndReloadsOnFinish) {
         auto* f = qobject_cast<TFrmConfig_orvane*>(&d);
         ASSERT_NE(f, nullptr);
         toDevicePage(*f);
-        EXPECT_NE(UnitOrvane::LoginPwd, oldPassword);
+        EXPECT_EQ(UnitOrvane::LoginPwd, oldPassword); // the lanes keep their client while the form is open
         tap(f->BtnCancel2);
     });
     pressCtrl(Qt::Key_W);
     EXPECT_EQ(messages, QStringList{QStringLiteral("登录成功")});
-    EXPECT_EQ(UnitOrvane::LoginPwd, oldPassword); // restored
+    EXPECT_EQ(UnitOrvane::LoginPwd, oldPassword);
     EXPECT_EQ(layoutText(), before);
     EXPECT_EQ(backend.server().count("/api/sys/base/getBaseLoadometerDeliver"), 0);
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace Station;
 
@@ -22,7 +23,10 @@ public:
     bool password = true;
     std::function<bool(DevicesDialogFields&)> devicesDialog = [](DevicesDialogFields&) { return true; };
     std::function<bool()> backendForm = [] { return true; };
+    std::optional<BackendClientSettings> formClient; // what the form chose, if anything
     bool chooser = true;
+    std::function<void()> whileChooserOpen = [] {};
+    std::optional<BackendClientSettings> chooserClient;
     QString logoUrl;
     QString chooserUrl;
     int chooserMode = -1;
@@ -40,20 +44,26 @@ public:
         logoUrl = logo;
         return devicesDialog(fields);
     }
-    bool runBackendForm() override {
+    bool runBackendForm(std::optional<BackendClientSettings>& client) override {
         calls << QStringLiteral("backend form");
+        client = formClient;
         return backendForm();
     }
-    bool runAddressChooser(const QString& url, int mode) override {
+    bool runAddressChooser(const QString& url, int mode, std::optional<BackendClientSettings>& client) override {
         calls << QStringLiteral("address chooser");
         chooserUrl = url;
         chooserMode = mode;
+        whileChooserOpen();
+        client = chooserClient;
         return chooser;
     }
     void showTestButtonA() override { calls << QStringLiteral("test button"); }
     bool writes = true;
+    // What the settings file would have received: the core's settings and the back-end client.
+    std::function<void()> onWrite = [] {};
     bool writeSettings() override {
         calls << QStringLiteral("write");
+        onWrite();
         return writes;
     }
     void storeMonitorCameraAddresses(const QString& a, const QString& a2, const QString& b,
@@ -73,6 +83,10 @@ const QString ExpectedPassword = QStringLiteral("password ") + UnitOrvane::Defau
 
 class SettingsDialogFlowTest : public StationCoreFixture {
 protected:
+    void SetUp() override {
+        StationCoreFixture::SetUp();
+        station.setWaitingSettingsAdoption([this] { flow.AdoptPending(); });
+    }
     RecordingPort port;
     SettingsDialogFlow flow{core, port};
 };
@@ -231,9 +245,7 @@ TEST_F(SettingsDialogFlowTest, SettingsConfirmedWhileATruckCameWaitForFreeLanes)
     flow.OpenSettingsDialog(1);
     EXPECT_EQ(port.calls,
               QStringList({ExpectedPassword, QStringLiteral("devices dialog"), QStringLiteral("write"),
-                           QStringLiteral("monitor    "), QStringLiteral("announce 0 地磅上有车牌号,不能改配置"),
-                           QStringLiteral("wait")}));
-    EXPECT_EQ(core.settings.rasterIP, "192.168.0.77"); // saved at once
+                           QStringLiteral("announce 0 配置已保存,等待地磅空闲后生效"), QStringLiteral("wait")}));
     EXPECT_TRUE(flow.pending());
 
     // Lane B leaves, but another truck comes while the back-end form is open: its load waits too.
@@ -253,7 +265,7 @@ TEST_F(SettingsDialogFlowTest, SettingsConfirmedWhileATruckCameWaitForFreeLanes)
 
     core.output.admittedPlate.clear();
     EXPECT_TRUE(flow.ApplyPending());
-    EXPECT_EQ(port.calls.first(), "connect 0");
+    EXPECT_EQ(port.calls.mid(0, 2), QStringList({QStringLiteral("monitor    "), QStringLiteral("connect 0")}));
     EXPECT_EQ(port.calls.count(QStringLiteral("interval")), 4);
     EXPECT_EQ(port.calls.last(), "load backend");
     EXPECT_FALSE(flow.pending());
@@ -270,4 +282,158 @@ TEST_F(SettingsDialogFlowTest, AReloadDoesWhatWaitingSettingsHadLeft) {
     port.calls.clear();
     EXPECT_TRUE(flow.ApplyPending());
     EXPECT_TRUE(port.calls.isEmpty());
+}
+
+// What a lane talks to or reads (back-end client, scale service and ports,
+// curtains, cameras) stays as it was under a truck: the settings file gets the
+// confirmed values at once, the lanes only once both are free.
+TEST_F(SettingsDialogFlowTest, WhatTheLanesTalkToChangesOnlyOnceBothAreFree) {
+    const BackendClientSettings opened = BackendClientSettings::current();
+    BackendClientSettings::Stored(QStringLiteral("http://10.0.0.1:26000/"), QStringLiteral("Admin"),
+                                  QStringLiteral("7"), QStringLiteral("一厂"), QStringLiteral("digest-1"))
+        .restore();
+    UnitOrvane::Token = QStringLiteral("token-1");
+    core.settings.weightIP = QStringLiteral("127.0.0.1");
+    core.settings.a.caption = QStringLiteral("comm");
+    core.settings.a.leftIP = QStringLiteral("192.168.0.11");
+    core.settings.a.leftScreen = QStringLiteral("1");
+
+    // What the file receives at each write.
+    StationSettings written;
+    BackendClientSettings writtenClient;
+    port.onWrite = [&] {
+        written = core.settings;
+        writtenClient = BackendClientSettings::current();
+    };
+    // A truck is admitted on lane A while the dialog is open.
+    port.devicesDialog = [this](DevicesDialogFields& f) {
+        core.input.admittedPlate = QStringLiteral("闽A7");
+        f.weightIp = QStringLiteral("127.0.0.2");
+        f.a.caption = QStringLiteral("comm2");
+        f.a.cameras[LeftPlate].address = QStringLiteral("192.168.0.12");
+        f.b.cameras[RightMonitor].address = QStringLiteral("192.168.0.34");
+        f.b.cameras[RightMonitor].screen = 4;
+        f.a.rasterEnabled = true;
+        f.a.leftCurtain = QStringLiteral("X0");
+        f.a.rightCurtain = QStringLiteral("X1");
+        f.rasterIp = QStringLiteral("192.168.0.77");
+        return true;
+    };
+    flow.OpenSettingsDialog(1);
+    EXPECT_EQ(written.weightIP, "127.0.0.2");
+    EXPECT_EQ(written.a.caption, "comm2");
+    EXPECT_EQ(written.a.leftIP, "192.168.0.12");
+    EXPECT_TRUE(written.a.rasterEnabled);
+    EXPECT_EQ(written.rasterIP, "192.168.0.77");
+    EXPECT_EQ(core.settings.weightIP, "127.0.0.1");
+    EXPECT_EQ(core.settings.a.caption, "comm");
+    EXPECT_EQ(core.settings.a.leftIP, "192.168.0.11");
+    EXPECT_FALSE(core.settings.a.rasterEnabled);
+    EXPECT_TRUE(core.settings.rasterIP.isEmpty());
+    EXPECT_EQ(port.calls,
+              QStringList({ExpectedPassword, QStringLiteral("devices dialog"), QStringLiteral("write"),
+                           QStringLiteral("announce 0 配置已保存,等待地磅空闲后生效"), QStringLiteral("wait")}));
+
+    port.calls.clear();
+    EXPECT_FALSE(flow.ApplyPending()); // still a truck on lane A
+    EXPECT_TRUE(port.calls.isEmpty());
+    EXPECT_EQ(core.settings.weightIP, "127.0.0.1");
+
+    core.input.admittedPlate.clear();
+    EXPECT_TRUE(flow.ApplyPending());
+    EXPECT_EQ(port.calls.mid(0, 2),
+              QStringList({QStringLiteral("monitor    192.168.0.34"), QStringLiteral("connect 0")}));
+    EXPECT_EQ(core.settings.weightIP, "127.0.0.2");
+    EXPECT_EQ(core.settings.a.caption, "comm2");
+    EXPECT_EQ(core.settings.a.leftIP, "192.168.0.12");
+    EXPECT_TRUE(core.settings.a.rasterEnabled);
+    EXPECT_EQ(core.settings.rasterIP, "192.168.0.77");
+
+    // The back-end form and the address chooser hand on the client they chose.
+    for (int which : {2, 4}) {
+        SCOPED_TRACE(which);
+        const QString url = QStringLiteral("http://10.0.0.%1:26000/").arg(which);
+        const BackendClientSettings chosen = BackendClientSettings::Stored(
+            url, QStringLiteral("zhang"), QStringLiteral("3"), QStringLiteral("水泥厂"), QStringLiteral("digest-2"));
+        (which == 2 ? port.formClient : port.chooserClient) = chosen;
+        const BackendClientSettings before = BackendClientSettings::current();
+        const auto truckComes = [this] { core.input.admittedPlate = QStringLiteral("闽A8"); };
+        port.backendForm = [truckComes] {
+            truckComes();
+            return true;
+        };
+        port.whileChooserOpen = truckComes;
+        port.calls.clear();
+        flow.OpenSettingsDialog(which);
+        EXPECT_EQ(writtenClient.platformUrl, url);
+        EXPECT_EQ(writtenClient.loginUser, "zhang");
+        EXPECT_EQ(writtenClient.loginPwd, "digest-2");
+        EXPECT_EQ(UnitOrvane::PlatformUrl, before.platformUrl);
+        EXPECT_EQ(UnitOrvane::LoginUser, before.loginUser);
+        EXPECT_EQ(UnitOrvane::LoginPwd, before.loginPwd);
+        EXPECT_EQ(UnitOrvane::Token, before.token);
+        EXPECT_FALSE(port.calls.contains(QStringLiteral("load backend")));
+        EXPECT_TRUE(port.calls.contains(QStringLiteral("announce 0 配置已保存,等待地磅空闲后生效")));
+
+        EXPECT_FALSE(flow.ApplyPending());
+        EXPECT_EQ(UnitOrvane::PlatformUrl, before.platformUrl);
+        core.input.admittedPlate.clear();
+        port.calls.clear();
+        EXPECT_TRUE(flow.ApplyPending());
+        EXPECT_EQ(port.calls, QStringList{QStringLiteral("load backend")});
+        EXPECT_EQ(UnitOrvane::PlatformUrl, url);
+        EXPECT_EQ(UnitOrvane::LoginUser, "zhang");
+        EXPECT_EQ(UnitOrvane::LoginTissueName, "水泥厂");
+        EXPECT_EQ(UnitOrvane::LoginPwd, "digest-2");
+        EXPECT_TRUE(UnitOrvane::Token.isEmpty()); // the next call logs in to the new back-end
+    }
+
+    // On free lanes the chosen client holds at once.
+    port.whileChooserOpen = [] {};
+    port.chooserClient =
+        BackendClientSettings::Stored(QStringLiteral("http://10.0.0.5:26000/"), QStringLiteral("zhang"),
+                                      QStringLiteral("3"), QStringLiteral("水泥厂"), QStringLiteral("digest-2"));
+    port.calls.clear();
+    flow.OpenSettingsDialog(4);
+    EXPECT_EQ(UnitOrvane::PlatformUrl, "http://10.0.0.5:26000/");
+    EXPECT_EQ(port.calls.last(), "load backend");
+    EXPECT_FALSE(flow.pending());
+    opened.restore();
+}
+
+TEST_F(SettingsDialogFlowTest, AReloadPutsTheWaitingSettingsIntoEffect) {
+    const BackendClientSettings opened = BackendClientSettings::current();
+    core.settings.weightIP = QStringLiteral("127.0.0.1");
+    port.devicesDialog = [this](DevicesDialogFields& f) {
+        core.output.admittedPlate = QStringLiteral("闽B7");
+        f.weightIp = QStringLiteral("127.0.0.2");
+        return true;
+    };
+    flow.OpenSettingsDialog(1);
+    ASSERT_TRUE(flow.pending());
+    EXPECT_EQ(core.settings.weightIP, "127.0.0.1");
+    port.calls.clear();
+    station.ReloadConfiguration();
+    EXPECT_FALSE(flow.pending());
+    EXPECT_EQ(core.settings.weightIP, "127.0.0.2");
+    EXPECT_EQ(port.calls, QStringList{QStringLiteral("monitor    ")});
+
+    // No stored login in the chosen client: the reload asks no back-end.
+    port.formClient = BackendClientSettings::Stored(QStringLiteral("http://10.0.0.9:26000/"), QStringLiteral("li"),
+                                                    QString(), QString(), QString());
+    port.backendForm = [this] {
+        core.output.admittedPlate = QStringLiteral("闽B7");
+        return true;
+    };
+    flow.OpenSettingsDialog(2);
+    ASSERT_TRUE(flow.pending());
+    EXPECT_NE(UnitOrvane::PlatformUrl, "http://10.0.0.9:26000/");
+    station.ReloadConfiguration();
+    EXPECT_FALSE(flow.pending());
+    EXPECT_EQ(UnitOrvane::PlatformUrl, "http://10.0.0.9:26000/");
+    EXPECT_EQ(UnitOrvane::LoginUser, "li");
+    port.calls.clear();
+    EXPECT_TRUE(flow.ApplyPending());
+    EXPECT_TRUE(port.calls.isEmpty());
+    opened.restore();
 }

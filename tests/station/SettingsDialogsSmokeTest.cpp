@@ -7,6 +7,7 @@
 #include "station/ui/UFrmConfig_carCamera.h"
 #include "station/ui/UFrmConfig_orvane.h"
 #include "station/ui/UFrmLocalPrinter.h"
+#include "station/ui/UFrmPasswordUpdate.h"
 #include "station/ui/UFrmUrlTest.h"
 #include "station/ui/UFrmWeightUrl.h"
 #include "station/ui/UMyUtilsGrid.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
-
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -344,8 +345,11 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer
     auto window = std::make_unique<TFrmUrlTest>();
     window->url = server.url() + QStringLiteral("slow");
     window->show();
-    for (int i = 0; i < 500 && server.count("/slow") == 0; ++i) {
+    // The fetch has reached the server (its thread may take a while to start).
+    QDeadlineTimer reached(10000);
+    while (server.count("/slow") == 0 && !reached.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
     }
     ASSERT_EQ(server.count("/slow"), 1);
     EXPECT_TRUE(window->loading());
@@ -425,6 +429,50 @@ TEST_F(SettingsDialogsSmoke, BackendSettingsFormPages) {
     EXPECT_FALSE(answer.leftOpen());
     EXPECT_FALSE(form.result());
     EXPECT_EQ(UnitOrvane::LoginPwd, FakeWeighingBackend::Password); // Esc after "下一步" restored it
+    UnitOrvane::Loadometer = TOVBaseLoadometer();
+}
+
+// The operator password saved with the device record is asked for on the
+// password keypad later: the field takes what the keypad takes, key by key,
+// and the save refuses a text the keypad cannot type (pasted, say).
+TEST_F(SettingsDialogsSmoke, OperatorPasswordFieldTakesWhatThePasswordKeypadTypes) {
+    FakeWeighingBackend backend;
+    UnitOrvane::Loadometer = TOVBaseLoadometer();
+    UnitOrvane::Loadometer.code = QStringLiteral("DEV-1");
+    TFrmConfig_orvane form;
+    TFrmPasswordUpdate keypad;
+    const QString candidates[] = {QStringLiteral("8888"),   QStringLiteral("abc123"), QStringLiteral("-12.5"),
+                                  QStringLiteral("１２３"), QStringLiteral("12 34"),  QStringLiteral("0")};
+    for (const QString& text : candidates) {
+        SCOPED_TRACE(text.toStdString());
+        form.edt_reprintPassword->clear();
+        keypad.edt_tareWeigh->clear();
+        for (const QChar c : text) {
+            key(form.edt_reprintPassword, c.unicode(), QString(c));
+            key(keypad.edt_tareWeigh, c.unicode(), QString(c));
+        }
+        EXPECT_EQ(form.edt_reprintPassword->text(), keypad.edt_tareWeigh->text());
+        EXPECT_EQ(Station::KeypadModel::PasswordCanBeTyped(text), keypad.edt_tareWeigh->text() == text);
+    }
+    EXPECT_EQ(form.edt_reprintPassword->text(), "0");
+
+    Station::BackendSettingsForm model;
+    model.show();
+    model.fields.loadometerNo = QStringLiteral("DB01");
+    model.fields.loadometerName = QStringLiteral("东门");
+    for (const QString& text : candidates) {
+        SCOPED_TRACE(text.toStdString());
+        model.fields.reprintPassword = text;
+        const Station::FormStep step = model.Save();
+        if (Station::KeypadModel::PasswordCanBeTyped(text)) {
+            continue; // sent; the fake back-end's answer decides
+        }
+        EXPECT_FALSE(step.ok);
+        EXPECT_EQ(step.message, "操作密码 只能是数字（密码键盘只能输入数字）");
+        EXPECT_EQ(step.focus, "edt_reprintPassword");
+        EXPECT_FALSE(model.result);
+    }
+    EXPECT_EQ(backend.server().count("/api/sys/base/saveBaseLoadometerDevice"), 2);
     UnitOrvane::Loadometer = TOVBaseLoadometer();
 }
 

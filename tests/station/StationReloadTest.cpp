@@ -2,6 +2,7 @@
 // loopback for the device record, configuration items and logo; a fake load
 // for the choice of the further back-ends' servers.
 
+#include "foundation/velkLogUnit.h"
 #include "platform/image/ImageCodec.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeWeighingBackend.h"
@@ -145,6 +146,37 @@ TEST_F(StationReload, DeviceRecordShowsItsNumberAndSetsTheEmptyScaleWeight) {
     EXPECT_TRUE(talk.progress.contains("未配置 或 服务中断（网络是否正常）"));
     EXPECT_EQ(talk.memo.last(), "未配置注册或加载失败(服务断开)");
     EXPECT_FALSE(station.screen().testButtonAVisible);
+}
+
+// An operator password that no keypad entry can match locks the staff out:
+// the load says so in the error log, without the value.
+TEST_F(StationReload, AnOperatorPasswordTheKeypadCannotMatchIsLogged) {
+    const QString errorLog = velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog"));
+    const QString warning = QStringLiteral("操作密码不是32位十六进制摘要");
+    struct Case {
+        const char* stored;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"abc123", true},
+        {"0123456789abcdef0123456789abcde", true},   // 31 digits
+        {"0123456789ABCDEF0123456789ABCDEF", false}, // a digest in either case
+        {"", false},                                 // none sent: the default stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QFile::remove(errorLog);
+        UnitOrvane::ReprintPwd = UnitOrvane::ShippedReprintPwd;
+        server().on("/api/sys/base/getBaseLoadometerDeliver",
+                    deviceAnswer(R"("loadometerNo":"A001","reprintPassword":")" + std::string(c.stored) + "\""));
+        station.ReloadConfiguration();
+        const QString log = TestSupport::readGbkFile(errorLog);
+        EXPECT_EQ(log.contains(warning), c.logged) << log.toStdString();
+        if (*c.stored != 0) {
+            EXPECT_FALSE(log.contains(QString::fromUtf8(c.stored)));
+        }
+    }
+    UnitOrvane::ReprintPwd = UnitOrvane::ShippedReprintPwd;
 }
 
 TEST_F(StationReload, LogoIsDownloadedOnceAndNeverOverAGoodFile) {

@@ -59,7 +59,16 @@ public:
         }
         return passwordAnswer;
     }
-    std::optional<QString> AskPlate(const QString&) override { return std::nullopt; }
+    std::optional<QString> plate;      // what the plate keyboard gives; none: cancelled
+    std::function<void()> duringPlate; // runs while the plate keyboard is open
+    int platesAsked = 0;
+    std::optional<QString> AskPlate(const QString&) override {
+        ++platesAsked;
+        if (duringPlate) {
+            duringPlate();
+        }
+        return plate;
+    }
     std::optional<QString> AskNumber(const QString&) override { return std::nullopt; }
     void ShowProgress(const QString& text) override { progress << text; }
 
@@ -177,7 +186,11 @@ public:
         gates << camera;
         return true;
     }
-    bool showLedText(int, const QString&) override { return true; }
+    QStringList led; // "camera:text" of every text shown
+    bool showLedText(int camera, const QString& text) override {
+        led << QStringLiteral("%1:%2").arg(camera).arg(text);
+        return true;
+    }
     bool sendLedFrame(int, const QString&, int, int) override { return true; }
     bool writePlateMailbox(int, int) override { return true; }
     bool resetPlateMailbox(int camera, int lane) override {
@@ -308,13 +321,22 @@ public:
 
 // Both lanes on fakes; lane A holds "粤A12345" admitted at camera 1 with a
 // steady 30.12 t, nothing uploaded (modes 0), no curtains.
-// A truck admitted through the camera, in its first weighing (the admission itself is the lanes' tests').
-inline void admitTruck(Station::LaneControl& lane, const QString& plate, int camera) {
+// A truck admitted through the camera with the phase its bill has, by default
+// its first weighing (the admission itself is the lanes' tests').
+inline void admitTruck(Station::LaneControl& lane, const QString& plate, int camera,
+                       const QString& phase = QStringLiteral("进场过磅")) {
     lane.ResetLane();
     Station::Lane& l = lane.lane();
     l.admittedPlate = plate;
     l.entryCamera = camera;
-    l.phase = QStringLiteral("进场过磅");
+    l.phase = phase;
+    l.admittedPhase = phase;
+}
+
+// The phase a bill's carFlag gives the lane.
+inline QString phaseOf(const QString& carFlag) {
+    const int flag = carFlag.toInt();
+    return flag == 2 ? QStringLiteral("出场过磅") : flag < 2 ? QStringLiteral("进场过磅") : QString();
 }
 
 class WeighingFixture : public ::testing::Test {
@@ -359,8 +381,10 @@ protected:
         UnitOrvane_BaseLoadometer::OVClearLoadometer(UnitOrvane::Loadometer);
     }
 
-    // A truck admitted through a camera (NoCamera: typed in).
-    static void admit(Station::LaneControl& lane, const QString& plate, int camera) { admitTruck(lane, plate, camera); }
+    // A truck admitted through a camera (NoCamera: typed in), with the phase of the bill the back-end holds.
+    void admit(Station::LaneControl& lane, const QString& plate, int camera) {
+        admitTruck(lane, plate, camera, phaseOf(backend.entry.carFlag));
+    }
     static void steady(Station::Lane& lane, const QString& weight) {
         lane.weightValue = lane.weightValue2 = lane.weightValue3 = weight;
         lane.stableLight = true;

@@ -464,6 +464,27 @@ TEST_F(TT, ExitTicketWithAUnitRowHasItsWeightsOneRowLower) {
     EXPECT_EQ(written().value(Cell(4, 2)), QStringLiteral("2026-12-15 09:30:45"));
 }
 
+TEST_F(TT, PrintTimeLenCutsTheSecondWeighingTimeOnlyWhenItIsAPositiveLength) {
+    const struct {
+        const char* value;
+        const char* printed;
+    } cases[] = {
+        {" 16 ", "2026-12-15 09:30"},  {"10", "2026-12-15"},         {"0", "2026-12-15 09:30:45"},
+        {"-1", "2026-12-15 09:30:45"}, {"x", "2026-12-15 09:30:45"}, {"", "2026-12-15 09:30:45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        UnitOrvane::OVConfig_printTimeLen.configName = QString::fromUtf8(c.value);
+        fake.state().calls.clear();
+        TOVBaseWeight w = weighing();
+        ASSERT_TRUE(OVPrintLeaveTicket(QStringLiteral("PrintOut"), {}, w));
+        EXPECT_EQ(written().value(Cell(4, 2)), QString::fromUtf8(c.printed));
+        fake.state().calls.clear();
+        ASSERT_TRUE(OVPrintRecheckTicket(QStringLiteral("PrintOut"), {}, w));
+        EXPECT_EQ(written().value(Cell(4, 2)), QString::fromUtf8(c.printed));
+    }
+}
+
 TEST_F(TT, TransferTicketPutsTheNetBehindANetLabel) {
     fake.state().templateCells[Cell(6, 4)] = QStringLiteral("净重:");
     TOVBaseWeight w = weighing();
@@ -596,6 +617,35 @@ TEST_F(TT, DeliveryNotesWalkTheGoodsLines) {
     EXPECT_EQ(fake.state().cell(2, 1), QStringLiteral("销售提货单（补打）"));
     EXPECT_TRUE(fake.state().printed);
     EXPECT_TRUE(errorLog().mid(logBefore).contains(QStringLiteral("称重明细没有data.list")));
+}
+
+TEST_F(TT, DeliveryNotesWalkMoreGoodsLinesThanTheLargestAnswerHolds) {
+    // Pairs of lines whose names and order numbers differ only in case: half
+    // of the lines are new names and new orders. A walk that looks every line
+    // up among the names seen so far takes longer on this many than a test
+    // may run; the walk keeps up with the parser.
+    constexpr int Lines = 500000;
+    QString details = QStringLiteral(R"({"code":"0","data":{"list":[)");
+    details.reserve(Lines * 48);
+    for (int i = 0; i < Lines; ++i) {
+        const QString n = QString::number(i / 2);
+        if (i % 2 == 0) {
+            details += (i ? QStringLiteral(",") : QString()) + QStringLiteral(R"({"goodsName2":"g)") + n +
+                       QStringLiteral(R"(","outOrderNo":"o)") + n + QStringLiteral(R"(","richardWeight":"1000"})");
+        } else {
+            details += QStringLiteral(R"(,{"goodsName2":"G)") + n + QStringLiteral(R"(","outOrderNo":"O)") + n +
+                       QStringLiteral(R"("})");
+        }
+    }
+    details += QStringLiteral("]}}");
+    ASSERT_GT(details.toUtf8().size(), 8 * 1024 * 1024);
+
+    const DeliveryLines lines = ReadDeliveryLines(details);
+    const QStringList names = lines.goods.split(QLatin1Char(','));
+    ASSERT_EQ(names.size(), Lines / 2);
+    EXPECT_EQ(names.first(), QStringLiteral("g0"));
+    EXPECT_EQ(names.last(), QStringLiteral("g%1").arg(Lines / 2 - 1));
+    EXPECT_DOUBLE_EQ(lines.deliveredTonnes, Lines / 2);
 }
 
 TEST_F(TT, OutsideShipGrossOfADeliveryMarked3IsRetitled) {

@@ -63,6 +63,7 @@ TEST_F(TT, ChecksJoinTheirTextsAndStartNoSpreadsheet) {
         EXPECT_FALSE(c.print(w));
         EXPECT_EQ(w.msg, c.texts);
         EXPECT_EQ(w.code, -1);
+        EXPECT_TRUE(errorLog().contains(QStringLiteral("()打印失败:") + c.texts)) << errorLog().toStdString();
     }
     EXPECT_EQ(fake.state().created, 0);
 }

@@ -39,6 +39,20 @@ TEST_F(InternalTransferTransportTest, RefusalIsLoggedWithTheAnswersCodeAndMessag
     EXPECT_TRUE(log.contains(QStringLiteral(R"({"a":"1"})")));
 }
 
+TEST_F(InternalTransferTransportTest, TheBodyOfAnHttpErrorFollowsTheRequestInTheFailureLogMasked) {
+    loggedIn();
+    server.on("/api/x",
+              Reply::withStatus(500, R"({"error":"数据库连接失败","token":"tok-leak-31"})", "application/json"));
+    const Json e = parse(post(QStringLiteral("api/x")));
+    EXPECT_EQ(e["code"], "500"); // the caller still gets the client-made object
+    const QString log = dayLog(QStringLiteral("InternalTransfer"));
+    const qsizetype request = log.indexOf(QStringLiteral(R"({"a":"1"})"));
+    const qsizetype body = log.indexOf(QStringLiteral("数据库连接失败"));
+    ASSERT_GE(request, 0) << log.toStdString();
+    EXPECT_GT(body, request) << log.toStdString();
+    EXPECT_FALSE(allLogs().contains(QStringLiteral("tok-leak-31")));
+}
+
 TEST_F(InternalTransferTransportTest, ClosedPortAndEmptyRequests) {
     IT::ServerUrl = QStringLiteral("http://127.0.0.1:%1/").arg(RawHttpPeer::closedPort());
     const Json e = parse(post(QStringLiteral("api/x"), false));

@@ -61,15 +61,20 @@ TEST_F(Pelta2TransportTest, LoginAnswerWithoutTokenMakesTheNextCallLogInAgain) {
     server.on("/api/sys/x", R"({"code":"0"})");
     post(QStringLiteral("api/sys/x"));
     EXPECT_TRUE(P2::Token.isEmpty());
+    EXPECT_FALSE(P2::TokenExpire.isValid());
     EXPECT_EQ(server.last("/api/sys/x").header("token"), "");
+    EXPECT_TRUE(
+        dayLog(QStringLiteral("FailLog")).contains(QStringLiteral("pelta2 登录接口失败 返回数据缺少data.token")));
+    EXPECT_TRUE(dayLog(QStringLiteral("SuccessLog")).isEmpty());
+    EXPECT_FALSE(P2::Login(server.url(), QStringLiteral("Admin"), FakePelta2Backend::Password, false));
     post(QStringLiteral("api/sys/x"));
-    EXPECT_EQ(backend.logins(), 2);
+    EXPECT_EQ(backend.logins(), 3);
 
     // A login that stores a token ends that.
     server.on(FakePelta2Backend::LoginPath, FakePelta2Backend::loginAnswer());
     post(QStringLiteral("api/sys/x"));
     post(QStringLiteral("api/sys/x"));
-    EXPECT_EQ(backend.logins(), 3);
+    EXPECT_EQ(backend.logins(), 4);
 }
 
 TEST_F(Pelta2TransportTest, SetServerForgetsTheTokenAndLogsInOnlyWhenAsked) {

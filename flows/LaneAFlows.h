@@ -1,0 +1,152 @@
+#pragma once
+// The card, transfer and ship weighings of lane A: the dispatcher that records
+// a weighing of lane A as a weighing record of the weighing back-end (entry or
+// exit, with or without a card), the internal-transfer vehicle flows it
+// routes to, and the rules they share (shift tare, a card's prior use, the
+// internal plate, the plate's delivery note).
+//
+// The flows work on lane A's state in the core (plate, phase, inputDone, the
+// readings, the weight taken, curtains, entry camera, snapshot addresses, the
+// lane visit, the message line, inputBaseWeight) and reach the driver through
+// the lane's talk and plate cameras: the LED of the entry camera and the exit
+// barrier the lane's own OpenExitGate opens (none for a typed plate).
+//
+// Every back-end call lets window messages run, so the lane can move on
+// meanwhile: the dispatcher holds the truck (plate and lane visit) it was
+// called for and checks it after every call; a flow whose truck has gone
+// changes nothing of the lane. One lane visit records at most one entry.
+
+#include "flows/CardWeighing.h"
+#include "station/core/LaneWeighing.h"
+#include "station/core/TransferTicketPrint.h"
+#include "station/core/WeighingPorts.h"
+#include "transfer/UnitInternalTransfer_WhDeliver.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace flows {
+
+// The texts the dispatcher and the flows show.
+inline const QString AlreadyWeighedText = QStringLiteral("已过磅,发送打印成功,请拿好小票,请离开");
+inline const QString UnknownProjectText = QStringLiteral("未知系统 无法过磅");
+inline const QString LaneBusyText = QStringLiteral("地磅正在称重,请稍等后重试");
+inline const QString TruckChangedText = QStringLiteral("车辆已变更,本次未过磅,请重新刷卡");
+inline const QString LinkFailedText = QStringLiteral("(关联其他系统失败,已记录,请联系现场人员补录)");
+inline const QString SnapshotFailedText = QStringLiteral("上传图片失败");
+inline const QString UpdateUnknownText = QStringLiteral("上次出场过磅未收到结果,请联系现场人员核对");
+
+// The internal plate prefix, found anywhere in the upper-cased, trimmed plate.
+bool IsInternalPlate(const QString& plate);
+
+// The first element of result.list of an internal-transfer answer as a
+// delivery note; False when there is none.
+bool DeliveryNoteFromAnswer(const QString& answer, TITWhDeliver& deliver);
+
+// What the flows reach beyond lane A's own ports.
+struct FlowPorts {
+    Station::FlowTicketPort* tickets = nullptr;
+    Station::WeighingScreenPort* screen = nullptr;
+};
+
+class LaneAFlows final : public CardWeighing {
+public:
+    using Done = std::function<void(bool)>;
+
+    LaneAFlows(Station::LaneWeighing& laneA, FlowPorts ports);
+    ~LaneAFlows() override;
+
+    // ---- CardWeighing ----
+    LaneATruck CurrentTruck() const override;
+    bool IsCurrent(const LaneATruck& truck) const override;
+    void SetFormOpen(bool open) override;
+    // The weighing of a card completes before it returns. One without a card
+    // first takes the lane's snapshots: its result goes to the other
+    // overload's done; this one then returns False while it is still running.
+    bool RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
+                          const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict) override;
+    QString Message() const override;
+
+    // The dispatcher: done receives True when a weighing was saved (or a
+    // lost answer turned out to have saved this visit's entry) and after a
+    // card exit whose sub-flow succeeded. done is called exactly once.
+    void RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
+                          const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict,
+                          Done done);
+
+    // The plate's printed delivery note that waits for its gross weighing:
+    // answer is the back-end's answer text then, else empty.
+    void CheckDeliveryNote(const QString& plate, const QString& tMark, bool speak, QString& answer);
+
+    // The sub-flows (the weighing record comes filled by the dispatcher;
+    // each leaves its outcome in weigh.msg).
+    bool InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideWeighLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver, bool strict);
+    bool ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict);
+
+    // The shift tare of a card entry: mode 1 (gross only) or 2 (gross and the
+    // shift's tare in one save, the leave side filled), or a refusal in msg.
+    enum class EntryMode { GrossOnly, WithShiftTare, Refused };
+    EntryMode ShiftTareMode(TOVBaseWeight& weigh);
+    // The card's prior use: False (with msg) when the card already carries a
+    // first weighing or the look-up failed.
+    bool CardUnused(TOVBaseWeight& weigh, const QString& lookupFailedText);
+
+    // The message line: set to the trimmed text and shown at once.
+    void SetMessage(const QString& text);
+
+private:
+    struct Visit;
+    struct Run;
+
+    Station::LaneControl& control() { return m_weighing.control(); }
+    Station::Lane& lane() { return m_weighing.control().lane(); }
+    const Station::Lane& lane() const { return m_weighing.control().lane(); }
+    Station::MainScreenState& core() { return m_weighing.control().core(); }
+
+    // The truck of the running dispatch is still lane A's.
+    bool stillOn(const QString& where);
+    void memo(const QString& text);
+    void speak(const QString& text);
+    void led(const QString& text);
+    void announce(const QString& text, int lane);
+    // Message line, LED and speech; the message line's repaint comes first.
+    void show(const QString& text);
+    void showOutcome(const TOVBaseWeight& weigh);
+    void openBarrier();
+    // inputDone, "已完成", and the record copied into inputBaseWeight when asked.
+    void markDone(const TOVBaseWeight* saved);
+    bool printTicket(Station::FlowTicket ticket, const Station::FlowTicketRecords& records);
+    // A link step whose failure leaves the weighing standing: the request to
+    // the FailLog for entry by hand, the driver's text says so.
+    void linkFailed(TOVBaseWeight& weigh, const QString& step, const QString& request);
+
+    bool precheck(Run& run);
+    void afterLookup(const std::shared_ptr<Run>& run);
+    void finish(const std::shared_ptr<Run>& run, bool ok);
+    bool ownEntry(Run& run, TOVBaseWeight& found);
+    bool firstWeighing(Run& run);
+    bool secondWeighing(Run& run);
+    bool plainFirstWeighing(Run& run, TOVBaseWeight& weigh);
+    bool plainSecondWeighing(Run& run, TOVBaseWeight& weigh);
+    bool scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& open);
+    bool notBuilt(TOVBaseWeight& weigh, const QString& what);
+    bool saveEntry(TOVBaseWeight& weigh);
+    bool updateExit(TOVBaseWeight& weigh);
+    // The consignor on shift for a supplier on a day; False when none.
+    bool consignorOnShift(const QString& supplierId, const QString& supplierName, const QString& day,
+                          QString& consignorId, QString& consignorName);
+    // The yard's arrival of a scrap truck with a delivery note.
+    TITWhWeigh yardArrival(const TITWhDeliver& deliver, const TOVBaseWeight& weigh) const;
+
+    Station::LaneWeighing& m_weighing;
+    FlowPorts m_ports;
+    std::unique_ptr<Visit> m_visit; // what this visit recorded, for the lost-answer rule
+    std::shared_ptr<Run> m_run;     // the running dispatch, if any
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace flows

@@ -1,0 +1,71 @@
+#include "station/core/TransferTicketPrint.h"
+
+#include "foundation/velkLogUnit.h"
+#include "tickets/TransferTickets.h"
+
+namespace Station {
+
+namespace {
+
+const QString kPrintOut = QStringLiteral("PrintOut");
+
+} // namespace
+
+QString FlowTicketName(FlowTicket ticket) {
+    switch (ticket) {
+    case FlowTicket::Arrive:
+        return QStringLiteral("进场过磅单");
+    case FlowTicket::Leave:
+        return QStringLiteral("出场过磅单");
+    case FlowTicket::TransferGross:
+        return QStringLiteral("内转毛重单");
+    case FlowTicket::Transfer:
+        return QStringLiteral("内转过磅单");
+    case FlowTicket::CarGross:
+        return QStringLiteral("车毛重单");
+    case FlowTicket::IronSlip:
+        return QStringLiteral("废钢评铁单");
+    case FlowTicket::StainlessSlip:
+        return QStringLiteral("废不锈钢单");
+    case FlowTicket::ShiftTare:
+        return QStringLiteral("班次皮重");
+    }
+    return {};
+}
+
+bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& r) {
+    using namespace TransferTickets;
+    const QString printer;
+    const auto missing = [ticket] {
+        velkLogUnit::WriteErrorLog(FlowTicketName(ticket) + QStringLiteral(": 缺少打印的记录"));
+        return false;
+    };
+    switch (ticket) {
+    case FlowTicket::Arrive:
+        return r.weigh != nullptr ? OVPrintArriveTicket(kPrintOut, printer, *r.weigh) : missing();
+    case FlowTicket::Leave:
+        return r.weigh != nullptr ? OVPrintLeaveTicket(kPrintOut, printer, *r.weigh) : missing();
+    case FlowTicket::TransferGross:
+        return r.weigh != nullptr && r.inside != nullptr
+                   ? OVPrintTransferGrossTicket(kPrintOut, printer, *r.weigh, *r.inside)
+                   : missing();
+    case FlowTicket::Transfer:
+        return r.weigh != nullptr && r.inside != nullptr
+                   ? OVPrintTransferTicket(kPrintOut, printer, *r.weigh, *r.inside)
+                   : missing();
+    case FlowTicket::CarGross:
+        return r.weigh != nullptr && r.yard != nullptr ? OVPrintCarGrossTicket(kPrintOut, printer, *r.weigh, *r.yard)
+                                                       : missing();
+    case FlowTicket::IronSlip:
+        return r.yard != nullptr && r.access != nullptr
+                   ? ITWhWeighPrintIronSlip(kPrintOut, printer, *r.yard, *r.access)
+                   : missing();
+    case FlowTicket::StainlessSlip:
+        return r.yard != nullptr ? ITWhWeighPrintStainlessSlip(kPrintOut, printer, *r.yard) : missing();
+    case FlowTicket::ShiftTare:
+        return r.shift != nullptr ? ITBaseClassWeighPrintSlip(kPrintOut, printer, *r.shift) : missing();
+    }
+    return missing();
+}
+
+} // namespace Station

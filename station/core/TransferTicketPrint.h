@@ -1,0 +1,55 @@
+#pragma once
+// The transfer and ship tickets as the card, transfer and ship flows of lane A
+// print them: one routine that takes the ticket by name and the records it
+// prints, with the output mode "PrintOut" and the default printer.
+
+#include "backend/UnitOrvane_BaseWeight.h"
+#include "backend/UnitOrvane_BaseWeightDetail.h"
+#include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
+#include "transfer/UnitInternalTransfer_WhAccess.h"
+#include "transfer/UnitInternalTransfer_WhInsideWeigh.h"
+#include "transfer/UnitInternalTransfer_WhWeigh.h"
+
+#include <QString>
+
+namespace Station {
+
+// The tickets by their template names.
+enum class FlowTicket {
+    Arrive,        // 进场过磅单
+    Leave,         // 出场过磅单
+    TransferGross, // 内转毛重单
+    Transfer,      // 内转过磅单
+    CarGross,      // 车毛重单
+    IronSlip,      // 废钢评铁单 (prints the yard record)
+    StainlessSlip, // 废不锈钢单 (prints the yard record)
+    ShiftTare,     // 班次皮重 (prints the shift tare)
+};
+
+QString FlowTicketName(FlowTicket ticket);
+
+// What a ticket prints beside the weighing record; each ticket reads the
+// records its routine takes and ignores the others.
+struct FlowTicketRecords {
+    TOVBaseWeight* weigh = nullptr;
+    const TITWhInsideWeigh* inside = nullptr;
+    TITWhWeigh* yard = nullptr;
+    const TITWhAccess* access = nullptr;
+    TITBaseClassWeigh* shift = nullptr;
+};
+
+class FlowTicketPort {
+public:
+    virtual ~FlowTicketPort() = default;
+    // True when the ticket was printed; otherwise the printed record's msg
+    // holds the reason. A ticket whose records are missing is not printed.
+    virtual bool print(FlowTicket ticket, const FlowTicketRecords& records) = 0;
+};
+
+// The station's ticket routines (TransferTickets), "PrintOut" to the default printer.
+class TransferTicketPrint final : public FlowTicketPort {
+public:
+    bool print(FlowTicket ticket, const FlowTicketRecords& records) override;
+};
+
+} // namespace Station

@@ -1,0 +1,206 @@
+// The main screen's card, transfer and ship flows of lane A: the station's
+// names for the dispatcher and its sub-flows, forwarding to flows::LaneAFlows,
+// and the hidden flow buttons with the forms they open.
+
+#include "station/ui/UFrmMain_orvane.h"
+
+#include "backend/UnitOrvane.h"
+#include "flows/LaneAFlows.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
+#include "station/core/LaneWeighing.h"
+#include "station/core/Prompts.h"
+#include "station/core/TransferTicketPrint.h"
+#include "station/ui/UFrmBaseClassWeigh.h"
+#include "station/ui/UFrmNfc.h"
+
+#include <QFont>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+
+namespace {
+
+// No exception leaves a button.
+template <typename F> void guarded(const char* where, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
+    }
+}
+
+// The hidden flow buttons' place in the list bar.
+constexpr int kFlowButtonWidth = 110;
+constexpr int kFlowButtonHeight = 70;
+constexpr int kFlowButtonFontPixels = 25;
+constexpr int kFlowButtonLefts[] = {260, 420, 580, 740, 900, 1060};
+
+} // namespace
+
+struct TFrmMain_orvane::FlowParts {
+    Station::TransferTicketPrint tickets;
+    std::unique_ptr<flows::LaneAFlows> laneA;
+};
+
+void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen) {
+    if (!m_flows) {
+        m_flows = std::make_shared<FlowParts>();
+    }
+    flows::FlowPorts ports;
+    ports.tickets = &m_flows->tickets;
+    ports.screen = &screen;
+    m_flows->laneA = std::make_unique<flows::LaneAFlows>(laneA, ports);
+
+    QPushButton* const buttons[] = {BtnNFC, BtnBaseClassWeigh, BtnNFCShip, BtnNFCCheck, BtnShipOutside2, BtnRepeat};
+    for (int i = 0; i < 6; ++i) {
+        QFont font = buttons[i]->font();
+        font.setPixelSize(kFlowButtonFontPixels);
+        buttons[i]->setFont(font);
+        buttons[i]->setGeometry(kFlowButtonLefts[i], buttons[i]->y(), kFlowButtonWidth, kFlowButtonHeight);
+    }
+    connect(BtnNFC, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCClick, Qt::UniqueConnection);
+    connect(BtnBaseClassWeigh, &QPushButton::clicked, this, &TFrmMain_orvane::BtnBaseClassWeighClick,
+            Qt::UniqueConnection);
+}
+
+flows::LaneAFlows* TFrmMain_orvane::laneAFlows() {
+    return m_flows ? m_flows->laneA.get() : nullptr;
+}
+
+void TFrmMain_orvane::RecordWeighLaneA(const QString& arriveType, const QString& nfcId, const QString& nfcUuid,
+                                       const QString& isTare, TITNFCMaterial* card, bool strict,
+                                       std::function<void(bool)> done) {
+    flows::LaneAFlows* f = laneAFlows();
+    if (f == nullptr) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("RecordWeighLaneA: the flows are not wired"));
+        if (done) {
+            done(false);
+        }
+        return;
+    }
+    f->RecordWeighLaneA(f->CurrentTruck(), arriveType, nfcId, nfcUuid, isTare, card, strict, std::move(done));
+}
+
+bool TFrmMain_orvane::IsInternalPlate(const QString& plate) {
+    return flows::IsInternalPlate(plate);
+}
+
+void TFrmMain_orvane::CheckDeliveryNote(const QString& plate, const QString& tMark, bool speak, QString& answer) {
+    answer.clear();
+    if (flows::LaneAFlows* f = laneAFlows()) {
+        f->CheckDeliveryNote(plate, tMark, speak, answer);
+    }
+}
+
+bool TFrmMain_orvane::InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->InsideWeighArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::InsideWeighLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->InsideWeighLeaveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->CarIronArriveLaneA(weigh, deliver, strict);
+}
+
+bool TFrmMain_orvane::ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ScrapLeaveLaneA(weigh, detail, strict);
+}
+
+void TFrmMain_orvane::BtnNFCClick() {
+    guarded("BtnNFCClick", [this] {
+        flows::LaneAFlows* f = laneAFlows();
+        Station::TalkPort* talk = laneControl(1).ports().talk;
+        if (f == nullptr || talk == nullptr) {
+            return;
+        }
+        const Station::Lane& lane = m_core.input;
+        const QString plate = lane.admittedPlate.trimmed();
+        if (plate.isEmpty()) {
+            AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
+            return;
+        }
+        if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
+            AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+            return;
+        }
+        const QString reading = lane.weightValue.trimmed();
+        if (NumberFormat::toDouble(reading) < m_core.minWeight) {
+            AnnounceLane(reading + QStringLiteral("当前重量低于最小值") + QString::number(m_core.minWeight),
+                         Station::AnnounceBothLanes);
+            return;
+        }
+        if (!PrecheckLaneA(QString())) {
+            return;
+        }
+        if (UnitOrvane::OVConfig_enableNFCMaterialCar.configName == QLatin1String("1")) {
+            // The material card form is not part of this station yet.
+            AnnounceLane(QStringLiteral("内转物料刷卡流程尚未开通,请联系现场人员"), Station::AnnounceBothLanes);
+        } else {
+            TFrmNFC form(*f, *talk, this);
+            form.setPlate(plate);
+            form.setCaption(lane.phase.trimmed());
+            form.exec();
+        }
+        edt_carNo_input->setFocus();
+    });
+}
+
+void TFrmMain_orvane::BtnBaseClassWeighClick() {
+    guarded("BtnBaseClassWeighClick", [this] {
+        flows::LaneAFlows* f = laneAFlows();
+        Station::TalkPort* talk = laneControl(1).ports().talk;
+        if (f == nullptr || talk == nullptr) {
+            return;
+        }
+        Station::Lane& lane = m_core.input;
+        if (lane.phase.trimmed() == Station::PhaseDone) {
+            AnnounceLane(QStringLiteral("已完成！无需重复写"), Station::AnnounceBothLanes);
+            return;
+        }
+        const QString plate = lane.admittedPlate.trimmed();
+        if (plate.isEmpty()) {
+            AnnounceLane(QStringLiteral("未识别到车牌号,无法写班次皮重"), Station::AnnounceBothLanes);
+            return;
+        }
+        const QString reading = lane.weightValue.trimmed();
+        if (NumberFormat::toDouble(reading) < m_core.minWeight) {
+            AnnounceLane(reading + QStringLiteral("当前重量低于最小值") + QString::number(m_core.minWeight),
+                         Station::AnnounceBothLanes);
+            return;
+        }
+        if (lane.weightValue.compare(lane.weightValue2, Qt::CaseInsensitive) != 0 ||
+            lane.weightValue.compare(lane.weightValue3, Qt::CaseInsensitive) != 0) {
+            AnnounceLane(reading + QStringLiteral("地磅重量未稳定,请稍等"), Station::AnnounceBothLanes);
+            return;
+        }
+        const flows::LaneATruck truck = f->CurrentTruck();
+        TFrmBaseClassWeigh form(*f, *talk, this);
+        form.setPlate(plate);
+        form.setCaption(lane.phase.trimmed());
+        form.setWeight(NumberFormat::format(NumberFormat::toDouble(reading), QStringLiteral("0.####")));
+        form.exec();
+        if (form.weighDone() && f->IsCurrent(truck)) {
+            lane.done = true;
+            lane.phase = Station::PhaseDone;
+            UnitOrvane_BaseWeight::OVClearBaseWeight(m_core.inputBaseWeight);
+            ShowLaneState(1);
+        } else {
+            if (form.weighDone()) {
+                velkLogUnit::WriteLogTo(QStringLiteral("班次皮重已保存,地磅A已换车 车号:") + plate,
+                                        QStringLiteral("cardWeighLaneA"));
+            }
+            edt_carNo_input->setFocus();
+        }
+    });
+}

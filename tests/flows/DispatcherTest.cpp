@@ -1,0 +1,85 @@
+#include "tests/flows/FlowsFixture.h"
+
+#include "backend/UnitOrvane.h"
+
+#include <gtest/gtest.h>
+
+namespace FlowTests {
+namespace {
+
+using Record = WeighingRecordStore::Record;
+
+TEST_F(FlowsTest, PreChecksRefuseBeforeAnyRecordIsLookedUp) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString text;
+    };
+    const Case cases[] = {
+        {"entry camera 1, curtain 1 only", [this] {
+             core.settings.a.rasterEnabled = true;
+             a().leftCurtainState = QStringLiteral("1");
+         }, QStringLiteral("车尾未通过光栅，请向前一点")},
+        {"entry camera 1, curtain 2 only", [this] {
+             core.settings.a.rasterEnabled = true;
+             a().rightCurtainState = QStringLiteral("1");
+         }, QStringLiteral("车头超出光栅，请向后一点")},
+        {"below the minimum", [this] { setReadings("0.5", "0.5", "0.5"); },
+         QStringLiteral("0.5当前重量低于最小值0.8")},
+        {"readings not equal as texts", [this] { setReadings("12.34", "12.34", "12.35"); },
+         QStringLiteral("12.34地磅重量未稳定,请稍等5秒后重复操作")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admit();
+        c.arrange();
+        TITNFCMaterial card = vehicleCard();
+        EXPECT_FALSE(weighCard(card));
+        EXPECT_EQ(message(), c.text);
+        EXPECT_TRUE(cameras.ledTexts(1).contains(c.text));
+        EXPECT_EQ(weighingBackend.server().count("/api/sys/getBaseWeightPage"), 0);
+        core.settings.a.rasterEnabled = false;
+        laneA().ResetLane();
+    }
+}
+
+TEST_F(FlowsTest, CurtainTextsChangePlacesForATruckThatCameInAtTheOtherEnd) {
+    admit(kPlate, 11);
+    core.settings.a.rasterEnabled = true;
+    a().leftCurtainState = QStringLiteral("1");
+    TITNFCMaterial card = vehicleCard();
+    EXPECT_FALSE(weighCard(card));
+    EXPECT_EQ(message(), QStringLiteral("车头超出光栅，请向后一点"));
+    EXPECT_TRUE(cameras.ledTexts(11).contains(message()));
+}
+
+TEST_F(FlowsTest, CardEntryWithoutShiftTareSavesTheGrossAndOpensTheExitBarrier) {
+    admit(kPlate, 1);
+    TITNFCMaterial card = vehicleCard();
+    ASSERT_TRUE(weighCard(card)) << message().toStdString();
+    const std::vector<Record> saved = store.recordsOf(kPlateStd);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(field(saved[0], "arriveType"), "01内转称重");
+    EXPECT_EQ(field(saved[0], "tFlag"), "1");
+    EXPECT_EQ(field(saved[0], "nfcId"), "000000FF");
+    EXPECT_EQ(field(saved[0], "externalCode"), "NZ0001");
+    EXPECT_EQ(message(), QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"));
+    EXPECT_EQ(ticketCaption(), QStringLiteral("内转毛重单"));
+    EXPECT_TRUE(a().done);
+    EXPECT_EQ(a().phase, QStringLiteral("已完成"));
+    EXPECT_EQ(gates(), std::vector<int>{11});
+    // A second swipe saves nothing and sends the driver off.
+    EXPECT_FALSE(weighCard(card));
+    EXPECT_EQ(store.saves(), 1);
+    EXPECT_EQ(talk.announced.back().text, QStringLiteral("已过磅,发送打印成功,请拿好小票,请离开DB01地磅"));
+}
+
+TEST_F(FlowsTest, ATypedPlateOpensNoBarrier) {
+    admit(kPlate, 0);
+    TITNFCMaterial card = vehicleCard();
+    ASSERT_TRUE(weighCard(card)) << message().toStdString();
+    EXPECT_TRUE(gates().empty());
+}
+
+} // namespace
+} // namespace FlowTests

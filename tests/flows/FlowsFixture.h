@@ -1,0 +1,103 @@
+#pragma once
+// Lane A's card, transfer and ship flows over the station's core with the lane
+// fakes, against the fake weighing back-end (its weighing records kept in
+// memory) and the fake internal-transfer back-end on loopback; tickets are
+// made by the station's ticket routines on a recording spreadsheet.
+
+#include "backend/UnitOrvane.h"
+#include "flows/LaneAFlows.h"
+#include "station/core/LaneWeighing.h"
+#include "station/core/TransferTicketPrint.h"
+#include "tests/fakes/FakeInternalTransferBackend.h"
+#include "tests/fakes/FakeWeighingBackend.h"
+#include "tests/fakes/RecordingSpreadsheet.h"
+#include "tests/fakes/WeighingRecordStore.h"
+#include "tests/station/StationCoreFixture.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace FlowTests {
+
+inline const QString kPlate = QStringLiteral("闽A12345");
+inline const std::string kPlateStd = "闽A12345";
+
+// A field of a stored record; "" when it was never set.
+inline std::string field(const WeighingRecordStore::Record& r, const std::string& key) {
+    const auto it = r.find(key);
+    return it == r.end() ? std::string() : it->second;
+}
+
+// The screen of the lane's weighing: what it was asked to show.
+class Screen final : public Station::WeighingScreenPort {
+public:
+    void setWeighButtonVisible(int, bool, bool) override {}
+    void setReprintButtonVisible(int, bool) override {}
+    void focusPlateField(int) override {}
+    void showMessage(const QString& text) override { boxes << text; }
+    void reload() override {}
+    void laneChanged(int) override { ++laneRepaints; }
+    void messageChanged() override { ++messageRepaints; }
+
+    QStringList boxes;
+    int laneRepaints = 0;
+    int messageRepaints = 0;
+};
+
+// A phase-1 vehicle card as the card form hands it over.
+TITNFCMaterial vehicleCard(const QString& project = QStringLiteral("一期"), const QString& carType = QStringLiteral("0"));
+
+class FlowsTest : public StationCoreFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Admits the plate at the camera (0: typed) with three equal readings of the weight.
+    void admit(const QString& plate = kPlate, int camera = 1, const QString& weight = QStringLiteral("30.5"));
+    void setReadings(const QString& w1, const QString& w2, const QString& w3);
+
+    // The dispatcher for lane A's truck now.
+    bool weighCard(TITNFCMaterial& card, const QString& nfcId = QStringLiteral("000000FF"),
+                   const QString& nfcUuid = QStringLiteral("UID-1"), const QString& isTare = QStringLiteral("0"));
+    bool weighPlain();
+
+    // The shift tare the internal-transfer back-end knows for the plate ("0": none).
+    void shiftTare(const QString& tare);
+    // The inside weighing found for the card, with its flag.
+    void insideWeighing(const QString& flag);
+
+    // The ticket's caption and the error log since the test began.
+    QString ticketCaption() const;
+    static QString failLog();
+
+    QString message() const { return core.messageText; }
+    std::vector<int> gates() const { return cameras.gates; }
+
+    FakeWeighingBackend weighingBackend;
+    WeighingRecordStore store{weighingBackend.server()};
+    FakeInternalTransferBackend transfer;
+    Fakes::RecordingSpreadsheet sheet;
+    Station::TransferTicketPrint tickets;
+    Screen screen;
+    std::unique_ptr<Station::LaneWeighing> weighingA;
+    std::unique_ptr<flows::LaneAFlows> flowsA;
+};
+
+} // namespace FlowTests
+
+namespace FlowTests {
+
+// A delivery note of the plate in the internal-transfer back-end's list answer.
+inline std::string deliveryNote(const std::string& flag, const std::string& extra = {}) {
+    return R"({"list":[{"id":"D1","deliverNo":"SH0001","carNumber":"闽A12345","supplierId":"S9","supplierName":"远山废旧物资","grossWeight":"31.2","flag":")" +
+           flag + "\"" + extra + R"(}],"total":1})";
+}
+
+} // namespace FlowTests

@@ -1,0 +1,293 @@
+// The real main screen weighing internal-transfer trucks on lane A with
+// their vehicle cards: against the fake weighing back-end (its records in
+// memory) and the fake internal-transfer back-end, the scale simulator, the
+// light-curtain Modbus server and two plate-camera simulators, the tickets
+// printed on the real office. The hidden 班次称皮 button saves a truck's shift
+// tare; the hidden 内转刷卡 button opens the vehicle card form into which the
+// reader types the card's number.
+
+#include "backend/UnitOrvane.h"
+#include "devices/UnitPLC_XinJe.h"
+#include "foundation/JsonUtil.h"
+#include "platform/text/Gbk.h"
+#include "sim/lib/PlateCameraSim.h"
+#include "station/ui/UFrmBaseClassWeigh.h"
+#include "station/ui/UFrmMain_orvane.h"
+#include "station/ui/UFrmNfc.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeInternalTransferBackend.h"
+#include "tests/fakes/FakeSpeech.h"
+#include "tests/fakes/FakeWeighingBackend.h"
+#include "tests/fakes/ModbusCoilServer.h"
+#include "tests/fakes/WeighingRecordStore.h"
+#include "tests/tickets/OfficeFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Record = WeighingRecordStore::Record;
+
+const QString kPlate = QStringLiteral("闽A12345");
+
+bool processUntil(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        QCoreApplication::processEvents();
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+std::string field(const Record& r, const std::string& key) {
+    const auto it = r.find(key);
+    return it == r.end() ? std::string() : it->second;
+}
+
+// Runs act on the dialog once it is the modal window and ready; gives up after a while.
+template <class Dialog> void whenShown(std::function<bool(Dialog&)> ready, std::function<void(Dialog&)> act) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, ticks, ready, act] {
+        auto* dlg = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dlg != nullptr && ready(*dlg)) {
+            timer->stop();
+            timer->deleteLater();
+            act(*dlg);
+        } else if (++*ticks > 1500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// A phase-1 vehicle card; isTare "0": the truck's shift tare is known and asked for.
+std::string cardAnswer(const std::string& number, const std::string& uid, const std::string& isTare) {
+    return R"({"id":"C)" + uid + R"(","NFCId":")" + number + R"(","serialNumber":")" + uid +
+           R"(","isTare":")" + isTare + R"(","flag":"1","carType":"0","project":"一期","goodsId":"G7","goodsName":"石灰石",)"
+           R"("loadId1":"P3","loadName1":"一号料场"})";
+}
+
+class MainFormCardWeighing : public TicketTests::OfficeTest {
+protected:
+    void SetUp() override {
+        OfficeTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        for (const char* name : {"班次皮重", "内转过磅单", "内转毛重单"}) {
+            const QString file = QString::fromUtf8(name) + QStringLiteral(".xlsx");
+            QFile::remove(UnitOrvane::ExcelDir() + QLatin1Char('/') + file);
+            ASSERT_TRUE(QFile::copy(TestSupport::sourceDir() + QStringLiteral("/templates/") + file,
+                                    UnitOrvane::ExcelDir() + QLatin1Char('/') + file));
+        }
+        ASSERT_TRUE(camera1.start());
+        ASSERT_TRUE(camera11.start());
+        ASSERT_TRUE(plcServer.listening());
+        scale.start(TestSupport::binaryDir() + "/scalesim", {"--port", "0", "--scale", "COM1=0"});
+        ASSERT_TRUE(scale.waitForStarted(5000));
+        ASSERT_TRUE(scale.waitForReadyRead(5000));
+        const QByteArray first = scale.readLine().trimmed();
+        ASSERT_TRUE(first.startsWith("listening "));
+        scalePort = first.mid(10).toInt();
+
+        FakeHttpServer& server = backend.server();
+        server.on("/api/sys/base/getBaseLoadometerDeliver",
+                  R"({"code":0,"msg":"ok","data":{"loadometerNo":"A001","loadometerName":"东门地磅",
+                      "commPort":"0","commStopBits":"0","commParity":"0.2","tMark":"0"}})");
+        server.on("/api/sys/base/getBaseConfigPage", R"({"code":0,"data":{"list":[]}})");
+        server.on("/api/sys/getBaseStockPage", R"({"code":0,"data":{"list":[]}})");
+        // The lane admits a truck with an entry found for its plate.
+        server.on("/api/sys/pur/isWeigh", [](const FakeHttpServer::Recorded& r) {
+            const std::string plate = JsonUtil::text(JsonUtil::parse(r.text()).value, "code").toStdString();
+            return FakeHttpServer::Reply::json(R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
+                                               R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
+        });
+
+        transfer.answer("/api/base/class/class_time",
+                        R"({"startDateTime":"2026-12-15 08:00:00","endDateTime":"2026-12-15 20:00:00",
+                            "startDateClass":"08:00","endDateClass":"20:00"})");
+        transfer.answer("/api/class/weigh/select_car", "null");
+        transfer.answer("/api/class/weigh/add", "{}");
+        transfer.answer("/api/inside/arrive_app", R"({"id":"I1","inWeighNo":"NZ0001"})");
+        transfer.answer("/api/inside/leave", "{}");
+        transfer.answer("/api/nfc/update", "{}");
+        transfer.answer("/api/deliver/list", R"({"list":[],"total":0})");
+
+        const QString settings =
+            QStringLiteral("[FRMMAIN_ORVANE]\r\nMACHINECODE=dev-1\r\nWEIGHTIP=127.0.0.1\r\nAENABLED=1\r\n"
+                           "ACAPTION=COM1\r\nALEFTIP=%1\r\nALEFTSCREEN=1\r\nALEFTENABLED=2\r\n"
+                           "ARIGHTIP=%2\r\nARIGHTSCREEN=2\r\nARIGHTENABLED=3\r\nRASTERIP=127.0.0.1\r\n"
+                           "RASTER_AENABLED=1\r\nRASTER1_CAPTION=X0\r\nRASTER2_CAPTION=X1\r\n"
+                           "OV_PLATFORMURL=%3\r\nOV_LOGINUSER=Admin\r\nOV_LOGINPWD=%4\r\n")
+                .arg(camera1.cameraAddress(), camera11.cameraAddress(), backend.server().url(),
+                     FakeWeighingBackend::Password);
+        ASSERT_TRUE(TestSupport::writeFile(TestSupport::programDir() + "/bin/FormLayout.ini", Gbk::encode(settings)));
+
+        MainFormDependencies deps;
+        deps.scaleServicePort = scalePort;
+        form = std::make_unique<TFrmMain_orvane>(deps);
+        form->plc()->setPort(plcServer.port());
+        form->ShowMaximisedOnScreen();
+        for (QTimer* t : {form->weightTimer, form->rasterTimer, form->cameraTimer, form->inputTimer, form->outputTimer}) {
+            t->stop(); // the test drives the ticks itself
+        }
+        ASSERT_TRUE(camera1.server().waitForClients(1, 3000));
+        ASSERT_TRUE(camera11.server().waitForClients(1, 3000));
+    }
+    void TearDown() override {
+        form.reset();
+        QFile::remove(TestSupport::programDir() + "/bin/FormLayout.ini");
+        if (scale.state() != QProcess::NotRunning) {
+            scale.write("quit\n");
+            scale.waitForFinished(5000);
+        }
+        UnitOrvane::LoginPwd.clear();
+    }
+
+    // Three equal readings of the weight on lane A's scale.
+    void scaleReads(const QByteArray& line, const QString& display) {
+        scale.write(line + "\n");
+        ASSERT_TRUE(processUntil([&] {
+            form->weightTimerTimer();
+            return form->StaticText_AutoGetWeight->text() == display;
+        })) << form->StaticText_AutoGetWeight->text().toStdString();
+        form->weightTimerTimer();
+        form->weightTimerTimer();
+    }
+
+    // A truck admitted at the entry camera.
+    void arrives(const QString& plate) {
+        form->ResetLaneA();
+        scaleReads("COM1 0 stable", "0 吨");
+        camera1.sendPlate(plate);
+        ASSERT_TRUE(processUntil([&] { return form->edt_carNo_input->text() == plate; }));
+    }
+
+    // The driver swipes the card in the vehicle card form; True when the form closed with a weighing.
+    // tareTicked: the form's "已称皮" box as the driver leaves it.
+    bool swipes(const QString& digits, bool tareTicked = true) {
+        whenShown<TFrmNFC>([](TFrmNFC& d) { return !d.rules().busy() && d.edt_nfcIdNew->isEnabled(); },
+                           [this, digits, tareTicked](TFrmNFC& d) {
+                               d.ckb_tareWeigh->setChecked(tareTicked);
+                               QTest::keyClicks(d.edt_nfcIdNew, digits);
+                               QTest::keyClick(d.edt_nfcIdNew, Qt::Key_Return);
+                               formMessage = d.edt_msgNfc->text();
+                               if (d.isVisible()) {
+                                   d.reject();
+                               }
+                           });
+        form->BtnNFC->click();
+        return form->laneA().done;
+    }
+
+    void cardIs(const std::string& number, const std::string& uid, const std::string& isTare) {
+        transfer.answer("/api/nfc/getAllNFC", "[" + cardAnswer(number, uid, isTare) + "]");
+        transfer.answer("/api/nfc/getNFCList", R"({"list":[)" + cardAnswer(number, uid, isTare) + "]}");
+    }
+
+    FakeSpeech speech;
+    FakeWeighingBackend backend;
+    WeighingRecordStore store{backend.server()};
+    FakeInternalTransferBackend transfer;
+    Sim::PlateCameraSim camera1;
+    Sim::PlateCameraSim camera11;
+    ModbusCoilServer plcServer{TPLC_XinJe::AreaX, 16};
+    QProcess scale;
+    int scalePort = 0;
+    std::unique_ptr<TFrmMain_orvane> form;
+    QString formMessage; // the card form's message line after the swipe
+};
+
+TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBarrier) {
+    // The empty truck's shift tare with its slip.
+    {
+        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-shift-tare.pdf");
+        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+        ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 12300 stable", "12.3 吨"));
+        whenShown<TFrmBaseClassWeigh>([](TFrmBaseClassWeigh& d) { return !d.rules().busy(); },
+                                      [](TFrmBaseClassWeigh& d) {
+                                          d.BtnSave->click();
+                                          if (d.isVisible()) {
+                                              d.reject();
+                                          }
+                                      });
+        form->BtnBaseClassWeigh->click();
+        EXPECT_TRUE(form->laneA().done);
+        EXPECT_EQ(form->lbl_inputPlate->text(), QStringLiteral("已完成"));
+        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("班次皮重")));
+        EXPECT_TRUE(store.records().empty());
+    }
+
+    // Loaded, with the shift tare known: one complete weighing.
+    transfer.answer("/api/class/weigh/select_car", R"({"id":"B1","carNumber":"闽A12345","tareWeigh":"12.3"})");
+    cardIs("000000FF", "UID-1", "0");
+    {
+        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-transfer.pdf");
+        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+        ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
+        const int gatesBefore = camera11.gateRequests();
+        ASSERT_TRUE(swipes(QStringLiteral("255"))) << form->edt_msg->text().toStdString();
+        ASSERT_EQ(store.records().size(), 1u);
+        EXPECT_EQ(field(store.records()[0], "tFlag"), "2");
+        EXPECT_EQ(field(store.records()[0], "leaveWeighAmount"), "12.3");
+        EXPECT_EQ(form->edt_msg->text(), QStringLiteral("内转过磅成功且已打印,请拿小票后下磅"));
+        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转过磅单")));
+        EXPECT_TRUE(processUntil([&] { return camera11.gateRequests() == gatesBefore + 1; }));
+    }
+
+    // Another truck whose card needs no shift tare: the gross, then the exit once the goods were received.
+    const QString other = QStringLiteral("闽A67890");
+    transfer.answer("/api/class/weigh/select_car", "null");
+    cardIs("00000100", "UID-2", "1");
+    {
+        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-gross.pdf");
+        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        ASSERT_NO_FATAL_FAILURE(arrives(other));
+        ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 31000 stable", "31 吨"));
+        ASSERT_TRUE(swipes(QStringLiteral("256"), false)) << formMessage.toStdString();
+        ASSERT_EQ(store.recordsOf(other.toStdString()).size(), 1u);
+        EXPECT_EQ(field(store.recordsOf(other.toStdString())[0], "tFlag"), "1");
+        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转毛重单")));
+    }
+    transfer.answer("/api/inside/list", R"({"list":[{"id":"I2","idCard":"UID-2","InWeighNo":"NZ0002","carNo":"闽A67890",
+                                            "InGrossWeigh":"31","flag":"3"}],"total":1})");
+    {
+        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-exit.pdf");
+        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        ASSERT_NO_FATAL_FAILURE(arrives(other));
+        ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 12100 stable", "12.1 吨"));
+        const int gatesBefore = camera11.gateRequests();
+        ASSERT_TRUE(swipes(QStringLiteral("256"))) << formMessage.toStdString();
+        const std::vector<Record> records = store.recordsOf(other.toStdString());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(field(records[0], "tFlag"), "2");
+        EXPECT_EQ(field(records[0], "leaveWeighAmount"), "12.1");
+        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转过磅单")));
+        EXPECT_TRUE(processUntil([&] { return camera11.gateRequests() == gatesBefore + 1; }));
+    }
+}
+
+} // namespace
