@@ -17,9 +17,11 @@ const std::string kSave = "/api/sys/saveBaseWeight";
 const std::string kUpdate = "/api/sys/updateBaseWeight";
 
 Record openCardWeighing() {
-    return {{"carNo", kPlateStd},    {"arriveType", "01内转称重"},  {"nfcId", "000000FF"},
-            {"nfcUuid", "UID-1"},    {"arriveSerial", "S-EARLIER"}, {"arriveWeighAmount", "30.5"},
-            {"arriveNo", "A-E1"},    {"arriveWeighTime", "2026-12-15 08:00:00"}, {"externalCode", "NZ0001"}};
+    return {{"carNo", kPlateStd},          {"arriveType", "01内转称重"},
+            {"nfcId", "000000FF"},         {"nfcUuid", "UID-1"},
+            {"arriveSerial", "S-EARLIER"}, {"arriveWeighAmount", "30.5"},
+            {"arriveNo", "A-E1"},          {"arriveWeighTime", "2026-12-15 08:00:00"},
+            {"externalCode", "NZ0001"}};
 }
 
 TEST_F(FlowsTest, ShiftTareDecidesBetweenGrossOnlyAndOneCompleteWeighing) {
@@ -39,11 +41,11 @@ TEST_F(FlowsTest, ShiftTareDecidesBetweenGrossOnlyAndOneCompleteWeighing) {
          QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
         {"tare above the gross", [this] { shiftTare(QStringLiteral("31")); }, true, "1", "0",
          QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
-        {"no shift tare", [this] { transfer.answer("/api/class/weigh/select_car", "null"); }, true,
-         "1", "0", QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
+        {"no shift tare", [this] { transfer.answer("/api/class/weigh/select_car", "null"); }, true, "1", "0",
+         QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
         {"shift tare not reachable",
-         [this] { transfer.server().on("/api/class/weigh/select_car", FakeHttpServer::Reply::withStatus(500)); },
-         false, "", "", QStringLiteral("nfc获取皮重失败,请稍等后重试"), QString()},
+         [this] { transfer.server().on("/api/class/weigh/select_car", FakeHttpServer::Reply::withStatus(500)); }, false,
+         "", "", QStringLiteral("nfc获取皮重失败,请稍等后重试"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +218,8 @@ TEST_F(FlowsTest, ATruckThatLeftDuringACallGetsNothingSaved) {
     TITNFCMaterial card = vehicleCard();
     const flows::LaneATruck truck = flowsA->CurrentTruck();
     QTimer::singleShot(0, [this] { laneA().ResetLane(); });
-    EXPECT_FALSE(flowsA->RecordWeighLaneA(truck, QString(), card.NFCId, card.serialNumber, QStringLiteral("0"), &card,
-                                          true));
+    EXPECT_FALSE(
+        flowsA->RecordWeighLaneA(truck, QString(), card.NFCId, card.serialNumber, QStringLiteral("0"), &card, true));
     QCoreApplication::processEvents();
     EXPECT_EQ(store.saves(), 0);
     EXPECT_FALSE(a().done);
