@@ -223,6 +223,18 @@ protected:
 };
 
 TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBarrier) {
+    // The six flow buttons stay hidden in their places; tests press them.
+    const QPushButton* buttons[] = {form->BtnNFC,      form->BtnBaseClassWeigh, form->BtnNFCShip,
+                                    form->BtnNFCCheck, form->BtnShipOutside2,   form->BtnRepeat};
+    int left = 260;
+    for (const QPushButton* b : buttons) {
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+        EXPECT_EQ(b->geometry().x(), left);
+        EXPECT_EQ(b->size(), QSize(110, 70));
+        EXPECT_EQ(b->font().pixelSize(), 25);
+        left += 160;
+    }
+
     // The empty truck's shift tare with its slip.
     {
         const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-shift-tare.pdf");
