@@ -132,15 +132,41 @@ TEST_F(FlowsTest, AFailedCardExitReportsFailure) {
 }
 
 TEST_F(FlowsTest, AFailedLinkLeavesTheWeighingStandingAndIsWrittenForEntryByHand) {
-    transfer.answer("/api/inside/arrive_app", "{}", "\"1\"", "后台忙");
-    admit();
-    TITNFCMaterial card = vehicleCard();
-    ASSERT_TRUE(weighCard(card));
-    EXPECT_EQ(store.saves(), 1);
-    EXPECT_TRUE(message().startsWith(QStringLiteral("内转毛重成功且已打印")));
-    EXPECT_TRUE(message().contains(flows::LinkFailedText)) << message().toStdString();
-    EXPECT_TRUE(failLog().contains(QStringLiteral("内转称重写入失败,请手工录入 车号:闽A12345")))
-        << failLog().toStdString();
+    struct Case {
+        const char* name;
+        std::function<void(WeighingRecordStore&)> arrange;
+        bool card;
+        QString success; // the start of the driver's text
+        QString logged;
+    };
+    const Case cases[] = {
+        {"inside weighing refused",
+         [this](WeighingRecordStore&) { transfer.answer("/api/inside/arrive_app", "{}", "\"1\"", "后台忙"); }, true,
+         QStringLiteral("内转毛重成功且已打印"), QStringLiteral("内转称重写入失败,请手工录入 车号:闽A12345")},
+        {"link code refused", [](WeighingRecordStore& fresh) { fresh.refuseNext("/api/sys/updateExternalCode"); }, true,
+         QStringLiteral("内转毛重成功且已打印"), QStringLiteral("称重关联内转单号失败,请手工录入 车号:闽A12345")},
+        {"yard arrival refused",
+         [this](WeighingRecordStore&) {
+             UnitOrvane::Loadometer.tMark = QStringLiteral("1");
+             transfer.answer("/api/deliver/list", deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"));
+             transfer.answer("/api/weigh/arrive_weigh", "{}", "\"1\"", "后台忙");
+         },
+         false, QStringLiteral("车毛重成功且已打印"), QStringLiteral("车评铁写毛重失败,请手工录入 车号:闽A12345")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeighingRecordStore fresh(weighingBackend.server());
+        transfer.answer("/api/inside/arrive_app", R"({"id":"I1","inWeighNo":"NZ0001"})");
+        c.arrange(fresh);
+        admit();
+        TITNFCMaterial card = vehicleCard();
+        ASSERT_TRUE(c.card ? weighCard(card) : weighPlain()) << message().toStdString();
+        EXPECT_EQ(fresh.saves(), 1);
+        EXPECT_TRUE(message().startsWith(c.success)) << message().toStdString();
+        EXPECT_TRUE(message().contains(flows::LinkFailedText)) << message().toStdString();
+        EXPECT_TRUE(failLog().contains(c.logged)) << failLog().toStdString();
+        laneA().ResetLane();
+    }
 }
 
 TEST_F(FlowsTest, ALostEntryAnswerLeavesOneRecordAndTheRetryFinishesTheVisit) {
