@@ -22,9 +22,9 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        for (const FlowTicket t : {FlowTicket::Arrive, FlowTicket::Leave, FlowTicket::TransferGross,
-                                   FlowTicket::Transfer, FlowTicket::CarGross, FlowTicket::IronSlip,
-                                   FlowTicket::StainlessSlip, FlowTicket::ShiftTare}) {
+        for (const FlowTicket t :
+             {FlowTicket::Arrive, FlowTicket::Leave, FlowTicket::TransferGross, FlowTicket::Transfer,
+              FlowTicket::CarGross, FlowTicket::IronSlip, FlowTicket::StainlessSlip, FlowTicket::ShiftTare}) {
             const QString file = Station::FlowTicketName(t) + QStringLiteral(".xlsx");
             QFile::remove(UnitOrvane::ExcelDir() + QLatin1Char('/') + file);
             ASSERT_TRUE(QFile::copy(TestSupport::sourceDir() + QStringLiteral("/templates/") + file,
