@@ -47,10 +47,12 @@ struct TFrmMain_orvane::FlowParts {
     std::unique_ptr<flows::LaneAFlows> laneA;
 };
 
-void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen) {
+void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen,
+                                Station::BillTicketPrint* office) {
     if (!m_flows) {
         m_flows = std::make_shared<FlowParts>();
     }
+    m_flows->tickets.setOffice(office);
     flows::FlowPorts ports;
     ports.tickets = &m_flows->tickets;
     ports.screen = &screen;
