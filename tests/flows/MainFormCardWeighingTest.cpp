@@ -13,6 +13,7 @@
 #include "sim/lib/PlateCameraSim.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmNfc.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeInternalTransferBackend.h"
@@ -166,6 +167,7 @@ protected:
             scale.waitForFinished(5000);
         }
         UnitOrvane::LoginPwd.clear();
+        UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
     }
 
     // Three equal readings of the weight on lane A's scale.
@@ -303,6 +305,44 @@ TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBa
         EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转过磅单")));
         EXPECT_TRUE(processUntil([&] { return camera11.gateRequests() == gatesBefore + 1; }));
     }
+}
+
+TEST_F(MainFormCardWeighing, WithTheMaterialSwitchOnTheCardButtonWeighsThroughTheMaterialForm) {
+    transfer.answer("/api/inloadgood/getInLoadGoodCount",
+                    R"([{"loadId":"P3","loadName":"一号料场","loadGoodCount":1}])");
+    cardIs("000000FF", "UID-1", "1");
+    const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-material.pdf");
+    TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+    ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName = QStringLiteral("1");
+    const QString caption = form->lbl_inputPlate->text();
+    QString shownPlate;
+    QString shownCaption;
+    bool weighDone = false;
+    whenShown<TFrmNFCMaterialCar>(
+        [](TFrmNFCMaterialCar& d) { return !d.model().working() && d.edt_nfcIdNew->isEnabled(); },
+        [&](TFrmNFCMaterialCar& d) {
+            shownPlate = d.edt_carNo->text();
+            shownCaption = d.lbl_inputPlate->text();
+            d.ckb_tareWeigh->setChecked(false);
+            QTest::keyClicks(d.edt_nfcIdNew, QStringLiteral("255"));
+            QTest::keyClick(d.edt_nfcIdNew, Qt::Key_Return);
+            formMessage = d.edt_msgNfc->text();
+            weighDone = d.weighDone();
+            if (d.isVisible()) {
+                d.reject();
+            }
+        });
+    form->BtnNFC->click();
+    EXPECT_EQ(shownPlate, form->edt_carNo_input->text());
+    EXPECT_EQ(shownCaption, caption);
+    EXPECT_TRUE(weighDone) << formMessage.toStdString();
+    EXPECT_TRUE(form->laneA().done);
+    ASSERT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(field(store.records()[0], "tFlag"), "1");
+    EXPECT_EQ(field(store.records()[0], "nfcId"), "000000FF");
+    EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转毛重单")));
 }
 
 } // namespace
