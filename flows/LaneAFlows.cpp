@@ -267,6 +267,16 @@ void LaneAFlows::RecordWeighLaneA(const LaneATruck& truck, const QString& arrive
         }
         return;
     }
+    if (m_ports.tickets != nullptr && m_ports.tickets->busy()) {
+        // The ticket of this weighing could not come out until the one being
+        // made has: nothing is weighed now, the driver swipes again.
+        SetMessage(Station::OtherTicketPrintingText);
+        speak(Station::OtherTicketPrintingText);
+        if (done) {
+            done(false);
+        }
+        return;
+    }
     if (!IsCurrent(truck)) {
         show(TruckChangedText);
         velkLogUnit::WriteLogTo(QStringLiteral("称重的车辆已不在地磅A 车号:") + truck.plate, kFlowLog);

@@ -90,6 +90,31 @@ void BillTicketPrint::PrintReported(const TVCarWeightInfo& entry, bool reprint, 
     });
 }
 
+bool BillTicketPrint::PrintBeside(const std::function<bool()>& print) {
+    if (m_busy || !print) {
+        return false;
+    }
+    m_busy = true;
+    bool ok = false;
+    try {
+        ok = print();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("PrintBeside: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("PrintBeside: unknown error"));
+    }
+    m_busy = false;
+    if (!m_queue.empty()) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_timers.singleShot(0, [this, alive] {
+            if (!alive.expired()) {
+                runQueued();
+            }
+        });
+    }
+    return ok;
+}
+
 void BillTicketPrint::runQueued() {
     if (m_busy || m_queue.empty()) {
         return;

@@ -61,6 +61,13 @@ public:
     // Print, reporting the reason of a failure as well.
     void PrintReported(const TVCarWeightInfo& entry, bool reprint, Reported reported);
 
+    // Another ticket of the station (the flows') under the same rule: print
+    // runs at once and its result is returned; bill tickets asked for
+    // meanwhile come out right after it. A ticket cannot wait inside the
+    // window messages of the one being made, so while one is, print is not
+    // run and the result is False.
+    bool PrintBeside(const std::function<bool()>& print);
+
     bool busy() const { return m_busy; }
 
 private:

@@ -1,6 +1,7 @@
 #include "station/core/TransferTicketPrint.h"
 
 #include "foundation/velkLogUnit.h"
+#include "station/core/BillTicketPrint.h"
 #include "tickets/TransferTickets.h"
 
 namespace Station {
@@ -33,7 +34,25 @@ QString FlowTicketName(FlowTicket ticket) {
     return {};
 }
 
-bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& r) {
+bool TransferTicketPrint::busy() const {
+    return m_office != nullptr && m_office->busy();
+}
+
+bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& records) {
+    if (m_office == nullptr) {
+        return printNow(ticket, records);
+    }
+    if (m_office->busy()) {
+        velkLogUnit::WriteErrorLog(FlowTicketName(ticket) + QStringLiteral(": ") + OtherTicketPrintingText);
+        if (records.weigh != nullptr) {
+            records.weigh->msg = OtherTicketPrintingText;
+        }
+        return false;
+    }
+    return m_office->PrintBeside([&] { return printNow(ticket, records); });
+}
+
+bool TransferTicketPrint::printNow(FlowTicket ticket, const FlowTicketRecords& r) {
     using namespace TransferTickets;
     const QString printer;
     const auto missing = [ticket] {

@@ -44,12 +44,26 @@ public:
     // True when the ticket was printed; otherwise the printed record's msg
     // holds the reason. A ticket whose records are missing is not printed.
     virtual bool print(FlowTicket ticket, const FlowTicketRecords& records) = 0;
+    // Another ticket is being made: a ticket asked for now is not printed.
+    virtual bool busy() const { return false; }
 };
 
-// The station's ticket routines (TransferTickets), "PrintOut" to the default printer.
+inline const QString OtherTicketPrintingText = QStringLiteral("正在打印其他小票,请稍等后重试");
+
+class BillTicketPrint;
+
+// The station's ticket routines (TransferTickets), "PrintOut" to the default
+// printer, one ticket at a time with the bill tickets of the office when given.
 class TransferTicketPrint final : public FlowTicketPort {
 public:
+    void setOffice(BillTicketPrint* office) { m_office = office; }
     bool print(FlowTicket ticket, const FlowTicketRecords& records) override;
+    bool busy() const override;
+
+private:
+    bool printNow(FlowTicket ticket, const FlowTicketRecords& records);
+
+    BillTicketPrint* m_office = nullptr;
 };
 
 } // namespace Station

@@ -426,7 +426,7 @@ public:
 
 private:
     struct FlowParts;
-    void WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen);
+    void WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen, Station::BillTicketPrint* office);
     std::shared_ptr<FlowParts> m_flows; // made here, freed where the type is complete
     // ---- end of flows ----
 

@@ -12,10 +12,12 @@
 #include "station/core/Prompts.h"
 #include "station/core/TransferTicketPrint.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmNfc.h"
 #include "station/ui/SlotGuard.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -38,10 +40,12 @@ struct TFrmMain_orvane::FlowParts {
     std::unique_ptr<flows::LaneAFlows> laneA;
 };
 
-void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen) {
+void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen,
+                                Station::BillTicketPrint* office) {
     if (!m_flows) {
         m_flows = std::make_shared<FlowParts>();
     }
+    m_flows->tickets.setOffice(office);
     flows::FlowPorts ports;
     ports.tickets = &m_flows->tickets;
     ports.screen = &screen;
@@ -135,8 +139,14 @@ void TFrmMain_orvane::BtnNFCClick() {
             return;
         }
         if (UnitOrvane::OVConfig_enableNFCMaterialCar.configName == QLatin1String("1")) {
-            // The material card form is not part of this station yet.
-            AnnounceLane(QStringLiteral("内转物料刷卡流程尚未开通,请联系现场人员"), Station::AnnounceBothLanes);
+            TFrmNFCMaterialCar form(*f, *talk, this);
+            form.edt_carNo->setText(lane.admittedPlate);
+            form.lbl_inputPlate->setText(lane.phase);
+            form.exec();
+            if (form.weighDone()) {
+                velkLogUnit::WriteLogTo(QStringLiteral("内转物料刷卡过磅完成 车号:") + plate,
+                                        QStringLiteral("cardWeighLaneA"));
+            }
         } else {
             TFrmNFC form(*f, *talk, this);
             form.setPlate(plate);

@@ -92,7 +92,7 @@ void TFrmMain_orvane::WireWeighing(Station::LaneControl& laneA, Station::LaneCon
     const Station::WeighingPorts weighingPorts{&parts.snapshots, &parts.screen, parts.print.get()};
     parts.lanes[0] = std::make_unique<Station::LaneWeighing>(laneA, weighingPorts);
     parts.lanes[1] = std::make_unique<Station::LaneWeighing>(laneB, weighingPorts);
-    WireFlows(*parts.lanes[0], parts.screen);
+    WireFlows(*parts.lanes[0], parts.screen, parts.print.get());
 
     connect(BtnWeightA, &QPushButton::clicked, this, &TFrmMain_orvane::BtnWeightAClick, Qt::UniqueConnection);
     connect(BtnWeightB, &QPushButton::clicked, this, &TFrmMain_orvane::BtnWeightBClick, Qt::UniqueConnection);
