@@ -784,7 +784,7 @@ bool LaneAFlows::secondWeighing(Run& run) {
             }
             ok = ScrapLeaveLaneA(weigh, detail, run.strict);
         } else if (receipts.contains(type, Qt::CaseInsensitive)) {
-            ok = notBuilt(weigh, QStringLiteral("二期收料出场"));
+            ok = ReceiptLeaveLaneA(weigh, detail, run.strict);
         } else if (sameText(type, QStringLiteral("销售提货"))) {
             ok = notBuilt(weigh, QStringLiteral("销售提货出场"));
         } else if (sameText(type, QStringLiteral("仓库调拨"))) {
