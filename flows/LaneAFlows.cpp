@@ -592,7 +592,7 @@ bool LaneAFlows::firstWeighing(Run& run) {
             return false;
         }
         if (tMark == QLatin1String("2") || tMark == QLatin1String("4")) {
-            notBuilt(weigh, QStringLiteral("内部车牌发料"));
+            InsideIssueLaneA(run.arriveType, weigh, run.strict);
             showOutcome(weigh);
             return false;
         }
@@ -786,9 +786,9 @@ bool LaneAFlows::secondWeighing(Run& run) {
         } else if (receipts.contains(type, Qt::CaseInsensitive)) {
             ok = ReceiptLeaveLaneA(weigh, detail, run.strict);
         } else if (sameText(type, QStringLiteral("销售提货"))) {
-            ok = notBuilt(weigh, QStringLiteral("销售提货出场"));
+            ok = SalePickupLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else if (sameText(type, QStringLiteral("仓库调拨"))) {
-            ok = notBuilt(weigh, QStringLiteral("仓库调拨出场"));
+            ok = StockTransferLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else {
             SetMessage(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             led(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
@@ -807,9 +807,15 @@ bool LaneAFlows::secondWeighing(Run& run) {
     const QString type = open.arriveType;
     if (type == core().arriveTypeShipOutside) {
         weigh.externalCode = open.externalCode.trimmed();
-        notBuilt(weigh, QStringLiteral("外船出场"));
+        const bool ok = ShipOutsideLeaveLaneA(weigh, run.strict);
+        if (!stillOn(QStringLiteral("外船出场"))) {
+            return ok;
+        }
+        if (ok) {
+            openBarrier();
+        }
         showOutcome(weigh);
-        return false;
+        return ok;
     }
     if (type == kScrapArrive) {
         return scrapGate(run, weigh, open);

@@ -6,8 +6,9 @@
 #include "flows/LaneAFlows.h"
 
 #include "backend/UnitOrvane.h"
-#include "foundation/JsonUtil.h"
 #include "foundation/velkLogUnit.h"
+#include "flows/DetailLines.h"
+#include "flows/SaleReceiptBody.h"
 #include "flows/ShippedWeight.h"
 #include "transfer/UnitPelta2_ReceiptSale.h"
 
@@ -105,6 +106,78 @@ bool LaneAFlows::ReceiptLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& de
         weigh.code = 0;
     } else {
         printFailed(weigh, QStringLiteral("出场过磅"));
+    }
+    return true;
+}
+
+bool LaneAFlows::SalePickupLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool,
+                                      const QString& detailsReply) {
+    return saleExit(true, weigh, detail, detailsReply);
+}
+
+bool LaneAFlows::StockTransferLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool,
+                                         const QString& detailsReply) {
+    return saleExit(false, weigh, detail, detailsReply);
+}
+
+bool LaneAFlows::saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail,
+                          const QString& detailsReply) {
+    const QString what = pickup ? QStringLiteral("销售提货过磅") : QStringLiteral("仓库调拨过磅");
+    weigh.code = -1;
+    weigh.msg.clear();
+    weigh.goodsNames.clear();
+    weigh.note.clear();
+    weigh.extRemark.clear();
+
+    const QList<TOVBaseWeightDetail> lines = DetailLines(detailsReply);
+    const ShippedWeightCheck check = CheckShippedWeight(
+        lines, detail.richardWeight, weigh.arriveWeighAmount, weigh.leaveWeighAmount, ShippedWeightRates::FromConfig(),
+        {core().steelHxgName, core().steelHxgKeyword}, {core().steelGzgName, core().steelGzgKeyword});
+    weigh.goodsNames = JoinDelimited(check.lines.goods);
+    weigh.outWarehouseNames = JoinDelimited(check.lines.outWarehouses);
+    if (!pickup) {
+        weigh.inWarehouseNames = JoinDelimited(check.lines.inWarehouses);
+    }
+    if (!check.within) {
+        weigh.msg = check.msg;
+        return false;
+    }
+
+    weigh.externalCode.clear();
+    weigh.arriveType = pickup ? core().arriveTypeSalePickup : core().arriveTypeStockTransfer;
+    if (!updateExit(weigh)) {
+        weigh.msg = what + QStringLiteral("失败！请重试");
+        return false;
+    }
+    if (!stillOn(what)) {
+        return true;
+    }
+    markDone(&weigh);
+
+    const QString body =
+        SaleReceiptBody(pickup ? SaleExit::Pickup : SaleExit::Transfer, weigh, detail, lines, check.lines);
+    const bool reported = UnitPelta2_ReceiptSale::PT2SaveReceiptSale(body);
+    if (!stillOn(QStringLiteral("2期销售收料记录"))) {
+        if (!reported) {
+            linkFailed(weigh, QStringLiteral("2期销售收料记录"), body);
+        }
+        return true;
+    }
+
+    weigh.printTime = weigh.leaveWeighTime;
+    weigh.reprintMark.clear();
+    FlowTicketRecords records;
+    records.weigh = &weigh;
+    records.detail = &detail;
+    records.details = &detailsReply;
+    if (printTicket(pickup ? FlowTicket::DeliveryNote : FlowTicket::StockTransfer, records)) {
+        weigh.msg = what + QStringLiteral("成功且已打印,请拿小票后下磅");
+        weigh.code = 0;
+    } else {
+        printFailed(weigh, what);
+    }
+    if (!reported) {
+        linkFailed(weigh, QStringLiteral("2期销售收料记录"), body);
     }
     return true;
 }

@@ -105,5 +105,65 @@ TEST_F(PhaseTwoExitTest, AReceiptThatCannotBeUpdatedLeavesTheWeighingOpen) {
     EXPECT_FALSE(a().done);
 }
 
+TEST_F(PhaseTwoExitTest, SalesPickupLeavesOnlyWithinTheShippedWeightsTolerance) {
+    // 20 t shipped: with the default rates 20.01 t to 20.026 t.
+    struct Case {
+        QString leave;
+        bool weighed;
+        QString msg;
+    };
+    const Case cases[] = {
+        {QStringLiteral("30.02"), true, QStringLiteral("销售提货过磅成功且已打印,请拿小票后下磅")},
+        {QStringLiteral("30.5"), false, QStringLiteral("净重20.5超过出货重量20的【20.01~20.026】 -0.025")},
+        {QStringLiteral("30"), false, QStringLiteral("净重20低于出货重量20的【20.01~20.026】 0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leave.toStdString());
+        const int updates = store.updates();
+        phaseTwo.server().clearRequests();
+        EXPECT_EQ(weighOut(line("销售提货", "20"), c.leave), c.weighed);
+        EXPECT_EQ(message(), c.msg);
+        EXPECT_EQ(store.updates() - updates, c.weighed ? 1 : 0);
+        EXPECT_EQ(phaseTwo.server().count(kSaveReceipt), c.weighed ? 1 : 0);
+        EXPECT_EQ(gates().size(), c.weighed ? 1u : 0u);
+        if (c.weighed) {
+            EXPECT_EQ(field(record(), "arriveType"), "30销售提货");
+            EXPECT_EQ(ticketCaption(), QStringLiteral("销售提货单"));
+            const JsonUtil::Json body = phaseTwo.lastBody(kSaveReceipt);
+            EXPECT_EQ(JsonUtil::text(body, "ttype"), QStringLiteral("1"));
+            EXPECT_EQ(JsonUtil::text(body, "supplierName"), QStringLiteral("客户甲"));
+            EXPECT_EQ(JsonUtil::text(body, "netWeight"), QStringLiteral("20.02"));
+            EXPECT_EQ(body["receiptSaleInfoList"].size(), 1u);
+        }
+        laneA().ResetLane();
+    }
+}
+
+TEST_F(PhaseTwoExitTest, WarehouseTransferReportsItsIncomingWarehouse) {
+    ASSERT_TRUE(weighOut(line("仓库调拨", "20"), QStringLiteral("30.02"))) << message().toStdString();
+    EXPECT_EQ(field(record(), "arriveType"), "32仓库调拨");
+    EXPECT_EQ(field(record(), "externalCode"), "");
+    const JsonUtil::Json body = phaseTwo.lastBody(kSaveReceipt);
+    EXPECT_EQ(JsonUtil::text(body, "ttype"), QStringLiteral("11"));
+    EXPECT_EQ(JsonUtil::text(body, "loadName2"), QStringLiteral("二号库"));
+    EXPECT_FALSE(body.contains("supplierName"));
+    EXPECT_EQ(ticketCaption(), QStringLiteral("仓库调拨单"));
+    EXPECT_EQ(message(), QStringLiteral("仓库调拨过磅成功且已打印,请拿小票后下磅"));
+}
+
+TEST_F(PhaseTwoExitTest, ASavedExitWhoseTicketOrReportFailsSaysSo) {
+    // No template: the ticket's reason follows the text.
+    QFile::remove(UnitOrvane::ExcelDir() + QStringLiteral("/销售提货单.xlsx"));
+    phaseTwo.answer(kSaveReceipt, "{}", "\"1\"", "服务繁忙");
+    ASSERT_TRUE(weighOut(line("销售提货", "20"), QStringLiteral("30.02")));
+    EXPECT_EQ(field(record(), "tFlag"), "2");
+    EXPECT_TRUE(message().startsWith(QStringLiteral("销售提货过磅成功但打印失败,请联系管理员补打(")))
+        << message().toStdString();
+    EXPECT_TRUE(message().contains(QStringLiteral("销售提货单")));
+    EXPECT_TRUE(message().endsWith(flows::LinkFailedText));
+    EXPECT_TRUE(failLog().contains(QStringLiteral("2期销售收料记录失败"))) << failLog().toStdString();
+    EXPECT_TRUE(a().done);
+}
+
 } // namespace
 } // namespace FlowTests
