@@ -165,5 +165,20 @@ TEST_F(PhaseTwoExitTest, ASavedExitWhoseTicketOrReportFailsSaysSo) {
     EXPECT_TRUE(a().done);
 }
 
+TEST_F(PhaseTwoExitTest, InternalPlatesWithoutACardAreRefusedOnTheIssueWeighbridges) {
+    const QString plate = QStringLiteral("闽PT0001");
+    for (const auto& [tMark, why] : {std::pair{"2", "回收废钢"}, std::pair{"4", "销售与收料"}}) {
+        SCOPED_TRACE(tMark);
+        UnitOrvane::Loadometer.tMark = QString::fromUtf8(tMark);
+        admit(plate, 1, QStringLiteral("15.6"));
+        EXPECT_FALSE(weighPlain());
+        EXPECT_EQ(message(), plate + QStringLiteral(" 内部车牌,无法过磅-") + QString::fromUtf8(why) +
+                                 QStringLiteral(",请刷卡"));
+        EXPECT_EQ(store.saves(), 0);
+        laneA().ResetLane();
+    }
+    UnitOrvane::Loadometer.tMark.clear();
+}
+
 } // namespace
 } // namespace FlowTests
