@@ -287,10 +287,78 @@ void TCarnoCamera::onPlate(const PlateCamera::PlateEvent& raw) {
         }
     }
 
-    // The copy travels with the message; this object is its context, so a
-    // message for a freed camera is dropped.
-    QMetaObject::invokeMethod(
-        this, [this, event] { receive(event); }, Qt::QueuedConnection);
+    handOver(std::move(event));
+}
+
+namespace {
+
+qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
+    return e.ip.size() + e.plate.size() + e.colour.size() + e.picture.size() + e.closeUp.size();
+}
+
+} // namespace
+
+void TCarnoCamera::handOver(PlateCamera::PlateEvent event) {
+    quint64 dropped = 0;
+    int waiting = 0;
+    bool post = false;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        WaitingEvents& w = m_waitingStats;
+        w.bytes += eventBytes(event);
+        m_waiting.push_back(std::move(event));
+        ++w.waiting;
+        // While the screen is held up (a back-end call), a flooding camera
+        // must not pile up pictures: beyond a cap the oldest goes.
+        while ((w.waiting > MaxWaitingEvents || w.bytes > MaxWaitingBytes) && w.waiting > 1) {
+            w.bytes -= eventBytes(m_waiting.front());
+            m_waiting.pop_front();
+            --w.waiting;
+            ++w.dropped;
+            if (w.dropped == 1 || w.dropped % 100 == 0) {
+                dropped = w.dropped;
+            }
+        }
+        w.peakWaiting = std::max(w.peakWaiting, w.waiting);
+        w.peakBytes = std::max(w.peakBytes, w.bytes);
+        waiting = w.waiting;
+        if (m_posted < w.waiting) {
+            ++m_posted;
+            post = true;
+        }
+    }
+    if (dropped != 0) {
+        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌事件等候过多, 最早的已丢弃 (共丢弃%2个, %3个等候)")
+                                    .arg(QString::number(id), QString::number(dropped), QString::number(waiting)),
+                                CameraLogName);
+    }
+    // The copy waits here; the call that takes it has this object as its
+    // context, so nothing reaches a freed camera.
+    if (post) {
+        QMetaObject::invokeMethod(
+            this, [this] { takeWaiting(); }, Qt::QueuedConnection);
+    }
+}
+
+void TCarnoCamera::takeWaiting() {
+    PlateCamera::PlateEvent event;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        --m_posted;
+        if (m_waiting.empty()) {
+            return;
+        }
+        event = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        --m_waitingStats.waiting;
+        m_waitingStats.bytes -= eventBytes(event);
+    }
+    receive(event);
+}
+
+TCarnoCamera::WaitingEvents TCarnoCamera::waitingEvents() const {
+    std::lock_guard lock(m_waitingMutex);
+    return m_waitingStats;
 }
 
 void TCarnoCamera::receive(const PlateCamera::PlateEvent& event) {

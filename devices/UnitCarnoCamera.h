@@ -12,9 +12,11 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class IniFile;
@@ -33,6 +35,12 @@ inline constexpr int IpSize = 33;
 inline constexpr int PlateSize = 17;
 inline constexpr int ColourSize = 33;
 inline constexpr int PictureSize = 1024 * 1024;
+
+// Plate events waiting for the user-interface thread, per camera: at most
+// this many, holding at most this many bytes (the newest always waits).
+// Beyond either the oldest waiting event is dropped and logged, counted.
+inline constexpr int MaxWaitingEvents = 32;
+inline constexpr qsizetype MaxWaitingBytes = 40 * 1024 * 1024;
 
 // LED frame commands.
 inline constexpr int LedTextCommand = 0x30;
@@ -105,12 +113,31 @@ public:
     // Runs on the SDK's thread.
     void onPlate(const PlateCamera::PlateEvent& event);
 
+    // The plate events handed over and not yet taken by the user-interface thread.
+    struct WaitingEvents {
+        int waiting = 0;
+        qsizetype bytes = 0;
+        int peakWaiting = 0;
+        qsizetype peakBytes = 0;
+        quint64 dropped = 0;
+    };
+    WaitingEvents waitingEvents() const;
+
 private:
     bool writeMailbox(int lane, std::initializer_list<std::pair<QString, QString>> values);
+    // Queues a copy for the user-interface thread within the caps (SDK's thread).
+    void handOver(PlateCamera::PlateEvent event);
+    // Takes the oldest waiting event, if any (user-interface thread).
+    void takeWaiting();
     void receive(const PlateCamera::PlateEvent& event);
 
     std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;
     std::unique_ptr<IniFile> m_ini;
+
+    mutable std::mutex m_waitingMutex; // guards the four below
+    std::deque<PlateCamera::PlateEvent> m_waiting;
+    int m_posted = 0; // queued calls that will take a waiting event; never more than are waiting
+    WaitingEvents m_waitingStats;
 };
 
 inline TCarnoCamera* CarnoCamera1 = nullptr;

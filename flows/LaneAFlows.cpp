@@ -140,7 +140,6 @@ bool LaneAFlows::IsCurrent(const LaneATruck& truck) const {
 }
 
 void LaneAFlows::SetFormOpen(bool open) {
-    m_formOpen = open;
     m_weighing.setFlowFormOpen(open);
 }
 

@@ -180,7 +180,6 @@ private:
     FlowPorts m_ports;
     std::unique_ptr<Visit> m_visit; // what this visit recorded, for the lost-answer rule
     std::shared_ptr<Run> m_run;     // the running dispatch, if any
-    bool m_formOpen = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,7 @@
 #include "station/ui/UFrmMain_orvane.h"
 #include "station/ui/UFrmVersion.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,14 @@ void TFrmMain_orvane::WireStaffButtons() {
 void TFrmMain_orvane::EndStation() {
     setCanClose(true);
     close();
+}
+
+void TFrmMain_orvane::EndStationOnSignal(const QString& signalName) {
+    velkLogUnit::WriteDebugLog(QStringLiteral("收到结束信号 ") + signalName + QStringLiteral(",软件退出"));
+    EndStation();
+    // Every event loop ends, those of open boxes too: a box waiting for an
+    // answer would otherwise keep the station up until it is killed.
+    QCoreApplication::exit(0);
 }
 
 void TFrmMain_orvane::BtnCloseClick() {
@@ -129,7 +138,8 @@ WeightListContext TFrmMain_orvane::weightListContext() {
     context.tableCodeCarLog = m_core.tableCodeCarLog;
     context.kioskMode = m_core.kioskMode;
     context.dateFormat = m_core.fmtSettings.shortDateFormat;
-    context.printBillTicket = [this](const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done) {
+    context.printBillTicket = [this](const TVCarWeightInfo& entry, bool reprint,
+                                     Station::BillTicketPrint::Reported done) {
         PrintBillTicket(entry, reprint, std::move(done));
     };
     return context;

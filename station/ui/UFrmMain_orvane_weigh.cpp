@@ -184,14 +184,16 @@ void TFrmMain_orvane::BillWeighLaneB(const QString& arriveType, bool check, std:
     }
 }
 
-void TFrmMain_orvane::PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done) {
+void TFrmMain_orvane::PrintBillTicket(const TVCarWeightInfo& entry, bool reprint,
+                                      Station::BillTicketPrint::Reported done) {
     if (m_weighing && m_weighing->print) {
-        m_weighing->print->Print(entry, reprint, std::move(done));
+        m_weighing->print->PrintReported(entry, reprint, std::move(done));
         return;
     }
-    velkLogUnit::WriteErrorLog(QStringLiteral("PrintBillTicket: the ticket print is not wired"));
+    const QString reason = QStringLiteral("PrintBillTicket: the ticket print is not wired");
+    velkLogUnit::WriteErrorLog(reason);
     if (done) {
-        done(false);
+        done(false, reason);
     }
 }
 

@@ -223,6 +223,23 @@ TEST_F(FlowsTest, ATruckThatLeftDuringACallGetsNothingSaved) {
     EXPECT_FALSE(a().done);
 }
 
+TEST_F(FlowsTest, NoCardWeighingWhileTheLanesBillWeighingRuns) {
+    admit();
+    a().stableLight = true;
+    TITNFCMaterial card = vehicleCard();
+    bool weighedDuring = true;
+    bool running = false;
+    backend.during = [&] {
+        running = weighingA->weighing();
+        weighedDuring = weighCard(card);
+    };
+    weighingA->BillWeighLane(QString(), true);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(weighedDuring);
+    EXPECT_EQ(message(), flows::LaneBusyText);
+    EXPECT_EQ(weighingBackend.server().count("/api/sys/getBaseWeightPage"), 0);
+}
+
 TEST_F(FlowsTest, NoBillWeighingWhileAFlowFormIsOpen) {
     admit();
     a().stableLight = true;
