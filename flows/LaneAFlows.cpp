@@ -567,6 +567,7 @@ bool LaneAFlows::firstWeighing(Run& run) {
         } else if (project == kSecondPhase && kind == kShip) {
             ok = notBuilt(weigh, QStringLiteral("二期船刷卡"));
         } else {
+            show(UnknownProjectText);
             return false;
         }
         if (!stillOn(QStringLiteral("进场刷卡过磅"))) {
@@ -719,6 +720,7 @@ bool LaneAFlows::secondWeighing(Run& run) {
             weigh.externalCode = open.externalCode.trimmed();
             ok = notBuilt(weigh, kind == kShip ? QStringLiteral("二期船刷卡") : QStringLiteral("二期内转刷卡"));
         } else {
+            show(UnknownProjectText);
             return false;
         }
         if (!stillOn(QStringLiteral("出场刷卡过磅"))) {
@@ -747,6 +749,9 @@ bool LaneAFlows::secondWeighing(Run& run) {
         } else if (sameText(type, core().arriveTypeShipSale)) {
             line = QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡");
             spoken = QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重，请点击下磅！");
+        } else if (sameText(type, core().arriveTypeInsideIssue2)) {
+            line = QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重！内转刷卡");
+            spoken = QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重，请点击下磅！");
         }
         if (!line.isEmpty()) {
             SetMessage(line);
@@ -776,11 +781,9 @@ bool LaneAFlows::secondWeighing(Run& run) {
             QStringLiteral("二期其他收料"), QStringLiteral("二期其它收料"), QStringLiteral("二期其他退料"),
             QStringLiteral("二期其他退货"), QStringLiteral("二期其它退料"), QStringLiteral("二期其它退货")};
         bool ok = false;
-        if (sameText(type, QStringLiteral("评铁")) || sameText(type, QStringLiteral("车评铁")) ||
-            sameText(type, QStringLiteral("不锈钢"))) {
-            if (detail.carType.trimmed() != kVehicle) {
-                return false;
-            }
+        const bool scrap = sameText(type, QStringLiteral("评铁")) || sameText(type, QStringLiteral("车评铁")) ||
+                           sameText(type, QStringLiteral("不锈钢"));
+        if (scrap && detail.carType.trimmed() == kVehicle) {
             ok = ScrapLeaveLaneA(weigh, detail, run.strict);
         } else if (receipts.contains(type, Qt::CaseInsensitive)) {
             ok = ReceiptLeaveLaneA(weigh, detail, run.strict);
@@ -789,6 +792,7 @@ bool LaneAFlows::secondWeighing(Run& run) {
         } else if (sameText(type, QStringLiteral("仓库调拨"))) {
             ok = StockTransferLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else {
+            // Scrap lines of a ship and unknown lines have no flow here.
             SetMessage(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             led(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             speak(QStringLiteral("还没有对应的处理流程,请联系现场人员"));
