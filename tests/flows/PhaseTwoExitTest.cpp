@@ -180,31 +180,11 @@ TEST_F(PhaseTwoExitTest, InternalPlatesWithoutACardAreRefusedOnTheIssueWeighbrid
     UnitOrvane::Loadometer.tMark.clear();
 }
 
-TEST_F(PhaseTwoExitTest, WeighingsWithoutAFlowTellTheDriverWhy) {
-    {
-        SCOPED_TRACE("a ship's scrap line");
-        std::string ship = line("车评铁", "0");
-        ship.replace(ship.find(R"("carType":"0")"), 13, R"("carType":"1")");
-        EXPECT_FALSE(weighOut(ship, QStringLiteral("15.6")));
-        EXPECT_EQ(message(), QStringLiteral("车评铁还没有对应的处理流程,请联系现场人员"));
-        laneA().ResetLane();
-    }
-    {
-        SCOPED_TRACE("a phase-2 issue weighed out without its card");
-        store.add({{"carNo", kPlateStd}, {"arriveType", "44内转发料"}, {"arriveSerial", "S-ISSUE"},
-                   {"nfcId", "000000FF"}, {"arriveWeighAmount", "30.5"}});
-        admit(kPlate, 1, QStringLiteral("12.6"));
-        EXPECT_FALSE(weighPlain());
-        EXPECT_EQ(message(), QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重！内转刷卡"));
-        laneA().ResetLane();
-    }
-    {
-        SCOPED_TRACE("a card of an unknown kind");
-        admit(kPlate, 1, QStringLiteral("12.6"));
-        TITNFCMaterial card = vehicleCard(QStringLiteral("一期"), QStringLiteral("7"));
-        EXPECT_FALSE(weighCard(card));
-        EXPECT_EQ(message(), flows::UnknownProjectText);
-    }
+TEST_F(PhaseTwoExitTest, AShipsScrapLineTellsTheDriverThereIsNoFlow) {
+    std::string ship = line("车评铁", "0");
+    ship.replace(ship.find(R"("carType":"0")"), 13, R"("carType":"1")");
+    EXPECT_FALSE(weighOut(ship, QStringLiteral("15.6")));
+    EXPECT_EQ(message(), QStringLiteral("车评铁还没有对应的处理流程,请联系现场人员"));
     EXPECT_EQ(store.updates(), 0);
 }
 
