@@ -37,15 +37,6 @@ bool sameText(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString imageList(const Station::Lane& l) {
-    const QString left = l.imageLeftUrl.trimmed();
-    const QString right = l.imageRightUrl.trimmed();
-    if (!left.isEmpty() && !right.isEmpty()) {
-        return left + QLatin1Char(',') + right;
-    }
-    return left.isEmpty() ? right : left;
-}
-
 QString what(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }

@@ -130,6 +130,12 @@ private:
     void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
     // A saved weighing whose ticket failed: what, then the ticket's reason.
     static void printFailed(TOVBaseWeight& weigh, const QString& what);
+    // The ticket of a saved weighing dated printTime; weigh.msg says what
+    // succeeded and whether its ticket was printed.
+    void printSaved(TOVBaseWeight& weigh, const QString& printTime, Station::FlowTicket ticket,
+                    Station::FlowTicketRecords records, const QString& what);
+    // The lane's snapshot addresses as a weighing's image list.
+    static QString imageList(const Station::Lane& l);
     bool m_repeatRunning = false;
 
 private:

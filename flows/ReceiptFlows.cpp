@@ -28,6 +28,19 @@ void setIfAny(QString& target, const QString& value) {
 
 } // namespace
 
+void LaneAFlows::printSaved(TOVBaseWeight& weigh, const QString& printTime, FlowTicket ticket,
+                            FlowTicketRecords records, const QString& what) {
+    weigh.printTime = printTime;
+    weigh.reprintMark.clear();
+    records.weigh = &weigh;
+    if (printTicket(ticket, records)) {
+        weigh.msg = what + QStringLiteral("成功且已打印,请拿小票后下磅");
+        weigh.code = 0;
+    } else {
+        printFailed(weigh, what);
+    }
+}
+
 void LaneAFlows::printFailed(TOVBaseWeight& weigh, const QString& what) {
     const QString reason = weigh.msg.trimmed();
     weigh.msg = what + QStringLiteral("成功但打印失败,请联系管理员补打");
@@ -96,17 +109,9 @@ bool LaneAFlows::ReceiptLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& de
         return true;
     }
     markDone(&weigh);
-    weigh.printTime = weigh.leaveWeighTime;
-    weigh.reprintMark.clear();
     FlowTicketRecords records;
-    records.weigh = &weigh;
     records.detail = &detail;
-    if (printTicket(FlowTicket::SalesReceipt, records)) {
-        weigh.msg = QStringLiteral("出场过磅成功且已打印,请拿小票后下磅");
-        weigh.code = 0;
-    } else {
-        printFailed(weigh, QStringLiteral("出场过磅"));
-    }
+    printSaved(weigh, weigh.leaveWeighTime, FlowTicket::SalesReceipt, records, QStringLiteral("出场过磅"));
     return true;
 }
 
@@ -164,18 +169,11 @@ bool LaneAFlows::saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail
         return true;
     }
 
-    weigh.printTime = weigh.leaveWeighTime;
-    weigh.reprintMark.clear();
     FlowTicketRecords records;
-    records.weigh = &weigh;
     records.detail = &detail;
     records.details = &detailsReply;
-    if (printTicket(pickup ? FlowTicket::DeliveryNote : FlowTicket::StockTransfer, records)) {
-        weigh.msg = what + QStringLiteral("成功且已打印,请拿小票后下磅");
-        weigh.code = 0;
-    } else {
-        printFailed(weigh, what);
-    }
+    printSaved(weigh, weigh.leaveWeighTime, pickup ? FlowTicket::DeliveryNote : FlowTicket::StockTransfer, records,
+               what);
     if (!reported) {
         linkFailed(weigh, QStringLiteral("2期销售收料记录"), body);
     }

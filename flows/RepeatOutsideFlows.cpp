@@ -36,7 +36,9 @@ const QString kShipGrossFailed = QStringLiteral("外船过磅 称毛重失败？
 const QString kLoading = QStringLiteral("2");
 const QString kUnloading = QStringLiteral("3");
 
-QString imageList(const Station::Lane& l) {
+} // namespace
+
+QString LaneAFlows::imageList(const Station::Lane& l) {
     const QString left = l.imageLeftUrl.trimmed();
     const QString right = l.imageRightUrl.trimmed();
     if (!left.isEmpty() && !right.isEmpty()) {
@@ -45,7 +47,6 @@ QString imageList(const Station::Lane& l) {
     return left.isEmpty() ? right : left;
 }
 
-} // namespace
 
 // What the re-weighing found before its snapshots.
 struct LaneAFlows::Repeat {
@@ -423,8 +424,6 @@ bool LaneAFlows::ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deli
         return true;
     }
     markDone(&weigh);
-    weigh.printTime = weigh.arriveWeighTime;
-    weigh.reprintMark.clear();
     TPT2WhDeliveryDetails line;
     line.deliverId = deliver.id;
     line.deliverNo = deliver.deliverNo;
@@ -433,13 +432,8 @@ bool LaneAFlows::ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deli
     line.goodsId = deliver.goodsId;
     line.goodsName = deliver.goodsName;
     FlowTicketRecords records;
-    records.weigh = &weigh;
     records.shipLine = &line;
-    if (printTicket(FlowTicket::OutsideShipGross, records)) {
-        weigh.msg = QStringLiteral("外船毛重成功且已打印,请拿小票后下磅");
-    } else {
-        printFailed(weigh, QStringLiteral("外船毛重"));
-    }
+    printSaved(weigh, weigh.arriveWeighTime, FlowTicket::OutsideShipGross, records, QStringLiteral("外船毛重"));
     if (!linked) {
         linkFailed(weigh, QStringLiteral("称重关联外船磅单"), QStringLiteral("externalCode:") + weigh.externalCode);
     }
@@ -502,17 +496,9 @@ bool LaneAFlows::ShipOutsideLeaveLaneA(TOVBaseWeight& weigh, bool) {
         return true;
     }
     markDone(&weigh);
-    weigh.printTime = weigh.leaveWeighTime;
-    weigh.reprintMark.clear();
     FlowTicketRecords records;
-    records.weigh = &weigh;
     records.shipLine = &line;
-    if (printTicket(FlowTicket::OutsideShip, records)) {
-        weigh.msg = QStringLiteral("外船过磅 离场成功且已打印,请拿小票后下磅");
-        weigh.code = 0;
-    } else {
-        printFailed(weigh, QStringLiteral("外船过磅 离场"));
-    }
+    printSaved(weigh, weigh.leaveWeighTime, FlowTicket::OutsideShip, records, QStringLiteral("外船过磅 离场"));
     return true;
 }
 
