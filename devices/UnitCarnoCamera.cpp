@@ -4,6 +4,7 @@
 #include "devices/UnitCRC16.h"
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
+#include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
 #include "platform/platecam/CameraLink.h"
 #include "platform/text/Gbk.h"
@@ -28,24 +29,37 @@ std::shared_ptr<PlateCamera::PlateCameraSdk> g_sdk;
 
 std::array<std::unique_ptr<TCarnoCamera>, 6> g_cameras;
 
+// The camera an SDK callback names, while it lives; it cannot go away during
+// the callback: it closes its link, which waits for the call, before it is freed.
+TCarnoCamera* liveCamera(void* user) {
+    std::lock_guard lock(g_mutex);
+    auto it = g_live.find(static_cast<TCarnoCamera*>(user));
+    return it == g_live.end() ? nullptr : *it;
+}
+
 void plateCallback(void* user, const PlateCamera::PlateEvent& event) {
-    TCarnoCamera* camera = nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        auto it = g_live.find(static_cast<TCarnoCamera*>(user));
-        if (it == g_live.end()) {
-            return;
-        }
-        camera = *it;
+    TCarnoCamera* camera = liveCamera(user);
+    if (camera == nullptr) {
+        return;
     }
-    // The camera cannot go away meanwhile: it closes its link, which waits
-    // for this call, before it is freed.
     try {
         camera->onPlate(event);
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("车牌回调报错: ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
         velkLogUnit::WriteErrorLog(QStringLiteral("车牌回调报错"));
+    }
+}
+
+void statusCallback(void* user, PlateCamera::Handle handle, bool online) {
+    TCarnoCamera* camera = liveCamera(user);
+    if (camera == nullptr) {
+        return;
+    }
+    try {
+        camera->onStatus(handle, online);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("摄像头状态回调报错"));
     }
 }
 
@@ -76,6 +90,7 @@ void InitCarnoCameras(std::shared_ptr<PlateCamera::PlateCameraSdk> sdk) {
             Link::ClientOptions{}, [](const QString& line) { velkLogUnit::WriteLogTo(line, CameraLogName); });
     }
     sdk->init();
+    sdk->setStatusCallback(&statusCallback);
     {
         std::lock_guard lock(g_mutex);
         g_sdk = sdk;
@@ -297,6 +312,18 @@ qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
 }
 
 } // namespace
+
+void TCarnoCamera::onStatus(PlateCamera::Handle h, bool isOnline) {
+    if (!isOnline || !m_sdk) {
+        return;
+    }
+    // A camera that comes on line (at start, later, or again after a loss)
+    // shows today's date on the first line of its screen, without waiting.
+    const QByteArray frame = BuildLedFrame(Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
+    if (!m_sdk->postSerialPort(h, frame)) {
+        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 上线, 屏显日期未发出").arg(id), CameraLogName);
+    }
+}
 
 void TCarnoCamera::handOver(PlateCamera::PlateEvent event) {
     quint64 dropped = 0;

@@ -3,7 +3,8 @@
 // plate-camera SDK. Plate events arrive on the SDK's thread; the camera voices
 // the plate, sends it to its LED screen and hands a copy of the event to the
 // user-interface thread, where it becomes the camera's last event and its
-// message target is told the camera's id.
+// message target is told the camera's id. A camera that comes on line (also
+// again after a loss) gets today's date on the first line of its LED screen.
 
 #include "platform/platecam/PlateCameraSdk.h"
 
@@ -110,8 +111,9 @@ public:
     static void SavePictureToError(const QByteArray& data, const QString& cameraIp, const QString& idText, bool isPlate,
                                    const QString& text, QString& path);
 
-    // Runs on the SDK's thread.
+    // Run on the SDK's thread.
     void onPlate(const PlateCamera::PlateEvent& event);
+    void onStatus(PlateCamera::Handle handle, bool online);
 
     // The plate events handed over and not yet taken by the user-interface thread.
     struct WaitingEvents {

@@ -954,9 +954,9 @@ bool LaneAFlows::scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& 
                 }
                 bool haveConsignor = !deliver.consignorId.trimmed().isEmpty();
                 if (!haveConsignor) {
-                    haveConsignor = consignorOnShift(deliver.supplierId, deliver.supplierName,
-                                                     open.arriveWeighTime.left(10), deliver.consignorId,
-                                                     deliver.consignorName);
+                    haveConsignor =
+                        consignorOnShift(deliver.supplierId, deliver.supplierName, open.arriveWeighTime.left(10),
+                                         deliver.consignorId, deliver.consignorName);
                     if (!stillOn(QStringLiteral("车评铁出场货主排班"))) {
                         return false;
                     }
@@ -999,8 +999,8 @@ bool LaneAFlows::scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& 
                 detail.orderNo = deliver.deliverNo;
                 detail.goodsNo = yard.goodsName;
                 detail.goodsName = yard.goodsName2;
-                detail.arriveType =
-                    sameText(yard.goodsName, QStringLiteral("废钢")) ? QStringLiteral("评铁") : QStringLiteral("不锈钢");
+                detail.arriveType = sameText(yard.goodsName, QStringLiteral("废钢")) ? QStringLiteral("评铁")
+                                                                                     : QStringLiteral("不锈钢");
                 const bool ok = ScrapLeaveLaneA(weigh, detail, run.strict);
                 if (!stillOn(QStringLiteral("车评铁出场"))) {
                     return ok;

@@ -74,8 +74,7 @@ public:
     // lost answer turned out to have saved this visit's entry) and after a
     // card exit whose sub-flow succeeded. done is called exactly once.
     void RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
-                          const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict,
-                          Done done);
+                          const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict, Done done);
 
     // The plate's printed delivery note that waits for its gross weighing:
     // answer is the back-end's answer text then, else empty.

@@ -69,9 +69,8 @@ bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& r) {
         return r.weigh != nullptr && r.yard != nullptr ? OVPrintCarGrossTicket(kPrintOut, printer, *r.weigh, *r.yard)
                                                        : missing();
     case FlowTicket::IronSlip:
-        return r.yard != nullptr && r.access != nullptr
-                   ? ITWhWeighPrintIronSlip(kPrintOut, printer, *r.yard, *r.access)
-                   : missing();
+        return r.yard != nullptr && r.access != nullptr ? ITWhWeighPrintIronSlip(kPrintOut, printer, *r.yard, *r.access)
+                                                        : missing();
     case FlowTicket::StainlessSlip:
         return r.yard != nullptr ? ITWhWeighPrintStainlessSlip(kPrintOut, printer, *r.yard) : missing();
     case FlowTicket::ShiftTare:

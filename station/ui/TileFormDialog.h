@@ -6,10 +6,12 @@
 
 #include "foundation/velkLogUnit.h"
 #include "station/ui/LaneFormDialog.h"
+#include "station/ui/SlotGuard.h"
 
 #include <QString>
 
 #include <exception>
+#include <utility>
 
 class FlowTileList;
 class QBoxLayout;
@@ -28,14 +30,7 @@ protected:
 
     // Runs a rule of the form; an exception is logged with where it came from.
     template <typename F> static void guarded(const char* where, F&& action) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                       QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-        }
+        StationUi::guarded(where, std::forward<F>(action));
     }
 
     // The heights of the panels above and below the tiles.

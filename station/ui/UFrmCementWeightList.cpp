@@ -10,6 +10,7 @@
 #include "station/ui/UFrmCarKeyboard.h"
 #include "station/ui/UFrmShowImageUrl.h"
 #include "station/ui/UMyUtilsGrid.h"
+#include "station/ui/SlotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,17 +76,7 @@ QColor captionColour(CaptionColour colour) {
     return Qt::black;
 }
 
-// No exception leaves a handler.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "station/core/TransferTicketPrint.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
 #include "station/ui/UFrmNfc.h"
+#include "station/ui/SlotGuard.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 
 #include <QFont>
@@ -25,17 +26,7 @@
 
 namespace {
 
-// No exception leaves a button.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 // The hidden flow buttons' place in the list bar.
 constexpr int kFlowButtonWidth = 110;

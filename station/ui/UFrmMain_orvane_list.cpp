@@ -9,6 +9,7 @@
 #include "station/ui/UFrmCementWeightList.h"
 #include "station/ui/UFrmMain_orvane.h"
 #include "station/ui/UFrmVersion.h"
+#include "station/ui/SlotGuard.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,17 +22,7 @@
 
 namespace {
 
-// No exception leaves a button.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 // Calls back on a double-click of the watched widget.
 class DoubleClickFilter final : public QObject {

@@ -10,6 +10,7 @@
 #include "station/core/LaneControl.h"
 #include "station/core/LaneWeighing.h"
 #include "station/ui/WeighingPortsReal.h"
+#include "station/ui/SlotGuard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,17 +21,7 @@
 
 namespace {
 
-// No exception leaves a timer or a button.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 } // namespace
 

@@ -83,8 +83,9 @@ template <class Dialog> void whenShown(std::function<bool(Dialog&)> ready, std::
 
 // A phase-1 vehicle card; isTare "0": the truck's shift tare is known and asked for.
 std::string cardAnswer(const std::string& number, const std::string& uid, const std::string& isTare) {
-    return R"({"id":"C)" + uid + R"(","NFCId":")" + number + R"(","serialNumber":")" + uid +
-           R"(","isTare":")" + isTare + R"(","flag":"1","carType":"0","project":"一期","goodsId":"G7","goodsName":"石灰石",)"
+    return R"({"id":"C)" + uid + R"(","NFCId":")" + number + R"(","serialNumber":")" + uid + R"(","isTare":")" +
+           isTare +
+           R"(","flag":"1","carType":"0","project":"一期","goodsId":"G7","goodsName":"石灰石",)"
            R"("loadId1":"P3","loadName1":"一号料场"})";
 }
 
@@ -120,8 +121,9 @@ protected:
         // The lane admits a truck with an entry found for its plate.
         server.on("/api/sys/pur/isWeigh", [](const FakeHttpServer::Recorded& r) {
             const std::string plate = JsonUtil::text(JsonUtil::parse(r.text()).value, "code").toStdString();
-            return FakeHttpServer::Reply::json(R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
-                                               R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
+            return FakeHttpServer::Reply::json(
+                R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
+                R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
         });
 
         transfer.answer("/api/base/class/class_time",
@@ -149,7 +151,8 @@ protected:
         form = std::make_unique<TFrmMain_orvane>(deps);
         form->plc()->setPort(plcServer.port());
         form->ShowMaximisedOnScreen();
-        for (QTimer* t : {form->weightTimer, form->rasterTimer, form->cameraTimer, form->inputTimer, form->outputTimer}) {
+        for (QTimer* t :
+             {form->weightTimer, form->rasterTimer, form->cameraTimer, form->inputTimer, form->outputTimer}) {
             t->stop(); // the test drives the ticks itself
         }
         ASSERT_TRUE(camera1.server().waitForClients(1, 3000));
@@ -220,6 +223,18 @@ protected:
 };
 
 TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBarrier) {
+    // The six flow buttons stay hidden in their places; tests press them.
+    const QPushButton* buttons[] = {form->BtnNFC,      form->BtnBaseClassWeigh, form->BtnNFCShip,
+                                    form->BtnNFCCheck, form->BtnShipOutside2,   form->BtnRepeat};
+    int left = 260;
+    for (const QPushButton* b : buttons) {
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+        EXPECT_EQ(b->geometry().x(), left);
+        EXPECT_EQ(b->size(), QSize(110, 70));
+        EXPECT_EQ(b->font().pixelSize(), 25);
+        left += 160;
+    }
+
     // The empty truck's shift tare with its slip.
     {
         const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-shift-tare.pdf");

@@ -51,7 +51,7 @@ TEST_F(FlowsTest, PlainEntriesByWeighbridgeTypeAndDeliveryNote) {
         const char* name;
         QString plate;
         QString tMark;
-        std::string notes;  // the delivery-note list answer
+        std::string notes; // the delivery-note list answer
         bool operatorSaysYes;
         bool saved;
         QString arriveType; // of the saved record
@@ -68,13 +68,14 @@ TEST_F(FlowsTest, PlainEntriesByWeighbridgeTypeAndDeliveryNote) {
          QString(), QString()},
         {"scrap weighbridge without a note", kPlate, QStringLiteral("1"), none, false, false, QString(),
          QStringLiteral("核对车号,送货单找不到该车闽A12345")},
-        {"reminding weighbridge, no note, operator says no", kPlate, QStringLiteral("2"), none, false, true,
-         QString(), QString()},
-        {"reminding weighbridge, no note, operator corrects the plate", kPlate, QStringLiteral("2"), none, true,
-         false, QString(), QStringLiteral("核对车号,送货单找不到该车闽A12345")},
+        {"reminding weighbridge, no note, operator says no", kPlate, QStringLiteral("2"), none, false, true, QString(),
+         QString()},
+        {"reminding weighbridge, no note, operator corrects the plate", kPlate, QStringLiteral("2"), none, true, false,
+         QString(), QStringLiteral("核对车号,送货单找不到该车闽A12345")},
         {"note first, no note", kPlate, QStringLiteral("4"), none, false, true, QString(), QString()},
-        {"printed note", kPlate, QStringLiteral("1"), deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"),
-         false, true, QStringLiteral("12车评铁"), QString()},
+        {"printed note", kPlate, QStringLiteral("1"),
+         deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"), false, true, QStringLiteral("12车评铁"),
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +145,12 @@ TEST_F(FlowsTest, DeliveryNoteCheckByFlag) {
 
 // An open weighing of the plate as an earlier visit left it.
 Record openWeighing(const std::string& type, const std::string& nfcId) {
-    return {{"carNo", kPlateStd}, {"arriveType", type},     {"nfcId", nfcId},
-            {"nfcUuid", nfcId.empty() ? "" : "UID-1"}, {"arriveSerial", "S-EARLIER"}, {"arriveWeighAmount", "30.5"},
+    return {{"carNo", kPlateStd},
+            {"arriveType", type},
+            {"nfcId", nfcId},
+            {"nfcUuid", nfcId.empty() ? "" : "UID-1"},
+            {"arriveSerial", "S-EARLIER"},
+            {"arriveWeighAmount", "30.5"},
             {"arriveWeighTime", "2026-12-15 08:00:00"}};
 }
 
