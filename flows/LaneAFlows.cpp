@@ -37,15 +37,6 @@ bool sameText(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString imageList(const Station::Lane& l) {
-    const QString left = l.imageLeftUrl.trimmed();
-    const QString right = l.imageRightUrl.trimmed();
-    if (!left.isEmpty() && !right.isEmpty()) {
-        return left + QLatin1Char(',') + right;
-    }
-    return left.isEmpty() ? right : left;
-}
-
 QString what(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -577,6 +568,7 @@ bool LaneAFlows::firstWeighing(Run& run) {
         } else if (project == kSecondPhase && kind == kShip) {
             ok = notBuilt(weigh, QStringLiteral("二期船刷卡"));
         } else {
+            show(UnknownProjectText);
             return false;
         }
         if (!stillOn(QStringLiteral("进场刷卡过磅"))) {
@@ -601,7 +593,7 @@ bool LaneAFlows::firstWeighing(Run& run) {
             return false;
         }
         if (tMark == QLatin1String("2") || tMark == QLatin1String("4")) {
-            notBuilt(weigh, QStringLiteral("内部车牌发料"));
+            InsideIssueLaneA(run.arriveType, weigh, run.strict);
             showOutcome(weigh);
             return false;
         }
@@ -729,6 +721,7 @@ bool LaneAFlows::secondWeighing(Run& run) {
             weigh.externalCode = open.externalCode.trimmed();
             ok = notBuilt(weigh, kind == kShip ? QStringLiteral("二期船刷卡") : QStringLiteral("二期内转刷卡"));
         } else {
+            show(UnknownProjectText);
             return false;
         }
         if (!stillOn(QStringLiteral("出场刷卡过磅"))) {
@@ -757,6 +750,9 @@ bool LaneAFlows::secondWeighing(Run& run) {
         } else if (sameText(type, core().arriveTypeShipSale)) {
             line = QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡");
             spoken = QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重，请点击下磅！");
+        } else if (sameText(type, core().arriveTypeInsideIssue2)) {
+            line = QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重！内转刷卡");
+            spoken = QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重，请点击下磅！");
         }
         if (!line.isEmpty()) {
             SetMessage(line);
@@ -786,19 +782,18 @@ bool LaneAFlows::secondWeighing(Run& run) {
             QStringLiteral("二期其他收料"), QStringLiteral("二期其它收料"), QStringLiteral("二期其他退料"),
             QStringLiteral("二期其他退货"), QStringLiteral("二期其它退料"), QStringLiteral("二期其它退货")};
         bool ok = false;
-        if (sameText(type, QStringLiteral("评铁")) || sameText(type, QStringLiteral("车评铁")) ||
-            sameText(type, QStringLiteral("不锈钢"))) {
-            if (detail.carType.trimmed() != kVehicle) {
-                return false;
-            }
+        const bool scrap = sameText(type, QStringLiteral("评铁")) || sameText(type, QStringLiteral("车评铁")) ||
+                           sameText(type, QStringLiteral("不锈钢"));
+        if (scrap && detail.carType.trimmed() == kVehicle) {
             ok = ScrapLeaveLaneA(weigh, detail, run.strict);
         } else if (receipts.contains(type, Qt::CaseInsensitive)) {
-            ok = notBuilt(weigh, QStringLiteral("二期收料出场"));
+            ok = ReceiptLeaveLaneA(weigh, detail, run.strict);
         } else if (sameText(type, QStringLiteral("销售提货"))) {
-            ok = notBuilt(weigh, QStringLiteral("销售提货出场"));
+            ok = SalePickupLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else if (sameText(type, QStringLiteral("仓库调拨"))) {
-            ok = notBuilt(weigh, QStringLiteral("仓库调拨出场"));
+            ok = StockTransferLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else {
+            // Scrap lines of a ship and unknown lines have no flow here.
             SetMessage(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             led(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             speak(QStringLiteral("还没有对应的处理流程,请联系现场人员"));
@@ -816,9 +811,15 @@ bool LaneAFlows::secondWeighing(Run& run) {
     const QString type = open.arriveType;
     if (type == core().arriveTypeShipOutside) {
         weigh.externalCode = open.externalCode.trimmed();
-        notBuilt(weigh, QStringLiteral("外船出场"));
+        const bool ok = ShipOutsideLeaveLaneA(weigh, run.strict);
+        if (!stillOn(QStringLiteral("外船出场"))) {
+            return ok;
+        }
+        if (ok) {
+            openBarrier();
+        }
         showOutcome(weigh);
-        return false;
+        return ok;
     }
     if (type == kScrapArrive) {
         return scrapGate(run, weigh, open);

@@ -21,6 +21,7 @@
 #include "station/core/TransferTicketPrint.h"
 #include "station/core/WeighingPorts.h"
 #include "transfer/UnitInternalTransfer_WhDeliver.h"
+#include "transfer/UnitPelta2_WhDeliver.h"
 
 #include <QString>
 
@@ -96,6 +97,45 @@ public:
 
     // The message line: set to the trimmed text and shown at once.
     void SetMessage(const QString& text);
+
+    // ---- phase-2 exits, the re-weighing, outside ships, the inside issue ----
+    // The exits by the first detail line; detailsReply is the whole answer of
+    // the detail query (every goods line of the weighing).
+    bool ReceiptLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict);
+    bool SalePickupLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict,
+                              const QString& detailsReply);
+    bool StockTransferLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict,
+                                 const QString& detailsReply);
+    // The plate's warehouse transfer of the day before that may be re-weighed.
+    bool FindRepeatSourceLaneA(TOVBaseWeight& query);
+    // The re-weighing of a loaded truck; reports by announcement, always False.
+    bool RepeatWeighLaneA(const QString& arriveType, const QString& extra, bool strict);
+    // The outside-ship button: the form for a first weighing, the dispatcher
+    // for the second.
+    bool ShipOutsideLaneA(const QString& arriveType, bool flag);
+    // The first weighing of weigh.carNo for the chosen delivery; the outcome in
+    // weigh.msg. Pictures still uploading refuse it for now (the next press
+    // finds them taken).
+    bool ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, int unused = 0);
+    bool ShipOutsideLeaveLaneA(TOVBaseWeight& weigh, bool strict);
+    bool InsideIssueLaneA(const QString& arriveType, TOVBaseWeight& weigh, bool strict);
+    // Opens the outside-ship form for lane A's plate and caption; True when
+    // it recorded a weighing. Set by the main screen.
+    std::function<bool(const QString& plate, const QString& caption)> openShipOutsideForm;
+
+private:
+    bool saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply);
+    struct Repeat;
+    void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
+    // A saved weighing whose ticket failed: what, then the ticket's reason.
+    static void printFailed(TOVBaseWeight& weigh, const QString& what);
+    // The ticket of a saved weighing dated printTime; weigh.msg says what
+    // succeeded and whether its ticket was printed.
+    void printSaved(TOVBaseWeight& weigh, const QString& printTime, Station::FlowTicket ticket,
+                    Station::FlowTicketRecords records, const QString& what);
+    // The lane's snapshot addresses as a weighing's image list.
+    static QString imageList(const Station::Lane& l);
+    bool m_repeatRunning = false;
 
 private:
     struct Visit;

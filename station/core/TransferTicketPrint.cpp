@@ -30,6 +30,18 @@ QString FlowTicketName(FlowTicket ticket) {
         return QStringLiteral("废不锈钢单");
     case FlowTicket::ShiftTare:
         return QStringLiteral("班次皮重");
+    case FlowTicket::SalesReceipt:
+        return QStringLiteral("销售收料单");
+    case FlowTicket::DeliveryNote:
+        return QStringLiteral("销售提货单");
+    case FlowTicket::StockTransfer:
+        return QStringLiteral("仓库调拨单");
+    case FlowTicket::Recheck:
+        return QStringLiteral("复检过磅单");
+    case FlowTicket::OutsideShipGross:
+        return QStringLiteral("外船毛重单");
+    case FlowTicket::OutsideShip:
+        return QStringLiteral("外船过磅单");
     }
     return {};
 }
@@ -82,6 +94,27 @@ bool TransferTicketPrint::printNow(FlowTicket ticket, const FlowTicketRecords& r
         return r.yard != nullptr ? ITWhWeighPrintStainlessSlip(kPrintOut, printer, *r.yard) : missing();
     case FlowTicket::ShiftTare:
         return r.shift != nullptr ? ITBaseClassWeighPrintSlip(kPrintOut, printer, *r.shift) : missing();
+    case FlowTicket::SalesReceipt:
+        return r.weigh != nullptr && r.detail != nullptr ? OVPrintSalesReceipt(kPrintOut, printer, *r.weigh, *r.detail)
+                                                         : missing();
+    case FlowTicket::DeliveryNote:
+        return r.weigh != nullptr && r.detail != nullptr && r.details != nullptr
+                   ? OVPrintDeliveryNote(kPrintOut, printer, *r.weigh, *r.detail, *r.details)
+                   : missing();
+    case FlowTicket::StockTransfer:
+        return r.weigh != nullptr && r.detail != nullptr && r.details != nullptr
+                   ? OVPrintTransferNote(kPrintOut, printer, *r.weigh, *r.detail, *r.details)
+                   : missing();
+    case FlowTicket::Recheck:
+        return r.weigh != nullptr ? OVPrintRecheckTicket(kPrintOut, printer, *r.weigh) : missing();
+    case FlowTicket::OutsideShipGross:
+        return r.weigh != nullptr && r.shipLine != nullptr
+                   ? PT2PrintOutsideShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+                   : missing();
+    case FlowTicket::OutsideShip:
+        return r.weigh != nullptr && r.shipLine != nullptr
+                   ? PT2PrintOutsideShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+                   : missing();
     }
     return missing();
 }

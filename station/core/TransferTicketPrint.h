@@ -9,6 +9,7 @@
 #include "transfer/UnitInternalTransfer_WhAccess.h"
 #include "transfer/UnitInternalTransfer_WhInsideWeigh.h"
 #include "transfer/UnitInternalTransfer_WhWeigh.h"
+#include "transfer/UnitPelta2_WhDeliverDetail.h"
 
 #include <QString>
 
@@ -24,6 +25,12 @@ enum class FlowTicket {
     IronSlip,      // 废钢评铁单 (prints the yard record)
     StainlessSlip, // 废不锈钢单 (prints the yard record)
     ShiftTare,     // 班次皮重 (prints the shift tare)
+    SalesReceipt,  // 销售收料单 (with the detail line)
+    DeliveryNote,  // 销售提货单 (with the detail line and the details answer)
+    StockTransfer, // 仓库调拨单 (with the detail line and the details answer)
+    Recheck,       // 复检过磅单
+    OutsideShipGross, // 外船毛重单 (with the delivery line)
+    OutsideShip,      // 外船过磅单 (with the delivery line)
 };
 
 QString FlowTicketName(FlowTicket ticket);
@@ -36,6 +43,9 @@ struct FlowTicketRecords {
     TITWhWeigh* yard = nullptr;
     const TITWhAccess* access = nullptr;
     TITBaseClassWeigh* shift = nullptr;
+    const TOVBaseWeightDetail* detail = nullptr;
+    const QString* details = nullptr; // the answer of the weighing-detail query
+    const TPT2WhDeliveryDetails* shipLine = nullptr;
 };
 
 class FlowTicketPort {

@@ -423,6 +423,10 @@ public:
     void BtnNFCClick();
     // 班次称皮: the shift tare form for lane A's truck.
     void BtnBaseClassWeighClick();
+    // 外船过磅: the outside-ship form, or the second weighing of an outside ship.
+    void BtnShipOutside2Click();
+    // 重车复磅: the re-weighing of lane A's loaded truck.
+    void BtnRepeatClick();
 
 private:
     struct FlowParts;

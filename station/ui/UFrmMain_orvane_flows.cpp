@@ -15,11 +15,13 @@
 #include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmNfc.h"
 #include "station/ui/SlotGuard.h"
+#include "station/ui/UFrmPelta2_ShipOutside.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <exception>
 
@@ -61,6 +63,19 @@ void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingS
     connect(BtnNFC, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCClick, Qt::UniqueConnection);
     connect(BtnBaseClassWeigh, &QPushButton::clicked, this, &TFrmMain_orvane::BtnBaseClassWeighClick,
             Qt::UniqueConnection);
+    connect(BtnShipOutside2, &QPushButton::clicked, this, &TFrmMain_orvane::BtnShipOutside2Click,
+            Qt::UniqueConnection);
+    connect(BtnRepeat, &QPushButton::clicked, this, &TFrmMain_orvane::BtnRepeatClick, Qt::UniqueConnection);
+    flows::LaneAFlows* f = m_flows->laneA.get();
+    f->openShipOutsideForm = [this, f](const QString& plate, const QString& caption) {
+        TFrmPelta2_ShipOutside form(
+            [f](TOVBaseWeight& weigh, TPT2WhDeliver& deliver) { return f->ShipOutsideGrossLaneA(weigh, deliver); },
+            this);
+        form.edt_carNo->setText(plate);
+        form.lbl_inputPlate->setText(caption);
+        form.exec();
+        return form.weighDone();
+    };
 }
 
 flows::LaneAFlows* TFrmMain_orvane::laneAFlows() {
@@ -204,4 +219,40 @@ void TFrmMain_orvane::BtnBaseClassWeighClick() {
             edt_carNo_input->setFocus();
         }
     });
+}
+
+void TFrmMain_orvane::BtnShipOutside2Click() {
+    flows::LaneAFlows* f = laneAFlows();
+    const Station::Lane& lane = m_core.input;
+    if (f == nullptr || lane.phase.trimmed() == Station::PhaseDone) {
+        return;
+    }
+    if (lane.admittedPlate.trimmed().isEmpty()) {
+        AnnounceLane(QStringLiteral("未识别到车牌号,无法外船过磅"), Station::AnnounceBothLanes);
+        return;
+    }
+    BtnShipOutside2->setVisible(false);
+    BtnShipOutside2->setEnabled(false);
+    BtnShipOutside2->repaint();
+    bool done = false;
+    guarded("BtnShipOutside2Click", [f, &done] { done = f->ShipOutsideLaneA(QString(), true); });
+    // After a refusal the button comes back a moment later, so a second touch
+    // is not taken for a new one.
+    QTimer::singleShot(done ? 0 : 100, BtnShipOutside2, [button = BtnShipOutside2] {
+        button->setVisible(true);
+        button->setEnabled(true);
+        button->repaint();
+    });
+}
+
+void TFrmMain_orvane::BtnRepeatClick() {
+    flows::LaneAFlows* f = laneAFlows();
+    if (f == nullptr || m_core.input.phase.trimmed() == Station::PhaseDone) {
+        return;
+    }
+    BtnRepeat->setVisible(false);
+    BtnRepeat->repaint();
+    guarded("BtnRepeatClick", [this, f] { f->RepeatWeighLaneA(m_core.arriveTypeCarRepeat, QString(), true); });
+    BtnRepeat->setVisible(true);
+    BtnRepeat->repaint();
 }

@@ -152,7 +152,8 @@ WeighingRecordStore::WeighingRecordStore(FakeHttpServer& server) : m_state(std::
             Json list = Json::array();
             for (auto it = s.records.rbegin(); it != s.records.rend(); ++it) {
                 bool match = true;
-                for (const char* k : {"id", "carNo", "arriveSerial", "nfcUuid", "nfcId", "tFlag", "leaveSerial"}) {
+                for (const char* k : {"id", "carNo", "arriveSerial", "arriveType", "nfcUuid", "nfcId", "tFlag",
+                                      "leaveSerial", "externalCode"}) {
                     const std::string want = text(b, k);
                     if (want.empty()) {
                         continue;

@@ -27,7 +27,7 @@ TEST_F(FlowsTest, CardEntriesRouteByPhaseAndKind) {
         {QStringLiteral("一期"), QStringLiteral("1"), QStringLiteral("流程尚未开通")},
         {QStringLiteral("二期"), QStringLiteral("0"), QStringLiteral("流程尚未开通")},
         {QStringLiteral("二期"), QStringLiteral("1"), QStringLiteral("流程尚未开通")},
-        {QStringLiteral("三期"), QStringLiteral("0"), QString()},
+        {QStringLiteral("三期"), QStringLiteral("0"), QStringLiteral("未知系统 无法过磅")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project.toStdString() + "/" + c.carType.toStdString());
@@ -163,7 +163,7 @@ TEST_F(FlowsTest, ExitsOfCardWeighingsWithoutACardAreRefusedByType) {
         {"01内转称重", QStringLiteral("内转车辆的出场过磅未完成，无法进行其他称重！内转刷卡")},
         {"15船评铁", QStringLiteral("一期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡")},
         {"42船销售", QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡")},
-        {"44内转发料", QString()},
+        {"44内转发料", QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重！内转刷卡")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
