@@ -4,7 +4,6 @@
 #include "foundation/NumberFormat.h"
 #include "station/core/Prompts.h"
 #include "station/core/StationPorts.h"
-#include "tickets/TransferTickets.h"
 
 namespace flows {
 
@@ -92,7 +91,9 @@ BaseClassWeighForm::Outcome BaseClassWeighForm::Confirm() {
         return Outcome::Refused;
     }
     // The tare stands whether or not its slip comes out; the ticket logs its own failure.
-    TransferTickets::ITBaseClassWeighPrintSlip(QStringLiteral("PrintOut"), QString(), m_record);
+    Station::FlowTicketRecords records;
+    records.shift = &m_record;
+    m_lane.weighing().PrintTicket(Station::FlowTicket::ShiftTare, records);
     m_busy = false;
     if (!m_lane.StillCurrent(QStringLiteral("打印班次皮重"))) {
         return Outcome::VisitEnded;

@@ -3,6 +3,7 @@
 // was opened for, the dispatcher that records its weighing, and the message
 // line the dispatcher leaves its outcome in.
 
+#include "station/core/TransferTicketPrint.h"
 #include "transfer/UnitInternalTransfer_NfcMaterial.h"
 
 #include <QString>
@@ -31,10 +32,12 @@ public:
     // the form read (none from the outside-ship routine). True when a weighing
     // was saved, and after every card exit that passed the card checks.
     virtual bool RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
-                                  const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card,
-                                  bool strict) = 0;
+                                  const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict) = 0;
     // The message line's text (the outcome of the last flow).
     virtual QString Message() const = 0;
+    // A ticket of the forms, one at a time with the station's other tickets;
+    // without a station, straight to the default printer.
+    virtual bool PrintTicket(Station::FlowTicket ticket, const Station::FlowTicketRecords& records);
 };
 
 } // namespace flows

@@ -69,6 +69,9 @@ public:
     bool RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
                           const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict) override;
     QString Message() const override;
+    bool PrintTicket(Station::FlowTicket ticket, const Station::FlowTicketRecords& records) override {
+        return printTicket(ticket, records);
+    }
 
     // The dispatcher: done receives True when a weighing was saved (or a
     // lost answer turned out to have saved this visit's entry) and after a

@@ -72,14 +72,19 @@ void BillTicketPrint::Print(const TVCarWeightInfo& entry, bool reprint, Done don
             velkLogUnit::WriteErrorLog(QStringLiteral("PrintBillTicket: unknown error"));
         }
     }
-    if (!m_busy && !m_queue.empty()) {
-        std::weak_ptr<bool> alive = m_alive;
-        m_timers.singleShot(0, [this, alive] {
-            if (!alive.expired()) {
-                runQueued();
-            }
-        });
+    scheduleQueued();
+}
+
+void BillTicketPrint::scheduleQueued() {
+    if (m_busy || m_queue.empty()) {
+        return;
     }
+    std::weak_ptr<bool> alive = m_alive;
+    m_timers.singleShot(0, [this, alive] {
+        if (!alive.expired()) {
+            runQueued();
+        }
+    });
 }
 
 void BillTicketPrint::PrintReported(const TVCarWeightInfo& entry, bool reprint, Reported reported) {
@@ -104,14 +109,7 @@ bool BillTicketPrint::PrintBeside(const std::function<bool()>& print) {
         velkLogUnit::WriteErrorLog(QStringLiteral("PrintBeside: unknown error"));
     }
     m_busy = false;
-    if (!m_queue.empty()) {
-        std::weak_ptr<bool> alive = m_alive;
-        m_timers.singleShot(0, [this, alive] {
-            if (!alive.expired()) {
-                runQueued();
-            }
-        });
-    }
+    scheduleQueued();
     return ok;
 }
 

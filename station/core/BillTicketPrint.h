@@ -83,6 +83,8 @@ private:
     void flashFailed();
     void hidePanel();
     void runQueued();
+    // The next queued ticket, once the one being made is done.
+    void scheduleQueued();
 
     MainScreenState& m_core;
     TicketPort& m_tickets;

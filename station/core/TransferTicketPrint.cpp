@@ -59,6 +59,9 @@ bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& reco
         if (records.weigh != nullptr) {
             records.weigh->msg = OtherTicketPrintingText;
         }
+        if (records.shift != nullptr) {
+            records.shift->msg = OtherTicketPrintingText;
+        }
         return false;
     }
     return m_office->PrintBeside([&] { return printNow(ticket, records); });

@@ -3,9 +3,12 @@
 // right after it, and a card weighing swiped while a bill ticket is being made
 // weighs nothing until that ticket is done.
 
+#include "flows/BaseClassWeighForm.h"
 #include "station/core/BillTicketPrint.h"
+#include "tests/common/TestSupport.h"
 #include "tests/flows/FlowsFixture.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,6 +104,38 @@ TEST_F(FlowTicketOneAtATime, AFlowTicketReachingTheOfficeWhileABillTicketPrintsI
     EXPECT_FALSE(printed);
     EXPECT_EQ(weigh.msg, Station::OtherTicketPrintingText);
     EXPECT_EQ(sheet.state().created, 0);
+}
+
+TEST_F(FlowTicketOneAtATime, TheShiftTareSlipKeepsToTheSameRule) {
+    const QString slip = UnitOrvane::ExcelDir() + QStringLiteral("/班次皮重.xlsx");
+    QFile::remove(slip);
+    ASSERT_TRUE(QFile::copy(TestSupport::sourceDir() + QStringLiteral("/templates/班次皮重.xlsx"), slip));
+    transfer.answer("/api/base/class/class_time", R"({"startDateTime":"2026-12-15 08:00:00",
+        "endDateTime":"2026-12-15 20:00:00","startDateClass":"08:00","endDateClass":"20:00"})");
+    shiftTare(QStringLiteral("0"));
+    transfer.answer("/api/class/weigh/add", "{}");
+    admit();
+    const auto saveTare = [this] {
+        flows::BaseClassWeighForm form(*flowsA, talk);
+        form.state().plate = kPlate;
+        form.state().caption = flows::CaptionArrive;
+        form.state().newTare = QStringLiteral("14.86");
+        EXPECT_TRUE(form.Shown());
+        return form.Confirm();
+    };
+    // Saved while a bill ticket is on the office: the tare stands, its slip is not made then.
+    flows::BaseClassWeighForm::Outcome during = flows::BaseClassWeighForm::Outcome::Ignored;
+    int made = -1;
+    bills.during = [&] {
+        during = saveTare();
+        made = sheet.state().created;
+    };
+    office->Print(entry, false);
+    EXPECT_EQ(during, flows::BaseClassWeighForm::Outcome::Saved);
+    EXPECT_EQ(made, 0);
+    // Otherwise the slip comes out through the lane's flows.
+    EXPECT_EQ(saveTare(), flows::BaseClassWeighForm::Outcome::Saved);
+    EXPECT_EQ(ticketCaption(), QStringLiteral("班次皮重"));
 }
 
 } // namespace
