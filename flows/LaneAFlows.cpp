@@ -562,11 +562,11 @@ bool LaneAFlows::firstWeighing(Run& run) {
         if (project == kFirstPhase && kind == kVehicle) {
             ok = InsideWeighArriveLaneA(weigh, *run.card, run.strict);
         } else if (project == kFirstPhase && kind == kShip) {
-            ok = notBuilt(weigh, QStringLiteral("一期船刷卡"));
+            ok = ShipIronArriveLaneA(weigh, *run.card, run.strict);
         } else if (project == kSecondPhase && kind == kVehicle) {
-            ok = notBuilt(weigh, QStringLiteral("二期内转刷卡"));
+            ok = InsideIssueArriveLaneA(weigh, *run.card, run.strict);
         } else if (project == kSecondPhase && kind == kShip) {
-            ok = notBuilt(weigh, QStringLiteral("二期船刷卡"));
+            ok = ShipSaleArriveLaneA(weigh, *run.card, run.strict);
         } else {
             return false;
         }
@@ -715,10 +715,11 @@ bool LaneAFlows::secondWeighing(Run& run) {
         if (project == kFirstPhase && kind == kVehicle) {
             ok = InsideWeighLeaveLaneA(weigh, *run.card, run.strict);
         } else if (project == kFirstPhase && kind == kShip) {
-            ok = notBuilt(weigh, QStringLiteral("一期船刷卡"));
+            ok = ShipIronLeaveLaneA(weigh, *run.card, run.strict);
         } else if (project == kSecondPhase) {
             weigh.externalCode = open.externalCode.trimmed();
-            ok = notBuilt(weigh, kind == kShip ? QStringLiteral("二期船刷卡") : QStringLiteral("二期内转刷卡"));
+            ok = kind == kShip ? ShipSaleLeaveLaneA(weigh, *run.card, run.strict)
+                               : InsideIssueLeaveLaneA(weigh, *run.card, run.strict);
         } else {
             return false;
         }

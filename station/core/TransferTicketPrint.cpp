@@ -29,6 +29,18 @@ QString FlowTicketName(FlowTicket ticket) {
         return QStringLiteral("废不锈钢单");
     case FlowTicket::ShiftTare:
         return QStringLiteral("班次皮重");
+    case FlowTicket::ShipGross:
+        return QStringLiteral("船毛重单");
+    case FlowTicket::Ship:
+        return QStringLiteral("船过磅单");
+    case FlowTicket::InsideShipGross:
+        return QStringLiteral("内船毛重单");
+    case FlowTicket::InsideShip:
+        return QStringLiteral("内船过磅单");
+    case FlowTicket::IssueGross:
+        return QStringLiteral("内转毛重单");
+    case FlowTicket::Issue:
+        return QStringLiteral("发料过磅单");
     }
     return {};
 }
@@ -57,13 +69,36 @@ bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& r) {
         return r.weigh != nullptr && r.yard != nullptr ? OVPrintCarGrossTicket(kPrintOut, printer, *r.weigh, *r.yard)
                                                        : missing();
     case FlowTicket::IronSlip:
-        return r.yard != nullptr && r.access != nullptr
-                   ? ITWhWeighPrintIronSlip(kPrintOut, printer, *r.yard, *r.access)
-                   : missing();
+        return r.yard != nullptr && r.access != nullptr ? ITWhWeighPrintIronSlip(kPrintOut, printer, *r.yard, *r.access)
+                                                        : missing();
     case FlowTicket::StainlessSlip:
         return r.yard != nullptr ? ITWhWeighPrintStainlessSlip(kPrintOut, printer, *r.yard) : missing();
     case FlowTicket::ShiftTare:
         return r.shift != nullptr ? ITBaseClassWeighPrintSlip(kPrintOut, printer, *r.shift) : missing();
+    case FlowTicket::ShipGross:
+        return r.weigh != nullptr && r.shipLine != nullptr
+                   ? OVPrintShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+                   : missing();
+    case FlowTicket::Ship:
+        return r.weigh != nullptr && r.shipLine != nullptr
+                   ? OVPrintShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+                   : missing();
+    case FlowTicket::InsideShipGross:
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintInsideShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
+                   : missing();
+    case FlowTicket::InsideShip:
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintInsideShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
+                   : missing();
+    case FlowTicket::IssueGross:
+        return r.weigh != nullptr && r.inside2 != nullptr
+                   ? PT2PrintTransferGrossTicket(kPrintOut, printer, *r.weigh, *r.inside2)
+                   : missing();
+    case FlowTicket::Issue:
+        return r.weigh != nullptr && r.inside2 != nullptr
+                   ? PT2PrintIssueTicket(kPrintOut, printer, *r.weigh, *r.inside2)
+                   : missing();
     }
     return missing();
 }

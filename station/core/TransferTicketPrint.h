@@ -7,8 +7,11 @@
 #include "backend/UnitOrvane_BaseWeightDetail.h"
 #include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitInternalTransfer_WhAccess.h"
+#include "transfer/UnitInternalTransfer_WhDeliveryDetails.h"
 #include "transfer/UnitInternalTransfer_WhInsideWeigh.h"
 #include "transfer/UnitInternalTransfer_WhWeigh.h"
+#include "transfer/UnitPelta2_WhDeliverDetail.h"
+#include "transfer/UnitPelta2_WhInsideWeigh.h"
 
 #include <QString>
 
@@ -16,14 +19,20 @@ namespace Station {
 
 // The tickets by their template names.
 enum class FlowTicket {
-    Arrive,        // 进场过磅单
-    Leave,         // 出场过磅单
-    TransferGross, // 内转毛重单
-    Transfer,      // 内转过磅单
-    CarGross,      // 车毛重单
-    IronSlip,      // 废钢评铁单 (prints the yard record)
-    StainlessSlip, // 废不锈钢单 (prints the yard record)
-    ShiftTare,     // 班次皮重 (prints the shift tare)
+    Arrive,          // 进场过磅单
+    Leave,           // 出场过磅单
+    TransferGross,   // 内转毛重单
+    Transfer,        // 内转过磅单
+    CarGross,        // 车毛重单
+    IronSlip,        // 废钢评铁单 (prints the yard record)
+    StainlessSlip,   // 废不锈钢单 (prints the yard record)
+    ShiftTare,       // 班次皮重 (prints the shift tare)
+    ShipGross,       // 船毛重单
+    Ship,            // 船过磅单 (prints the ship line)
+    InsideShipGross, // 内船毛重单
+    InsideShip,      // 内船过磅单 (prints the phase-2 ship line)
+    IssueGross,      // 内转毛重单 of the phase-2 back-end
+    Issue,           // 发料过磅单 (prints the phase-2 inside weighing)
 };
 
 QString FlowTicketName(FlowTicket ticket);
@@ -36,6 +45,9 @@ struct FlowTicketRecords {
     TITWhWeigh* yard = nullptr;
     const TITWhAccess* access = nullptr;
     TITBaseClassWeigh* shift = nullptr;
+    const TITWhDeliveryDetails* shipLine = nullptr;
+    const TPT2WhDeliveryDetails* shipLine2 = nullptr;
+    const TPT2WhInsideWeigh* inside2 = nullptr;
 };
 
 class FlowTicketPort {
