@@ -19,20 +19,22 @@ namespace Station {
 
 // The tickets by their template names.
 enum class FlowTicket {
-    Arrive,          // 进场过磅单
-    Leave,           // 出场过磅单
-    TransferGross,   // 内转毛重单
-    Transfer,        // 内转过磅单
-    CarGross,        // 车毛重单
-    IronSlip,        // 废钢评铁单 (prints the yard record)
-    StainlessSlip,   // 废不锈钢单 (prints the yard record)
-    ShiftTare,       // 班次皮重 (prints the shift tare)
-    ShipGross,       // 船毛重单
-    Ship,            // 船过磅单 (prints the ship line)
-    InsideShipGross, // 内船毛重单
-    InsideShip,      // 内船过磅单 (prints the phase-2 ship line)
-    IssueGross,      // 内转毛重单 of the phase-2 back-end
-    Issue,           // 发料过磅单 (prints the phase-2 inside weighing)
+    Arrive,        // 进场过磅单
+    Leave,         // 出场过磅单
+    TransferGross, // 内转毛重单
+    Transfer,      // 内转过磅单
+    CarGross,      // 车毛重单
+    IronSlip,      // 废钢评铁单 (prints the yard record)
+    StainlessSlip, // 废不锈钢单 (prints the yard record)
+    ShiftTare,     // 班次皮重 (prints the shift tare)
+    // The ship tickets: 船毛重单, 船过磅单 (prints the ship line), 内船毛重单 and 内船过磅单
+    // (print the phase-2 ship line); the phase-2 vehicle's 内转毛重单 and 发料过磅单.
+    ShipGross,
+    Ship,
+    InsideShipGross,
+    InsideShip,
+    IssueGross,
+    Issue,
 };
 
 QString FlowTicketName(FlowTicket ticket);
