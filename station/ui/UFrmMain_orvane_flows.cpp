@@ -13,7 +13,10 @@
 #include "station/core/TransferTicketPrint.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
 #include "station/ui/UFrmNfc.h"
+#include "station/ui/UFrmNfcCheck.h"
+#include "station/ui/UFrmNfcShip.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +69,8 @@ void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingS
     connect(BtnNFC, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCClick, Qt::UniqueConnection);
     connect(BtnBaseClassWeigh, &QPushButton::clicked, this, &TFrmMain_orvane::BtnBaseClassWeighClick,
             Qt::UniqueConnection);
+    connect(BtnNFCShip, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCShipClick, Qt::UniqueConnection);
+    connect(BtnNFCCheck, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCCheckClick, Qt::UniqueConnection);
 }
 
 flows::LaneAFlows* TFrmMain_orvane::laneAFlows() {
@@ -115,6 +120,36 @@ bool TFrmMain_orvane::CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& del
 bool TFrmMain_orvane::ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict) {
     flows::LaneAFlows* f = laneAFlows();
     return f != nullptr && f->ScrapLeaveLaneA(weigh, detail, strict);
+}
+
+bool TFrmMain_orvane::ShipIronArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipIronArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::ShipIronLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipIronLeaveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipSaleArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::ShipSaleLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipSaleLeaveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->InsideIssueArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::InsideIssueLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->InsideIssueLeaveLaneA(weigh, card, strict);
 }
 
 void TFrmMain_orvane::BtnNFCClick() {
@@ -203,4 +238,49 @@ void TFrmMain_orvane::BtnBaseClassWeighClick() {
             edt_carNo_input->setFocus();
         }
     });
+}
+
+void TFrmMain_orvane::BtnNFCShipClick() {
+    guarded("BtnNFCShipClick", [this] {
+        flows::LaneAFlows* f = laneAFlows();
+        Station::TalkPort* talk = laneControl(1).ports().talk;
+        if (f == nullptr || talk == nullptr) {
+            return;
+        }
+        const Station::Lane& lane = m_core.input;
+        const QString plate = lane.admittedPlate.trimmed();
+        if (plate.isEmpty()) {
+            AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
+            return;
+        }
+        if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
+            AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+            return;
+        }
+        if (!PrecheckLaneA(QString())) {
+            return;
+        }
+        TFrmNFCShip form(*f, *talk, this);
+        form.setPlate(plate);
+        form.setCaption(lane.phase.trimmed());
+        form.exec();
+        edt_carNo_input->setFocus();
+    });
+}
+
+void TFrmMain_orvane::BtnNFCCheckClick() {
+    Station::TalkPort* talk = laneControl(1).ports().talk;
+    if (talk == nullptr) {
+        return;
+    }
+    // The button hides itself while its form is open.
+    BtnNFCCheck->setVisible(false);
+    BtnNFCCheck->repaint();
+    QCoreApplication::processEvents();
+    guarded("BtnNFCCheckClick", [this, talk] {
+        TFrmNFCCheck form(*talk, this);
+        form.exec();
+    });
+    BtnNFCCheck->setVisible(true);
+    BtnNFCCheck->repaint();
 }
