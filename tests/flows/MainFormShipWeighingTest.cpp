@@ -145,14 +145,14 @@ TEST_F(MainFormShipWeighing, PhaseTwoShipTripLeavesItsTareForTheNextTripOfTheShi
 TEST_F(MainFormShipWeighing, PhaseTwoVehicleCardInAndOut) {
     cardBound("000000FF", "UID-1", "二期", "0");
     ASSERT_NO_FATAL_FAILURE(weighs(
-        "gross", [this] { return swipes(QStringLiteral("255"), false); }, QStringLiteral("毛重单"), "COM1 30500 stable",
+        "gross", [this] { return swipes(QStringLiteral("255"), false); }, QStringLiteral("内转毛重单"), "COM1 30500 stable",
         QStringLiteral("30.5 吨")));
     ASSERT_EQ(records().size(), 1u);
     EXPECT_EQ(field(records()[0], "arriveType"), "44内转发料");
     EXPECT_EQ(field(records()[0], "externalCode"), "IW1");
 
     ASSERT_NO_FATAL_FAILURE(weighs(
-        "tare", [this] { return swipes(QStringLiteral("255"), false); }, QStringLiteral("过磅单"), "COM1 12100 stable",
+        "tare", [this] { return swipes(QStringLiteral("255"), false); }, QStringLiteral("发料过磅单"), "COM1 12100 stable",
         QStringLiteral("12.1 吨")));
     EXPECT_EQ(field(records()[0], "leaveWeighAmount"), "12.1");
     EXPECT_EQ(JsonUtil::text(pelta2.lastBody("/api/sys/inside/leave"), "inTareWeigh"), QStringLiteral("12.1"));
