@@ -43,6 +43,19 @@ constexpr int kFlowButtonHeight = 70;
 constexpr int kFlowButtonFontPixels = 25;
 constexpr int kFlowButtonLefts[] = {260, 420, 580, 740, 900, 1060};
 
+// A card form opens for an admitted truck the lane has not weighed yet.
+bool cardFormMayOpen(TFrmMain_orvane& form, const Station::Lane& lane) {
+    if (lane.admittedPlate.trimmed().isEmpty()) {
+        form.AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
+        return false;
+    }
+    if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
+        form.AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct TFrmMain_orvane::FlowParts {
@@ -161,12 +174,7 @@ void TFrmMain_orvane::BtnNFCClick() {
         }
         const Station::Lane& lane = m_core.input;
         const QString plate = lane.admittedPlate.trimmed();
-        if (plate.isEmpty()) {
-            AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
-            return;
-        }
-        if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
-            AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+        if (!cardFormMayOpen(*this, lane)) {
             return;
         }
         const QString reading = lane.weightValue.trimmed();
@@ -249,12 +257,7 @@ void TFrmMain_orvane::BtnNFCShipClick() {
         }
         const Station::Lane& lane = m_core.input;
         const QString plate = lane.admittedPlate.trimmed();
-        if (plate.isEmpty()) {
-            AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
-            return;
-        }
-        if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
-            AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+        if (!cardFormMayOpen(*this, lane)) {
             return;
         }
         if (!PrecheckLaneA(QString())) {
