@@ -1,6 +1,8 @@
 // The weighing station: one main screen, one instance per session.
 
 #include "foundation/velkLogUnit.h"
+#include "platform/app/BackgroundTasks.h"
+#include "platform/app/EndSignals.h"
 #include "platform/instance/SingleInstance.h"
 #include "station/core/MainScreenState.h"
 #include "station/ui/UFrmMain_orvane.h"
@@ -70,10 +72,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::raiseRequested, form.get(), &TFrmMain_orvane::BringToFront);
+    // SIGTERM, SIGINT and SIGHUP end the station the orderly way: cameras stopped, office ended.
+    EndSignals endSignals;
+    if (!endSignals.errorString().isEmpty()) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("end signals: ") + endSignals.errorString());
+    }
+    TFrmMain_orvane* station = form.get();
+    QObject::connect(&endSignals, &EndSignals::endRequested, station,
+                     [station](int signalNumber) { station->EndStationOnSignal(EndSignals::name(signalNumber)); });
     form->ShowMaximisedOnScreen();
     // The office for the tickets starts in the background once the window is up.
     form->StartOfficeWarmUp();
     const int rc = QApplication::exec();
     form.reset();
+    // No download or fetch outlives the application object.
+    BackgroundTasks::stopAll();
     return rc;
 }

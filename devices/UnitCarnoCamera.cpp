@@ -4,6 +4,7 @@
 #include "devices/UnitCRC16.h"
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
+#include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
 #include "platform/platecam/CameraLink.h"
 #include "platform/text/Gbk.h"
@@ -28,24 +29,37 @@ std::shared_ptr<PlateCamera::PlateCameraSdk> g_sdk;
 
 std::array<std::unique_ptr<TCarnoCamera>, 6> g_cameras;
 
+// The camera an SDK callback names, while it lives; it cannot go away during
+// the callback: it closes its link, which waits for the call, before it is freed.
+TCarnoCamera* liveCamera(void* user) {
+    std::lock_guard lock(g_mutex);
+    auto it = g_live.find(static_cast<TCarnoCamera*>(user));
+    return it == g_live.end() ? nullptr : *it;
+}
+
 void plateCallback(void* user, const PlateCamera::PlateEvent& event) {
-    TCarnoCamera* camera = nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        auto it = g_live.find(static_cast<TCarnoCamera*>(user));
-        if (it == g_live.end()) {
-            return;
-        }
-        camera = *it;
+    TCarnoCamera* camera = liveCamera(user);
+    if (camera == nullptr) {
+        return;
     }
-    // The camera cannot go away meanwhile: it closes its link, which waits
-    // for this call, before it is freed.
     try {
         camera->onPlate(event);
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("车牌回调报错: ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
         velkLogUnit::WriteErrorLog(QStringLiteral("车牌回调报错"));
+    }
+}
+
+void statusCallback(void* user, PlateCamera::Handle handle, bool online) {
+    TCarnoCamera* camera = liveCamera(user);
+    if (camera == nullptr) {
+        return;
+    }
+    try {
+        camera->onStatus(handle, online);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("摄像头状态回调报错"));
     }
 }
 
@@ -76,6 +90,7 @@ void InitCarnoCameras(std::shared_ptr<PlateCamera::PlateCameraSdk> sdk) {
             Link::ClientOptions{}, [](const QString& line) { velkLogUnit::WriteLogTo(line, CameraLogName); });
     }
     sdk->init();
+    sdk->setStatusCallback(&statusCallback);
     {
         std::lock_guard lock(g_mutex);
         g_sdk = sdk;
@@ -287,10 +302,90 @@ void TCarnoCamera::onPlate(const PlateCamera::PlateEvent& raw) {
         }
     }
 
-    // The copy travels with the message; this object is its context, so a
-    // message for a freed camera is dropped.
-    QMetaObject::invokeMethod(
-        this, [this, event] { receive(event); }, Qt::QueuedConnection);
+    handOver(std::move(event));
+}
+
+namespace {
+
+qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
+    return e.ip.size() + e.plate.size() + e.colour.size() + e.picture.size() + e.closeUp.size();
+}
+
+} // namespace
+
+void TCarnoCamera::onStatus(PlateCamera::Handle h, bool isOnline) {
+    if (!isOnline || !m_sdk) {
+        return;
+    }
+    // A camera that comes on line (at start, later, or again after a loss)
+    // shows today's date on the first line of its screen, without waiting.
+    const QByteArray frame = BuildLedFrame(Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
+    if (!m_sdk->postSerialPort(h, frame)) {
+        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 上线, 屏显日期未发出").arg(id), CameraLogName);
+    }
+}
+
+void TCarnoCamera::handOver(PlateCamera::PlateEvent event) {
+    quint64 dropped = 0;
+    int waiting = 0;
+    bool post = false;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        WaitingEvents& w = m_waitingStats;
+        w.bytes += eventBytes(event);
+        m_waiting.push_back(std::move(event));
+        ++w.waiting;
+        // While the screen is held up (a back-end call), a flooding camera
+        // must not pile up pictures: beyond a cap the oldest goes.
+        while ((w.waiting > MaxWaitingEvents || w.bytes > MaxWaitingBytes) && w.waiting > 1) {
+            w.bytes -= eventBytes(m_waiting.front());
+            m_waiting.pop_front();
+            --w.waiting;
+            ++w.dropped;
+            if (w.dropped == 1 || w.dropped % 100 == 0) {
+                dropped = w.dropped;
+            }
+        }
+        w.peakWaiting = std::max(w.peakWaiting, w.waiting);
+        w.peakBytes = std::max(w.peakBytes, w.bytes);
+        waiting = w.waiting;
+        if (m_posted < w.waiting) {
+            ++m_posted;
+            post = true;
+        }
+    }
+    if (dropped != 0) {
+        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌事件等候过多, 最早的已丢弃 (共丢弃%2个, %3个等候)")
+                                    .arg(QString::number(id), QString::number(dropped), QString::number(waiting)),
+                                CameraLogName);
+    }
+    // The copy waits here; the call that takes it has this object as its
+    // context, so nothing reaches a freed camera.
+    if (post) {
+        QMetaObject::invokeMethod(
+            this, [this] { takeWaiting(); }, Qt::QueuedConnection);
+    }
+}
+
+void TCarnoCamera::takeWaiting() {
+    PlateCamera::PlateEvent event;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        --m_posted;
+        if (m_waiting.empty()) {
+            return;
+        }
+        event = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        --m_waitingStats.waiting;
+        m_waitingStats.bytes -= eventBytes(event);
+    }
+    receive(event);
+}
+
+TCarnoCamera::WaitingEvents TCarnoCamera::waitingEvents() const {
+    std::lock_guard lock(m_waitingMutex);
+    return m_waitingStats;
 }
 
 void TCarnoCamera::receive(const PlateCamera::PlateEvent& event) {

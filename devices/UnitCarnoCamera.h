@@ -3,7 +3,8 @@
 // plate-camera SDK. Plate events arrive on the SDK's thread; the camera voices
 // the plate, sends it to its LED screen and hands a copy of the event to the
 // user-interface thread, where it becomes the camera's last event and its
-// message target is told the camera's id.
+// message target is told the camera's id. A camera that comes on line (also
+// again after a loss) gets today's date on the first line of its LED screen.
 
 #include "platform/platecam/PlateCameraSdk.h"
 
@@ -12,9 +13,11 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class IniFile;
@@ -33,6 +36,12 @@ inline constexpr int IpSize = 33;
 inline constexpr int PlateSize = 17;
 inline constexpr int ColourSize = 33;
 inline constexpr int PictureSize = 1024 * 1024;
+
+// Plate events waiting for the user-interface thread, per camera: at most
+// this many, holding at most this many bytes (the newest always waits).
+// Beyond either the oldest waiting event is dropped and logged, counted.
+inline constexpr int MaxWaitingEvents = 32;
+inline constexpr qsizetype MaxWaitingBytes = 40 * 1024 * 1024;
 
 // LED frame commands.
 inline constexpr int LedTextCommand = 0x30;
@@ -102,15 +111,35 @@ public:
     static void SavePictureToError(const QByteArray& data, const QString& cameraIp, const QString& idText, bool isPlate,
                                    const QString& text, QString& path);
 
-    // Runs on the SDK's thread.
+    // Run on the SDK's thread.
     void onPlate(const PlateCamera::PlateEvent& event);
+    void onStatus(PlateCamera::Handle handle, bool online);
+
+    // The plate events handed over and not yet taken by the user-interface thread.
+    struct WaitingEvents {
+        int waiting = 0;
+        qsizetype bytes = 0;
+        int peakWaiting = 0;
+        qsizetype peakBytes = 0;
+        quint64 dropped = 0;
+    };
+    WaitingEvents waitingEvents() const;
 
 private:
     bool writeMailbox(int lane, std::initializer_list<std::pair<QString, QString>> values);
+    // Queues a copy for the user-interface thread within the caps (SDK's thread).
+    void handOver(PlateCamera::PlateEvent event);
+    // Takes the oldest waiting event, if any (user-interface thread).
+    void takeWaiting();
     void receive(const PlateCamera::PlateEvent& event);
 
     std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;
     std::unique_ptr<IniFile> m_ini;
+
+    mutable std::mutex m_waitingMutex; // guards the four below
+    std::deque<PlateCamera::PlateEvent> m_waiting;
+    int m_posted = 0; // queued calls that will take a waiting event; never more than are waiting
+    WaitingEvents m_waitingStats;
 };
 
 inline TCarnoCamera* CarnoCamera1 = nullptr;

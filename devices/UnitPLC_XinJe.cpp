@@ -2,21 +2,144 @@
 
 #include "devices/UnitModbusTcp.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace {
 
-void applyBounds(TcpClient* client) {
-    client->setConnectTimeoutMs(TPLC_XinJe::ConnectTimeoutMs);
-    client->setReadTimeoutMs(TPLC_XinJe::ReadTimeoutMs);
+using UnitModbusTcp::HeaderLength;
+
+int wordAt(const QByteArray& bytes, int index) {
+    return (static_cast<unsigned char>(bytes[index]) << 8) | static_cast<unsigned char>(bytes[index + 1]);
+}
+
+void applyBounds(TcpClient& client) {
+    client.setConnectTimeoutMs(TPLC_XinJe::ConnectTimeoutMs);
+    client.setReadTimeoutMs(TPLC_XinJe::ReadTimeoutMs);
+}
+
+// A fresh connection of the client to host:port; status the error text on failure.
+bool reconnect(TcpClient& client, const QString& host, int port, QString& status) {
+    status.clear();
+    client.disconnect();
+    client.setHost(host);
+    client.setPort(port);
+    applyBounds(client);
+    if (client.connectToHost() != TcpClient::Status::Ok) {
+        status = client.errorString();
+        return false;
+    }
+    return true;
+}
+
+// With a known reply length the frame's own length word decides how much is
+// read (bounded to a Modbus frame), so that a shorter exception reply is
+// taken whole instead of being waited past, and the next try starts clean.
+bool readReply(TcpClient& client, int replyLength, QByteArray& reply) {
+    if (replyLength <= 0) {
+        return client.readAvailable(reply) == TcpClient::Status::Ok;
+    }
+    if (replyLength < HeaderLength) {
+        return client.readExactly(replyLength, reply) == TcpClient::Status::Ok;
+    }
+    if (client.readExactly(HeaderLength, reply) != TcpClient::Status::Ok) {
+        return false;
+    }
+    int total = 6 + wordAt(reply, 4);
+    if (total <= HeaderLength || total > UnitModbusTcp::MaxFrameLength) {
+        total = replyLength; // a length word that makes no sense: read what was asked for
+    }
+    QByteArray rest;
+    if (total > HeaderLength && client.readExactly(total - HeaderLength, rest) != TcpClient::Status::Ok) {
+        return false;
+    }
+    reply += rest;
+    return true;
+}
+
+// A reply answers the request when it echoes the transaction and protocol
+// ids, the unit and the function, its length word counts the bytes that
+// follow it, it is as long as expected, and the byte count of a read
+// function (01 to 04) counts the data bytes that came.
+bool replyFits(const QByteArray& request, const QByteArray& reply, int replyLength) {
+    if (reply.size() < 8 || request.size() < 8 || reply.left(4) != request.left(4) || reply[6] != request[6] ||
+        reply[7] != request[7]) {
+        return false;
+    }
+    if (wordAt(reply, 4) != reply.size() - 6 || (replyLength > 0 && reply.size() != replyLength)) {
+        return false;
+    }
+    const auto function = static_cast<unsigned char>(reply[7]);
+    if (function >= 0x01 && function <= 0x04) {
+        return reply.size() >= 9 && static_cast<unsigned char>(reply[8]) == reply.size() - 9;
+    }
+    return true;
+}
+
+// One request/reply exchange on a fresh connection of the client, up to
+// three tries while it stays connected; `pause` runs after a failed write or
+// read and ends the tries when it returns False.
+bool transact(TcpClient& client, const QString& host, int port, const QByteArray& request, int replyLength,
+              QByteArray& reply, QString& status, const std::function<bool()>& pause) {
+    reply.clear();
+    if (!reconnect(client, host, port, status)) {
+        return false;
+    }
+    bool good = false;
+    for (int attempt = 1; attempt <= TPLC_XinJe::Tries && client.connected(); ++attempt) {
+        QByteArray answer;
+        if (client.write(request) != TcpClient::Status::Ok || !readReply(client, replyLength, answer)) {
+            if (attempt < TPLC_XinJe::Tries && !pause()) {
+                break;
+            }
+            continue;
+        }
+        good = replyFits(request, answer, replyLength);
+        if (good) {
+            reply = answer;
+            break;
+        }
+    }
+    client.disconnect();
+    return good;
+}
+
+int replyLengthFor(int count) {
+    return (qMax(count, 0) + 7) / 8 + 9;
+}
+
+// The coil states of a read-coils reply, first coil first, cut to count.
+bool coilBits(const QByteArray& reply, int count, QString& bits) {
+    bits.clear();
+    if (reply.size() < 9 || static_cast<unsigned char>(reply[7]) != UnitModbusTcp::FunctionReadCoils) {
+        return false;
+    }
+    const int dataBytes = qMin<int>(static_cast<unsigned char>(reply[8]), static_cast<int>(reply.size()) - 9);
+    for (int i = 0; i < dataBytes; ++i) {
+        bits += UnitModbusTcp::ByteToBitString(static_cast<unsigned char>(reply[9 + i]), 0, 8);
+    }
+    bits.truncate(qMax(count, 0));
+    return true;
 }
 
 } // namespace
 
-TPLC_XinJe::TPLC_XinJe() : m_header(4, '\0') {}
+TPLC_XinJe::TPLC_XinJe() : m_header(4, '\0'), m_receiver(std::make_unique<QObject>()) {}
 
 TPLC_XinJe::~TPLC_XinJe() {
+    {
+        std::lock_guard lock(m_pauseMutex);
+        m_cancel = true;
+    }
+    m_pauseChanged.notify_all();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    m_receiver.reset(); // a result still queued for it is dropped
     DisconnectPlc();
 }
 
@@ -31,7 +154,7 @@ bool TPLC_XinJe::ConnectPlc(TcpClient* client, const QString& host, int unitId) 
     }
     client->setHost(host);
     client->setPort(m_port);
-    applyBounds(client);
+    applyBounds(*client);
     if (client->connectToHost() != TcpClient::Status::Ok) {
         m_status = QStringLiteral("脱机") + client->errorString();
         return false;
@@ -50,6 +173,7 @@ bool TPLC_XinJe::ConnectPlc(TcpClient* client, const QString& host, int unitId) 
 }
 
 void TPLC_XinJe::DisconnectPlc() {
+    ++m_generation;
     if (m_client != nullptr && m_client->connected()) {
         m_client->disconnect();
     }
@@ -64,85 +188,84 @@ bool TPLC_XinJe::ReconnectPlc() {
     if (!m_connected || m_client == nullptr) {
         return false;
     }
-    m_status.clear();
-    m_client->disconnect();
-    m_client->setHost(m_host);
-    m_client->setPort(m_port);
-    applyBounds(m_client);
-    if (m_client->connectToHost() != TcpClient::Status::Ok) {
-        m_status = m_client->errorString();
-        return false;
-    }
-    return true;
-}
-
-// With a known reply length the frame's own length word decides how much is
-// read (bounded to a Modbus frame), so that a shorter exception reply is
-// taken whole instead of being waited past, and the next try starts clean.
-bool TPLC_XinJe::readReply(int replyLength, QByteArray& reply) {
-    using UnitModbusTcp::HeaderLength;
-    if (replyLength <= 0) {
-        return m_client->readAvailable(reply) == TcpClient::Status::Ok;
-    }
-    if (replyLength < HeaderLength) {
-        return m_client->readExactly(replyLength, reply) == TcpClient::Status::Ok;
-    }
-    if (m_client->readExactly(HeaderLength, reply) != TcpClient::Status::Ok) {
-        return false;
-    }
-    const int announced = (static_cast<unsigned char>(reply[4]) << 8) | static_cast<unsigned char>(reply[5]);
-    int total = 6 + announced;
-    if (total <= HeaderLength || total > UnitModbusTcp::MaxFrameLength) {
-        total = replyLength; // a length word that makes no sense: read what was asked for
-    }
-    QByteArray rest;
-    if (total > HeaderLength && m_client->readExactly(total - HeaderLength, rest) != TcpClient::Status::Ok) {
-        return false;
-    }
-    reply += rest;
-    return true;
+    return reconnect(*m_client, m_host, m_port, m_status);
 }
 
 bool TPLC_XinJe::PlcTransact(const QByteArray& request, int requestLength, int replyLength, QByteArray& reply) {
     reply.clear();
-    if (!m_connected || !ReconnectPlc()) {
+    if (!m_connected || m_client == nullptr) {
         return false;
     }
-    const QByteArray toSend = request.left(qMax(requestLength, 0));
-    bool good = false;
-    for (int attempt = 1; attempt <= Tries && m_client->connected(); ++attempt) {
-        QByteArray answer;
-        if (m_client->write(toSend) != TcpClient::Status::Ok || !readReply(replyLength, answer)) {
-            if (attempt < Tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
-            }
-            continue;
-        }
-        good = answer.size() >= 8 && toSend.size() >= 8 && answer.left(4) == toSend.left(4) && answer[6] == toSend[6] &&
-               answer[7] == toSend[7];
-        if (good) {
-            reply = answer;
-            break;
-        }
-    }
-    m_client->disconnect();
-    return good;
+    const auto pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+        return true;
+    };
+    return transact(*m_client, m_host, m_port, request.left(qMax(requestLength, 0)), replyLength, reply, m_status,
+                    pause);
 }
 
 bool TPLC_XinJe::ReadCoils(int start, int count) {
     const QByteArray request = UnitModbusTcp::ReadCoilsRequest(m_header, m_unitIdByte, start, count);
-    const int replyLength = (count + 7) / 8 + 9;
     QByteArray reply;
-    const bool ok = PlcTransact(request, static_cast<int>(request.size()), replyLength, reply);
-    m_bits.clear();
-    if (!ok || reply.size() < 9 || static_cast<unsigned char>(reply[7]) != UnitModbusTcp::FunctionReadCoils) {
+    const bool ok = PlcTransact(request, static_cast<int>(request.size()), replyLengthFor(count), reply);
+    QString bits;
+    const bool read = ok && coilBits(reply, count, bits);
+    m_bits = bits;
+    return read;
+}
+
+bool TPLC_XinJe::pauseUnlessCancelled() {
+    std::unique_lock lock(m_pauseMutex);
+    return !m_pauseChanged.wait_for(lock, std::chrono::milliseconds(RetryPauseMs), [this] { return m_cancel.load(); });
+}
+
+bool TPLC_XinJe::ReadPlcAreaAsync(const QString& area, int count, std::function<void(bool ok)> done) {
+    if (m_reading) {
         return false;
     }
-    const int dataBytes = qMin<int>(static_cast<unsigned char>(reply[8]), static_cast<int>(reply.size()) - 9);
-    for (int i = 0; i < dataBytes; ++i) {
-        m_bits += UnitModbusTcp::ByteToBitString(static_cast<unsigned char>(reply[9 + i]), 0, 8);
+    if (m_worker.joinable()) {
+        m_worker.join(); // the last read has handed its result over already
     }
-    m_bits.truncate(qMax(count, 0));
+    const QByteArray request = UnitModbusTcp::ReadCoilsRequest(m_header, m_unitIdByte, AreaAddress(area), count);
+    const bool tried = m_connected;
+    const QString host = m_host;
+    const int port = m_port;
+    const quint64 generation = m_generation;
+    QObject* receiver = m_receiver.get();
+    auto finish = [this, generation, count, done = std::move(done)](bool ok, const QByteArray& reply,
+                                                                    const QString& status) {
+        m_reading = false;
+        QString bits;
+        const bool read = ok && generation == m_generation && coilBits(reply, count, bits);
+        if (generation == m_generation) {
+            m_bits = bits;
+            if (m_connected) {
+                m_status = status; // what the reconnection left, as after ReadPlcArea
+            }
+        }
+        if (done) {
+            done(read);
+        }
+    };
+    m_reading = true;
+    try {
+        m_worker = std::thread([this, receiver, tried, host, port, request, finish = std::move(finish)]() mutable {
+            QByteArray reply;
+            QString status;
+            bool ok = false;
+            if (tried && !m_cancel) {
+                TcpClient client;
+                ok = transact(client, host, port, request, replyLengthFor(wordAt(request, 10)), reply, status,
+                              [this] { return pauseUnlessCancelled(); });
+            }
+            QMetaObject::invokeMethod(
+                receiver, [finish = std::move(finish), ok, reply, status] { finish(ok, reply, status); },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        m_reading = false;
+        return false;
+    }
     return true;
 }
 

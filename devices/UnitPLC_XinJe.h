@@ -4,12 +4,24 @@
 // a TCP client of its owner, opens a fresh connection for every transaction
 // and turns the reply into a text of "0"/"1" characters, first coil first,
 // from which single inputs are read by their PLC names ("X0" … "X7",
-// "X10" … "X13"). User-interface thread only; every wait is bounded.
+// "X10" … "X13"). Every wait is bounded. The object belongs to the thread
+// that made it; the blocking routines hold up their caller for the connect,
+// the tries and their pauses, so the screen reads the PLC with
+// ReadPlcAreaAsync, which does the same on a thread of its own.
 
 #include "platform/net/TcpClient.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QObject;
 
 class TPLC_XinJe final {
 public:
@@ -42,6 +54,14 @@ public:
     bool ReadCoils(int start, int count);
     // ReadCoils from the start of area "X" or "Y" (any case); other areas read from 0.
     bool ReadPlcArea(const QString& area, int count);
+    // ReadPlcArea on a connection and a thread of its own, with the same
+    // tries, time-outs and pauses; the caller is not held up. `done` runs
+    // later on this object's thread with the result, which bits() then holds
+    // (a read that a new ConnectPlc or DisconnectPlc overtook reports False).
+    // False when a read is still running: nothing is started, `done` is not
+    // called. Destroying the object cuts a running read short and drops its result.
+    bool ReadPlcAreaAsync(const QString& area, int count, std::function<void(bool ok)> done);
+    bool reading() const { return m_reading; }
     // The state of one input ("X0" … "X13", any case) in the last read; "0"
     // when nothing was read, the name is unknown or the read was short.
     void GetPlcInput(const QString& name, QString& value) const;
@@ -62,7 +82,9 @@ public:
     const QString& bits() const { return m_bits; }
 
 private:
-    bool readReply(int replyLength, QByteArray& reply);
+    // Waits the pause between tries of a background read; False when the
+    // object is going away.
+    bool pauseUnlessCancelled();
 
     QByteArray m_header;
     TcpClient* m_client = nullptr; // borrowed from the owner, never freed here
@@ -73,4 +95,15 @@ private:
     QString m_host;
     int m_port = Port;
     QString m_bits;
+
+    // The background read: its result comes back through the receiver, a
+    // queued call with copied values; a ConnectPlc or DisconnectPlc since
+    // the start (the generation) makes it stale.
+    std::unique_ptr<QObject> m_receiver;
+    std::thread m_worker;
+    bool m_reading = false;
+    quint64 m_generation = 0;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseChanged;
 };

@@ -261,7 +261,8 @@ bool LaneAFlows::CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver,
         return false;
     }
     TITWhWeigh yard = yardArrival(note, weigh);
-    const QString request = QStringLiteral("送货单:") + note.deliverNo + QStringLiteral(" 毛重:") + weigh.arriveWeighAmount;
+    const QString request =
+        QStringLiteral("送货单:") + note.deliverNo + QStringLiteral(" 毛重:") + weigh.arriveWeighAmount;
     if (!stillOn(QStringLiteral("车毛重过磅"))) {
         linkFailed(weigh, QStringLiteral("车评铁写毛重(车辆已离开地磅)"), request);
         return true;
@@ -370,7 +371,8 @@ bool LaneAFlows::ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& deta
         const bool updated = updateExit(weigh);
         if (!updated) {
             access.details.clear();
-            weigh.msg = iron ? QStringLiteral("车废钢评铁过磅失败！请重试") : QStringLiteral("车废不锈钢过磅失败！请重试");
+            weigh.msg =
+                iron ? QStringLiteral("车废钢评铁过磅失败！请重试") : QStringLiteral("车废不锈钢过磅失败！请重试");
             return false;
         }
         result = true;

@@ -37,15 +37,6 @@ bool sameText(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString imageList(const Station::Lane& l) {
-    const QString left = l.imageLeftUrl.trimmed();
-    const QString right = l.imageRightUrl.trimmed();
-    if (!left.isEmpty() && !right.isEmpty()) {
-        return left + QLatin1Char(',') + right;
-    }
-    return left.isEmpty() ? right : left;
-}
-
 QString what(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -140,7 +131,6 @@ bool LaneAFlows::IsCurrent(const LaneATruck& truck) const {
 }
 
 void LaneAFlows::SetFormOpen(bool open) {
-    m_formOpen = open;
     m_weighing.setFlowFormOpen(open);
 }
 
@@ -263,6 +253,16 @@ void LaneAFlows::RecordWeighLaneA(const LaneATruck& truck, const QString& arrive
     if (m_weighing.weighing()) {
         SetMessage(LaneBusyText);
         speak(LaneBusyText);
+        if (done) {
+            done(false);
+        }
+        return;
+    }
+    if (m_ports.tickets != nullptr && m_ports.tickets->busy()) {
+        // The ticket of this weighing could not come out until the one being
+        // made has: nothing is weighed now, the driver swipes again.
+        SetMessage(Station::OtherTicketPrintingText);
+        speak(Station::OtherTicketPrintingText);
         if (done) {
             done(false);
         }
@@ -527,11 +527,6 @@ bool LaneAFlows::ownEntry(Run&, TOVBaseWeight& found) {
     return true;
 }
 
-bool LaneAFlows::notBuilt(TOVBaseWeight& weigh, const QString& what) {
-    weigh.msg = what + QStringLiteral("流程尚未开通,无法过磅,请联系现场人员");
-    return false;
-}
-
 bool LaneAFlows::firstWeighing(Run& run) {
     Station::Lane& l = lane();
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
@@ -568,6 +563,7 @@ bool LaneAFlows::firstWeighing(Run& run) {
         } else if (project == kSecondPhase && kind == kShip) {
             ok = ShipSaleArriveLaneA(weigh, *run.card, run.strict);
         } else {
+            show(UnknownProjectText);
             return false;
         }
         if (!stillOn(QStringLiteral("进场刷卡过磅"))) {
@@ -592,7 +588,7 @@ bool LaneAFlows::firstWeighing(Run& run) {
             return false;
         }
         if (tMark == QLatin1String("2") || tMark == QLatin1String("4")) {
-            notBuilt(weigh, QStringLiteral("内部车牌发料"));
+            InsideIssueLaneA(run.arriveType, weigh, run.strict);
             showOutcome(weigh);
             return false;
         }
@@ -721,6 +717,7 @@ bool LaneAFlows::secondWeighing(Run& run) {
             ok = kind == kShip ? ShipSaleLeaveLaneA(weigh, *run.card, run.strict)
                                : InsideIssueLeaveLaneA(weigh, *run.card, run.strict);
         } else {
+            show(UnknownProjectText);
             return false;
         }
         if (!stillOn(QStringLiteral("出场刷卡过磅"))) {
@@ -749,6 +746,9 @@ bool LaneAFlows::secondWeighing(Run& run) {
         } else if (sameText(type, core().arriveTypeShipSale)) {
             line = QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡");
             spoken = QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重，请点击下磅！");
+        } else if (sameText(type, core().arriveTypeInsideIssue2)) {
+            line = QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重！内转刷卡");
+            spoken = QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重，请点击下磅！");
         }
         if (!line.isEmpty()) {
             SetMessage(line);
@@ -778,19 +778,18 @@ bool LaneAFlows::secondWeighing(Run& run) {
             QStringLiteral("二期其他收料"), QStringLiteral("二期其它收料"), QStringLiteral("二期其他退料"),
             QStringLiteral("二期其他退货"), QStringLiteral("二期其它退料"), QStringLiteral("二期其它退货")};
         bool ok = false;
-        if (sameText(type, QStringLiteral("评铁")) || sameText(type, QStringLiteral("车评铁")) ||
-            sameText(type, QStringLiteral("不锈钢"))) {
-            if (detail.carType.trimmed() != kVehicle) {
-                return false;
-            }
+        const bool scrap = sameText(type, QStringLiteral("评铁")) || sameText(type, QStringLiteral("车评铁")) ||
+                           sameText(type, QStringLiteral("不锈钢"));
+        if (scrap && detail.carType.trimmed() == kVehicle) {
             ok = ScrapLeaveLaneA(weigh, detail, run.strict);
         } else if (receipts.contains(type, Qt::CaseInsensitive)) {
-            ok = notBuilt(weigh, QStringLiteral("二期收料出场"));
+            ok = ReceiptLeaveLaneA(weigh, detail, run.strict);
         } else if (sameText(type, QStringLiteral("销售提货"))) {
-            ok = notBuilt(weigh, QStringLiteral("销售提货出场"));
+            ok = SalePickupLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else if (sameText(type, QStringLiteral("仓库调拨"))) {
-            ok = notBuilt(weigh, QStringLiteral("仓库调拨出场"));
+            ok = StockTransferLeaveLaneA(weigh, detail, run.strict, detailAnswer);
         } else {
+            // Scrap lines of a ship and unknown lines have no flow here.
             SetMessage(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             led(type + QStringLiteral("还没有对应的处理流程,请联系现场人员"));
             speak(QStringLiteral("还没有对应的处理流程,请联系现场人员"));
@@ -808,9 +807,15 @@ bool LaneAFlows::secondWeighing(Run& run) {
     const QString type = open.arriveType;
     if (type == core().arriveTypeShipOutside) {
         weigh.externalCode = open.externalCode.trimmed();
-        notBuilt(weigh, QStringLiteral("外船出场"));
+        const bool ok = ShipOutsideLeaveLaneA(weigh, run.strict);
+        if (!stillOn(QStringLiteral("外船出场"))) {
+            return ok;
+        }
+        if (ok) {
+            openBarrier();
+        }
         showOutcome(weigh);
-        return false;
+        return ok;
     }
     if (type == kScrapArrive) {
         return scrapGate(run, weigh, open);
@@ -955,9 +960,9 @@ bool LaneAFlows::scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& 
                 }
                 bool haveConsignor = !deliver.consignorId.trimmed().isEmpty();
                 if (!haveConsignor) {
-                    haveConsignor = consignorOnShift(deliver.supplierId, deliver.supplierName,
-                                                     open.arriveWeighTime.left(10), deliver.consignorId,
-                                                     deliver.consignorName);
+                    haveConsignor =
+                        consignorOnShift(deliver.supplierId, deliver.supplierName, open.arriveWeighTime.left(10),
+                                         deliver.consignorId, deliver.consignorName);
                     if (!stillOn(QStringLiteral("车评铁出场货主排班"))) {
                         return false;
                     }
@@ -1000,8 +1005,8 @@ bool LaneAFlows::scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& 
                 detail.orderNo = deliver.deliverNo;
                 detail.goodsNo = yard.goodsName;
                 detail.goodsName = yard.goodsName2;
-                detail.arriveType =
-                    sameText(yard.goodsName, QStringLiteral("废钢")) ? QStringLiteral("评铁") : QStringLiteral("不锈钢");
+                detail.arriveType = sameText(yard.goodsName, QStringLiteral("废钢")) ? QStringLiteral("评铁")
+                                                                                     : QStringLiteral("不锈钢");
                 const bool ok = ScrapLeaveLaneA(weigh, detail, run.strict);
                 if (!stillOn(QStringLiteral("车评铁出场"))) {
                     return ok;

@@ -22,6 +22,7 @@
 #include "station/core/WeighingPorts.h"
 #include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitInternalTransfer_WhDeliver.h"
+#include "transfer/UnitPelta2_WhDeliver.h"
 
 #include <QString>
 
@@ -76,8 +77,7 @@ public:
     // lost answer turned out to have saved this visit's entry) and after a
     // card exit whose sub-flow succeeded. done is called exactly once.
     void RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
-                          const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict,
-                          Done done);
+                          const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict, Done done);
 
     // The plate's printed delivery note that waits for its gross weighing:
     // answer is the back-end's answer text then, else empty.
@@ -116,7 +116,45 @@ public:
     // The failed link steps of a weighing that stands, to the FailLog; True.
     bool ReportLinks(TOVBaseWeight& weigh, const FailedLinks& links);
 
+    // ---- phase-2 exits, the re-weighing, outside ships, the inside issue ----
+    // The exits by the first detail line; detailsReply is the whole answer of
+    // the detail query (every goods line of the weighing).
+    bool ReceiptLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict);
+    bool SalePickupLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict,
+                              const QString& detailsReply);
+    bool StockTransferLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict,
+                                 const QString& detailsReply);
+    // The plate's warehouse transfer of the day before that may be re-weighed.
+    bool FindRepeatSourceLaneA(TOVBaseWeight& query);
+    // The re-weighing of a loaded truck; reports by announcement, always False.
+    bool RepeatWeighLaneA(const QString& arriveType, const QString& extra, bool strict);
+    // The outside-ship button: the form for a first weighing, the dispatcher
+    // for the second.
+    bool ShipOutsideLaneA(const QString& arriveType, bool flag);
+    // The first weighing of weigh.carNo for the chosen delivery; the outcome in
+    // weigh.msg. Pictures still uploading refuse it for now (the next press
+    // finds them taken).
+    bool ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, int unused = 0);
+    bool ShipOutsideLeaveLaneA(TOVBaseWeight& weigh, bool strict);
+    bool InsideIssueLaneA(const QString& arriveType, TOVBaseWeight& weigh, bool strict);
+    // Opens the outside-ship form for lane A's plate and caption; True when
+    // it recorded a weighing. Set by the main screen.
+    std::function<bool(const QString& plate, const QString& caption)> openShipOutsideForm;
+
 private:
+    bool saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply);
+    struct Repeat;
+    void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
+    // A saved weighing whose ticket failed: what, then the ticket's reason.
+    static void printFailed(TOVBaseWeight& weigh, const QString& what);
+    // The ticket of a saved weighing dated printTime; weigh.msg says what
+    // succeeded and whether its ticket was printed.
+    void printSaved(TOVBaseWeight& weigh, const QString& printTime, Station::FlowTicket ticket,
+                    Station::FlowTicketRecords records, const QString& what);
+    // The lane's snapshot addresses as a weighing's image list.
+    static QString imageList(const Station::Lane& l);
+    bool m_repeatRunning = false;
+
     struct Visit;
     struct Run;
 
@@ -151,7 +189,6 @@ private:
     bool plainFirstWeighing(Run& run, TOVBaseWeight& weigh);
     bool plainSecondWeighing(Run& run, TOVBaseWeight& weigh);
     bool scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& open);
-    bool notBuilt(TOVBaseWeight& weigh, const QString& what);
     bool saveEntry(TOVBaseWeight& weigh);
     bool updateExit(TOVBaseWeight& weigh);
     // The consignor on shift for a supplier on a day; False when none.
@@ -164,7 +201,6 @@ private:
     FlowPorts m_ports;
     std::unique_ptr<Visit> m_visit; // what this visit recorded, for the lost-answer rule
     std::shared_ptr<Run> m_run;     // the running dispatch, if any
-    bool m_formOpen = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -9,7 +9,7 @@ namespace {
 constexpr qint64 MaxDownloadBytes = 64LL * 1024 * 1024;
 } // namespace
 
-bool DownloadUrlToStream(const QString& url, QByteArray& stream) {
+bool DownloadUrlToStream(const QString& url, QByteArray& stream, const std::atomic<bool>* cancel) {
     const QString address = url.trimmed();
     if (address.isEmpty() || address.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0) {
         return false;
@@ -22,6 +22,7 @@ bool DownloadUrlToStream(const QString& url, QByteArray& stream) {
         request.readTimeoutMs = DownloadTimeoutMs;
         request.totalTimeoutMs = DownloadTimeoutMs;
         request.maxAnswerBytes = MaxDownloadBytes;
+        request.cancel = cancel;
         const HttpResult result = HttpClient::get(request);
         if (!result.ok()) {
             return false;

@@ -193,29 +193,31 @@ QString ImageCacheFile(const QString& url, const QString& urlPrefix) {
     return AppPaths::inProgramDir(QStringLiteral("Log/") + name);
 }
 
-bool ShowImageFromUrl(PictureView* image, const QString& url, const QString& urlPrefix) {
-    if (image == nullptr) {
-        return false;
-    }
+bool PictureFromUrl(const QString& url, const QString& urlPrefix, QByteArray& stream, const std::atomic<bool>* cancel) {
+    stream.clear();
     const QString cacheFile = ImageCacheFile(url, urlPrefix);
     if (cacheFile.isEmpty()) {
         return false;
     }
-    bool result = false;
     if (!QFileInfo::exists(cacheFile)) {
-        QByteArray bytes;
-        if (!DownloadUrlToStream(url, bytes)) {
+        if (!DownloadUrlToStream(url, stream, cancel)) {
             return false;
         }
-        result = LoadImageFromStream(image, bytes);
-        if (result) {
-            SaveImageStreamToFile(cacheFile, bytes);
-        }
+        // Only a picture is kept; what came is handed on either way.
+        SaveImageStreamToFile(cacheFile, stream);
+        return true;
     }
-    if (QFileInfo::exists(cacheFile)) {
-        result = LoadImageFromFile(image, cacheFile);
+    bool ok = false;
+    stream = readWholeFile(cacheFile, &ok);
+    return ok;
+}
+
+bool ShowImageFromUrl(PictureView* image, const QString& url, const QString& urlPrefix) {
+    if (image == nullptr) {
+        return false;
     }
-    return result;
+    QByteArray bytes;
+    return PictureFromUrl(url, urlPrefix, bytes) && LoadImageFromStream(image, bytes);
 }
 
 } // namespace velkToolUnit_image

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+
 namespace velkToolUnit_image {
 
 // A control that shows one picture (a label, a panel). The station's forms
@@ -50,10 +52,11 @@ bool SaveImageStreamToFile(const QString& fileName, const QByteArray& stream);
 
 // HTTP GET of the address into memory; False for a blank or "null" address
 // and for any failure. Waits at most DownloadConnectTimeoutMs for the
-// connection and DownloadTimeoutMs for the whole transfer.
+// connection and DownloadTimeoutMs for the whole transfer, and gives up when
+// `cancel` is set. Any thread.
 inline constexpr int DownloadConnectTimeoutMs = 5000;
 inline constexpr int DownloadTimeoutMs = 30000;
-bool DownloadUrlToStream(const QString& url, QByteArray& stream);
+bool DownloadUrlToStream(const QString& url, QByteArray& stream, const std::atomic<bool>* cancel = nullptr);
 
 // The cache file of a picture address below <program>/Log: the address with
 // every occurrence of the prefix removed, split into its path segments (empty,
@@ -61,6 +64,12 @@ bool DownloadUrlToStream(const QString& url, QByteArray& stream);
 // "Image/" when the name does not contain "image". Empty when no segment is
 // left or the address or prefix is blank or "null".
 QString ImageCacheFile(const QString& url, const QString& urlPrefix);
+
+// The bytes of a server address's picture: from the cache, else downloaded
+// (and kept in the cache when they are a picture). False when the address
+// names no cache file or nothing came. Any thread.
+bool PictureFromUrl(const QString& url, const QString& urlPrefix, QByteArray& stream,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // Shows the picture of a server address, downloading it once into the cache.
 bool ShowImageFromUrl(PictureView* image, const QString& url, const QString& urlPrefix);

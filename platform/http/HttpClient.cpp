@@ -168,6 +168,7 @@ HttpResult perform(Method method, const HttpRequest& request, QSaveFile* file) {
     bool connected = false;
     bool readTimedOut = false;
     bool totalTimedOut = false;
+    bool cancelled = false;
 
     // libcurl's own idle checks wake only once a second; the loop below
     // drives the easy handle in short slices so that the read time-out holds
@@ -187,6 +188,10 @@ HttpResult perform(Method method, const HttpRequest& request, QSaveFile* file) {
                     code = msg->data.result;
                 }
             }
+            break;
+        }
+        if (request.cancel != nullptr && request.cancel->load()) {
+            cancelled = true;
             break;
         }
         const auto now = SteadyClock::now();
@@ -213,6 +218,12 @@ HttpResult perform(Method method, const HttpRequest& request, QSaveFile* file) {
     result.httpCode = status > 0 ? static_cast<int>(status) : -1;
     result.body = std::move(t.body);
 
+    if (cancelled) {
+        result.body.clear();
+        result.status = HttpStatus::Failed;
+        result.errorText = QStringLiteral("Cancelled");
+        return result;
+    }
     if (readTimedOut || totalTimedOut) {
         result.status = result.httpCode > 0 ? HttpStatus::Failed : HttpStatus::NoAnswer;
         result.errorText = readTimedOut ? QStringLiteral("Read timed out") : QStringLiteral("Request timed out");

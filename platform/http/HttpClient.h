@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 struct HttpHeader {
     QByteArray name;
     QByteArray value; // may be empty: the header is then sent as "Name:"
@@ -38,6 +40,9 @@ struct HttpRequest {
     // Largest body taken; a larger answer is cut off, fails the call with
     // Failed and leaves the result's body empty.
     qint64 maxAnswerBytes = 64LL * 1024 * 1024;
+    // When set while the call runs, the call gives up within a few
+    // milliseconds and fails with Failed ("Cancelled").
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResult {

@@ -10,6 +10,7 @@
 #include <QMessageAuthenticationCode>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -468,10 +469,36 @@ void LinkSdk::onConnection(int sessionId, bool connected) {
 }
 
 void LinkSdk::post(Item item) {
+    quint64 dropped = 0;
+    const int login = item.id;
     {
         std::lock_guard lock(m_queueMutex);
         if (m_quit) {
             return;
+        }
+        if (item.status) {
+            // A camera that keeps reporting while a callback waits (a play it
+            // never answers) must not pile up events: a newer status replaces
+            // a waiting one of the same code, and a login keeps only a few.
+            int ofLogin = 0;
+            for (auto it = m_queue.begin(); it != m_queue.end();) {
+                if (it->status && it->id == item.id && it->code == item.code) {
+                    it = m_queue.erase(it);
+                    ++m_stats.statusCoalesced;
+                    continue;
+                }
+                ofLogin += it->status && it->id == item.id ? 1 : 0;
+                ++it;
+            }
+            if (ofLogin >= m_options.maxQueuedStatus) {
+                for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                    if (it->status && it->id == item.id) {
+                        m_queue.erase(it); // the oldest status of this login makes room
+                        dropped = ++m_stats.statusDropped;
+                        break;
+                    }
+                }
+            }
         }
         if (item.frame) {
             int frames = 0;
@@ -488,8 +515,27 @@ void LinkSdk::post(Item item) {
             }
         }
         m_queue.push_back(std::move(item));
+        countQueue();
     }
     m_queueChanged.notify_all();
+    if (dropped == 1 || (dropped != 0 && dropped % 100 == 0)) {
+        note(QStringLiteral("[E]monitor camera %1: status events pile up, the oldest dropped (%2 so far)")
+                 .arg(login)
+                 .arg(dropped));
+    }
+}
+
+// Under the queue's lock.
+void LinkSdk::countQueue() {
+    m_stats.waiting = static_cast<int>(m_queue.size());
+    m_stats.statusWaiting =
+        static_cast<int>(std::count_if(m_queue.begin(), m_queue.end(), [](const Item& i) { return i.status; }));
+    m_stats.peakStatusWaiting = std::max(m_stats.peakStatusWaiting, m_stats.statusWaiting);
+}
+
+DispatchStats LinkSdk::dispatchQueue() const {
+    std::lock_guard lock(m_queueMutex);
+    return m_stats;
 }
 
 void LinkSdk::dispatchLoop() {
@@ -501,6 +547,7 @@ void LinkSdk::dispatchLoop() {
         }
         Item item = std::move(m_queue.front());
         m_queue.pop_front();
+        countQueue();
         lock.unlock();
         try {
             if (item.status) {

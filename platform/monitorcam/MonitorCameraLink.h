@@ -4,8 +4,11 @@
 // password never travels) in the background on every connection, live JPEG
 // frames decoded and drawn into the play's surface, pictures fetched from the
 // camera for snapshots. Callbacks run one at a time on the layer's dispatch
-// thread; frames that pile up there are dropped, status and header messages
-// never. A message with numbers out of their range is dropped and noted.
+// thread; frames that pile up there are dropped; of the status events of a
+// login a newer one replaces a waiting one of the same code, and beyond a cap
+// the oldest waiting status of that login is dropped and noted; header
+// messages are never dropped. A message with numbers out of their range is
+// dropped and noted.
 
 #include "platform/link/LinkClient.h"
 #include "platform/monitorcam/MonitorCameraSdk.h"
@@ -28,6 +31,17 @@ struct LinkSdkOptions {
     int requestTimeoutMs = 3000;
     int reconnectDelayMs = 2000;
     int maxQueuedFrames = 8;
+    // Status events of one login waiting for the dispatch thread.
+    int maxQueuedStatus = 8;
+};
+
+// The dispatch queue as it stands, and counts since the layer was made.
+struct DispatchStats {
+    int waiting = 0;
+    int statusWaiting = 0;
+    int peakStatusWaiting = 0;
+    quint64 statusCoalesced = 0; // replaced by a newer one of the same code
+    quint64 statusDropped = 0;   // dropped beyond the cap
 };
 
 class LinkSdk final : public MonitorCameraSdk {
@@ -53,6 +67,8 @@ public:
     void releaseAllPlayers() override;
     int capturePicture(int playHandle, const QString& fileName) override;
     QString lastError() const override;
+
+    DispatchStats dispatchQueue() const;
 
 private:
     struct Session {
@@ -87,6 +103,7 @@ private:
     static void setError(const QString& error);
     void note(const QString& line) const;
     void post(Item item);
+    void countQueue();
     void dispatchLoop();
 
     LinkSdkOptions m_options;
@@ -100,9 +117,10 @@ private:
     int m_nextPlay = 0;
     std::function<void(const QString&)> m_diagnostics;
 
-    std::mutex m_queueMutex; // guards the dispatch queue
+    mutable std::mutex m_queueMutex; // guards the dispatch queue and its counts
     std::condition_variable m_queueChanged;
     std::deque<Item> m_queue;
+    DispatchStats m_stats;
     bool m_quit = false;
     std::thread m_dispatcher;
 };

@@ -82,8 +82,19 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
     s->user = user;
     s->context = std::make_unique<QObject>();
     Session* raw = s.get();
-    s->client.setConnectionHandler([this, raw](bool up) {
+    Handle handle = 0;
+    StatusCallback status = nullptr;
+    {
+        // Known before the link starts, so that its first status names it.
+        std::lock_guard lock(m_mutex);
+        handle = ++m_nextHandle;
+        status = m_statusCallback;
+    }
+    s->client.setConnectionHandler([this, raw, handle, status](bool up) {
         note(raw->address + (up ? QStringLiteral(" 已连接") : QStringLiteral(" 未连接: ") + raw->client.lastError()));
+        if (status) {
+            status(raw->user, handle, up);
+        }
     });
     s->client.setNoteHandler([this](const QString& line) { note(line); });
     s->client.setEventHandler([this, raw](const QJsonObject& e) {
@@ -144,13 +155,19 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
                 Qt::QueuedConnection);
         }
     });
+    {
+        std::lock_guard lock(m_mutex);
+        m_sessions[handle] = s;
+    }
     // Connected in the background, as a camera that is switched on later
     // comes on line by itself; the caller is never held up.
     s->client.open(peer);
-    std::lock_guard lock(m_mutex);
-    const Handle handle = ++m_nextHandle;
-    m_sessions[handle] = std::move(s);
     return handle;
+}
+
+void CameraLink::setStatusCallback(StatusCallback callback) {
+    std::lock_guard lock(m_mutex);
+    m_statusCallback = callback;
 }
 
 void CameraLink::close(Handle handle) {

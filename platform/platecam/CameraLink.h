@@ -27,6 +27,7 @@ public:
     void fini() override;
     Handle openPreview(const QString& ip, PreviewTarget* preview, PlateCallback callback, void* user) override;
     void close(Handle handle) override;
+    void setStatusCallback(StatusCallback callback) override;
     int getStatus(Handle handle) override;
     int openGate(Handle handle) override;
     int transSerialPort(Handle handle, const QByteArray& bytes) override;
@@ -52,6 +53,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<Handle, std::shared_ptr<Session>> m_sessions;
     Handle m_nextHandle = 0;
+    StatusCallback m_statusCallback = nullptr;
 };
 
 } // namespace PlateCamera

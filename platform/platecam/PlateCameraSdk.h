@@ -29,6 +29,11 @@ struct PlateEvent {
 // the value given to openPreview. close() returns only once no call runs.
 using PlateCallback = void (*)(void* user, const PlateEvent& event);
 
+// Called on a thread of the SDK each time an open camera comes on line (true)
+// or goes off line (false); `user` and the handle are those of openPreview.
+// close() returns only once no call runs.
+using StatusCallback = void (*)(void* user, Handle handle, bool online);
+
 // Where a camera's live view is shown.
 class PreviewTarget {
 public:
@@ -49,6 +54,8 @@ public:
     // until close(). `preview` may be null and must outlive the open camera.
     virtual Handle openPreview(const QString& ip, PreviewTarget* preview, PlateCallback callback, void* user) = 0;
     virtual void close(Handle handle) = 0;
+    // The status callback of every camera opened from now on (nullptr: none).
+    virtual void setStatusCallback(StatusCallback callback) = 0;
     // Non-zero = on line.
     virtual int getStatus(Handle handle) = 0;
     // The camera's own result: 1 = the relay switched; -1 = not delivered

@@ -80,6 +80,34 @@ std::vector<ProcessInfo> list() {
     return out;
 }
 
+QStringList arguments(qint64 pid) {
+    QStringList out;
+    if (pid <= 0) {
+        return out;
+    }
+    const QByteArray cmdline = readProcFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.isEmpty()) {
+        return out; // gone, or a kernel thread
+    }
+    for (const QByteArray& arg : cmdline.split('\0')) {
+        out.append(QString::fromLocal8Bit(arg));
+    }
+    if (!out.isEmpty() && cmdline.endsWith('\0')) {
+        out.removeLast(); // every argument ends with a zero byte
+    }
+    return out;
+}
+
+std::vector<qint64> findWithArgument(const QStringList& exeNames, const QString& argument) {
+    std::vector<qint64> out;
+    for (const ProcessInfo& p : list()) {
+        if (exeNames.contains(p.exeName) && arguments(p.pid).contains(argument)) {
+            out.push_back(p.pid);
+        }
+    }
+    return out;
+}
+
 bool terminate(qint64 pid, QString* error) {
     if (pid <= 0) {
         if (error) {

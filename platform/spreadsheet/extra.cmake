@@ -29,7 +29,9 @@ add_dependencies(ws_platform_uno ws_uno_headers)
 target_include_directories(ws_platform_uno PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(ws_platform_uno SYSTEM PRIVATE ${WS_OFFICE_SDK}/include ${WS_UNO_INCLUDE})
 target_compile_definitions(ws_platform_uno PRIVATE LINUX UNX CPPU_ENV=gcc3 QT_NO_KEYWORDS)
-target_link_libraries(ws_platform_uno PRIVATE Qt6::Core)
+# The office's start uses the process layer of the platform library, which in
+# turn links this one: a cycle of static libraries that the linker resolves.
+target_link_libraries(ws_platform_uno PRIVATE Qt6::Core ${WS_TARGET})
 target_link_directories(ws_platform_uno INTERFACE ${WS_OFFICE_SDK}/lib)
 target_link_libraries(ws_platform_uno INTERFACE uno_cppuhelpergcc3 uno_cppu uno_sal uno_salhelpergcc3
                       "-Wl,-rpath,${WS_OFFICE_PROGRAM}")

@@ -326,6 +326,21 @@ bool Site::stopStation(int timeoutMs) {
 }
 
 void Site::endLeftovers() {
+    // What the station started ends with it, a moment after it: reap what has
+    // ended by itself and give the rest a few seconds before ending them.
+    for (int waited = 0; waited < 3000; waited += 50) {
+        QSet<qint64> left = ownChildren() - m_childrenBefore;
+        left.remove(m_station.processId());
+        bool running = false;
+        for (const qint64 pid : left) {
+            int status = 0;
+            running = running || ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == 0;
+        }
+        if (!running) {
+            break;
+        }
+        QThread::msleep(50);
+    }
     for (int round = 0; round < 5; ++round) {
         QSet<qint64> left = ownChildren() - m_childrenBefore;
         left.remove(m_station.processId());

@@ -82,6 +82,39 @@ void BillTicketPrint::Print(const TVCarWeightInfo& entry, bool reprint, Done don
     }
 }
 
+void BillTicketPrint::PrintReported(const TVCarWeightInfo& entry, bool reprint, Reported reported) {
+    Print(entry, reprint, [this, reported = std::move(reported)](bool ok) {
+        if (reported) {
+            reported(ok, ok ? QString() : m_failure);
+        }
+    });
+}
+
+bool BillTicketPrint::PrintBeside(const std::function<bool()>& print) {
+    if (m_busy || !print) {
+        return false;
+    }
+    m_busy = true;
+    bool ok = false;
+    try {
+        ok = print();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("PrintBeside: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("PrintBeside: unknown error"));
+    }
+    m_busy = false;
+    if (!m_queue.empty()) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_timers.singleShot(0, [this, alive] {
+            if (!alive.expired()) {
+                runQueued();
+            }
+        });
+    }
+    return ok;
+}
+
 void BillTicketPrint::runQueued() {
     if (m_busy || m_queue.empty()) {
         return;
@@ -92,11 +125,13 @@ void BillTicketPrint::runQueued() {
 }
 
 bool BillTicketPrint::printNow(const TVCarWeightInfo& entry, bool reprint) {
+    m_failure.clear();
     if (entry.carArriveNo.trimmed().isEmpty()) {
         // The tickets are made out on the entry's weighing number: without it
         // the weighing stays recorded but its ticket fails like any other.
         TVCarWeightInfo copy = entry;
         copy.msg = NoWeighingNumberText;
+        m_failure = copy.msg;
         reportFailure(copy);
         flashFailed();
         return false;
@@ -146,6 +181,7 @@ bool BillTicketPrint::printNow(const TVCarWeightInfo& entry, bool reprint) {
     }
     m_busy = false;
     if (failed) {
+        m_failure = copy.msg.trimmed().isEmpty() ? PrintFailedText : copy.msg.trimmed();
         reportFailure(copy);
         flashFailed();
     } else {

@@ -49,6 +49,8 @@ TicketChoice ChooseBillTicket(const TVCarWeightInfo& entry);
 class BillTicketPrint final {
 public:
     using Done = std::function<void(bool)>;
+    // The result with the reason of a failure (empty when the ticket came out).
+    using Reported = std::function<void(bool ok, const QString& reason)>;
 
     BillTicketPrint(MainScreenState& core, TicketPort& tickets, TalkPort& talk, TimerPort& timers);
 
@@ -56,6 +58,15 @@ public:
     // other ticket is being made, else once this one has been printed. An
     // entry without weighing number (carArriveNo) is a failed ticket.
     void Print(const TVCarWeightInfo& entry, bool reprint, Done done = {});
+    // Print, reporting the reason of a failure as well.
+    void PrintReported(const TVCarWeightInfo& entry, bool reprint, Reported reported);
+
+    // Another ticket of the station (the flows') under the same rule: print
+    // runs at once and its result is returned; bill tickets asked for
+    // meanwhile come out right after it. A ticket cannot wait inside the
+    // window messages of the one being made, so while one is, print is not
+    // run and the result is False.
+    bool PrintBeside(const std::function<bool()>& print);
 
     bool busy() const { return m_busy; }
 
@@ -78,6 +89,7 @@ private:
     TalkPort& m_talk;
     TimerPort& m_timers;
     bool m_busy = false;
+    QString m_failure; // why the ticket whose done runs failed
     std::deque<Request> m_queue;
     quint64 m_panelShown = 0; // counts what the panel was given, so a late hide leaves a newer text alone
     // Timers that fire after this object is gone find it expired.

@@ -205,9 +205,18 @@ bool PlcCurtains::connect(const QString& host) {
     TPLC_XinJe* plc = m_plc();
     return plc != nullptr && plc->ConnectPlc(&m_client, host, 0);
 }
-bool PlcCurtains::readInputs() {
+bool PlcCurtains::readInputs(std::function<void(bool)> done) {
     TPLC_XinJe* plc = m_plc();
-    return plc != nullptr && plc->ReadPlcArea(QStringLiteral("X"), 12);
+    if (plc == nullptr) {
+        done(false);
+        return true;
+    }
+    return plc->ReadPlcAreaAsync(QStringLiteral("X"), 12, [done = std::move(done), after = m_afterRead](bool read) {
+        done(read);
+        if (after) {
+            after();
+        }
+    });
 }
 QString PlcCurtains::input(const QString& name) const {
     const TPLC_XinJe* plc = m_plc();

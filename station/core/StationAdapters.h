@@ -82,15 +82,19 @@ public:
 class PlcCurtains final : public CurtainPort {
 public:
     PlcCurtains(std::function<TPLC_XinJe*()> plc, TcpClient& client) : m_plc(std::move(plc)), m_client(client) {}
+    // Runs after each read's result was handed on (the screen shows the new states).
+    void setAfterRead(std::function<void()> fn) { m_afterRead = std::move(fn); }
 
     bool connected() const override;
     bool connect(const QString& host) override;
-    bool readInputs() override;
+    // On the PLC object's own thread and connection (TPLC_XinJe::ReadPlcAreaAsync).
+    bool readInputs(std::function<void(bool)> done) override;
     QString input(const QString& name) const override;
 
 private:
     std::function<TPLC_XinJe*()> m_plc;
     TcpClient& m_client;
+    std::function<void()> m_afterRead;
 };
 
 // The scale-reading service on its port (44444) and its program velkComm in

@@ -49,69 +49,118 @@ void StationControl::OnPlateRecognised(int cameraId) {
 // ---------------------------------------------------------------------------
 // Light curtains
 
-void StationControl::readCurtains() {
+bool StationControl::curtainsFromPlc() const {
     const StationSettings& s = m_core.settings;
-    const bool anyEnabled = s.a.rasterEnabled || s.b.rasterEnabled;
-    if (!s.rasterIP.isEmpty() && anyEnabled) {
-        try {
-            if (!m_links.curtains->readInputs()) {
-                return;
-            }
-            for (LaneControl* control : {&m_a, &m_b}) {
-                Lane& lane = control->lane();
-                const LaneSettings& ls = control->settings();
-                if (ls.rasterEnabled) {
-                    lane.leftCurtainState = m_links.curtains->input(ls.leftCurtainCaption);
-                    lane.rightCurtainState = m_links.curtains->input(ls.rightCurtainCaption);
-                } else if (control->scaleEmpty()) {
-                    lane.leftCurtainLatch = On;
-                    lane.rightCurtainLatch = On;
-                }
-            }
-        } catch (...) {
-            // An unreadable PLC leaves the states "0".
+    return !s.rasterIP.isEmpty() && (s.a.rasterEnabled || s.b.rasterEnabled);
+}
+
+void StationControl::takeCurtains(bool fromPlc, bool read, bool sameA, bool sameB) {
+    const bool same[] = {sameA, sameB};
+    LaneControl* controls[] = {&m_a, &m_b};
+    for (int i = 0; i < 2; ++i) {
+        if (!same[i]) {
+            continue;
         }
-        return;
-    }
-    // Without curtains the empty scale stands in for them.
-    for (LaneControl* control : {&m_a, &m_b}) {
-        if (control->scaleEmpty()) {
-            control->lane().leftCurtainLatch = On;
-            control->lane().rightCurtainLatch = On;
+        Lane& lane = controls[i]->lane();
+        const LaneSettings& ls = controls[i]->settings();
+        if (fromPlc) {
+            if (!read) {
+                continue; // an unreadable PLC leaves the states "0"
+            }
+            if (ls.rasterEnabled) {
+                lane.leftCurtainState = m_links.curtains->input(ls.leftCurtainCaption);
+                lane.rightCurtainState = m_links.curtains->input(ls.rightCurtainCaption);
+                continue;
+            }
+        }
+        // Without curtains the empty scale stands in for them.
+        if (controls[i]->scaleEmpty()) {
+            lane.leftCurtainLatch = On;
+            lane.rightCurtainLatch = On;
         }
     }
 }
 
 void StationControl::rasterTimerTimer() {
-    // A tick inside a running one (a look-up that admits a waiting plate)
-    // leaves the curtain states of the running tick alone.
+    // A tick inside a running one (a look-up that admits a waiting plate, or
+    // while the PLC is read) leaves the curtain states of the running tick alone.
     if (m_core.rasterBusy) {
         return;
     }
-    for (Lane* lane : {&m_core.input, &m_core.output}) {
-        lane->leftCurtainState = Off;
-        lane->rightCurtainState = Off;
-    }
     if (m_core.input.isFree() && m_core.output.isFree()) {
+        for (Lane* lane : {&m_core.input, &m_core.output}) {
+            lane->leftCurtainState = Off;
+            lane->rightCurtainState = Off;
+        }
         return;
     }
+    m_core.rasterBusy = true;
+    const quint64 visitA = m_core.input.visit;
+    const quint64 visitB = m_core.output.visit;
+    if (!curtainsFromPlc()) {
+        finishCurtainTick(false, false, visitA, visitB);
+        return;
+    }
+    // The PLC is read off the screen's thread; the tick goes on when the
+    // result is in, and the states of the last tick hold until then.
+    bool started = false;
+    try {
+        started = m_links.curtains->readInputs([this, life = std::weak_ptr<int>(m_life), visitA, visitB](bool read) {
+            if (!life.expired()) {
+                finishCurtainTick(true, read, visitA, visitB);
+            }
+        });
+    } catch (...) {
+        finishCurtainTick(true, false, visitA, visitB);
+        return;
+    }
+    if (!started) {
+        m_core.rasterBusy = false; // a read of an earlier tick has not ended yet
+    }
+}
+
+void StationControl::finishCurtainTick(bool fromPlc, bool read, quint64 visitA, quint64 visitB) {
     const BusyGuard busy(m_core.rasterBusy);
-    readCurtains();
-    for (Lane* lane : {&m_core.input, &m_core.output}) {
-        if (lane->leftCurtainState == On) {
-            lane->leftCurtainLatch = On;
+    try {
+        for (Lane* lane : {&m_core.input, &m_core.output}) {
+            lane->leftCurtainState = Off;
+            lane->rightCurtainState = Off;
         }
-        if (lane->rightCurtainState == On) {
-            lane->rightCurtainLatch = On;
+        // A lane whose truck changed while the PLC was read takes nothing of this tick.
+        const bool sameA = m_core.input.visit == visitA;
+        const bool sameB = m_core.output.visit == visitB;
+        for (const auto& [same, letter] : {std::pair{sameA, 'A'}, std::pair{sameB, 'B'}}) {
+            if (!same) {
+                velkLogUnit::WriteLogTo(
+                    QStringLiteral("地磅%1 读光栅期间车道已变, 本次光栅读数不用").arg(QLatin1Char(letter)),
+                    QStringLiteral("velkRaster"));
+            }
         }
+        takeCurtains(fromPlc, read, sameA, sameB);
+        for (Lane* lane : {&m_core.input, &m_core.output}) {
+            if (lane->leftCurtainState == On) {
+                lane->leftCurtainLatch = On;
+            }
+            if (lane->rightCurtainState == On) {
+                lane->rightCurtainLatch = On;
+            }
+        }
+        const bool finishedA = sameA && m_a.CurtainsAfterWeighing();
+        const bool finishedB = sameB && m_b.CurtainsAfterWeighing();
+        if (finishedA && finishedB) {
+            return;
+        }
+        if (sameA) {
+            m_a.CurtainsWhileWaiting(finishedA);
+        }
+        if (sameB) {
+            m_b.CurtainsWhileWaiting(finishedB);
+        }
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("rasterTimerTimer: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("rasterTimerTimer: unknown error"));
     }
-    const bool finishedA = m_a.CurtainsAfterWeighing();
-    const bool finishedB = m_b.CurtainsAfterWeighing();
-    if (finishedA && finishedB) {
-        return;
-    }
-    m_a.CurtainsWhileWaiting(finishedA);
-    m_b.CurtainsWhileWaiting(finishedB);
 }
 
 void StationControl::CurtainReport() {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace Station {
 
@@ -93,7 +94,11 @@ private:
     void readingFailed(bool testA, bool testB, const QString& message, const QString& commonCode);
     // One failed reading counted, logged and, from the tenth on, the local service checked.
     void countFailure(const QString& message, const QString& commonCode);
-    void readCurtains();
+    bool curtainsFromPlc() const;
+    // The states and latches of this tick, for the lanes whose visit is still the one the tick began with.
+    void takeCurtains(bool fromPlc, bool read, bool sameA, bool sameB);
+    // The rest of a curtain tick once the inputs are known.
+    void finishCurtainTick(bool fromPlc, bool read, quint64 visitA, quint64 visitB);
 
     MainScreenState& m_core;
     StationLinks m_links;
@@ -101,6 +106,8 @@ private:
     LaneControl m_b;
     StationScreen m_screen;
     std::function<void()> m_adoptWaitingSettings;
+    // A curtain read that ends after the station is gone finds this expired.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 
 } // namespace Station

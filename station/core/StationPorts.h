@@ -141,8 +141,11 @@ public:
     virtual ~CurtainPort() = default;
     virtual bool connected() const = 0;
     virtual bool connect(const QString& host) = 0;
-    // Reads the twelve inputs of area "X"; False when the PLC could not be read.
-    virtual bool readInputs() = 0;
+    // Reads the twelve inputs of area "X" without holding up the screen:
+    // `done` runs on the screen's thread once the read has ended (False: the
+    // PLC could not be read), at once or later. False when a read is still
+    // running: nothing is started and `done` is not called.
+    virtual bool readInputs(std::function<void(bool read)> done) = 0;
     // One input of the last read ("X0" … "X13"): "1" or "0".
     virtual QString input(const QString& name) const = 0;
 };

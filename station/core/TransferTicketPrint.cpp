@@ -1,6 +1,7 @@
 #include "station/core/TransferTicketPrint.h"
 
 #include "foundation/velkLogUnit.h"
+#include "station/core/BillTicketPrint.h"
 #include "tickets/TransferTickets.h"
 
 namespace Station {
@@ -41,11 +42,41 @@ QString FlowTicketName(FlowTicket ticket) {
         return QStringLiteral("内转毛重单");
     case FlowTicket::Issue:
         return QStringLiteral("发料过磅单");
+    case FlowTicket::SalesReceipt:
+        return QStringLiteral("销售收料单");
+    case FlowTicket::DeliveryNote:
+        return QStringLiteral("销售提货单");
+    case FlowTicket::StockTransfer:
+        return QStringLiteral("仓库调拨单");
+    case FlowTicket::Recheck:
+        return QStringLiteral("复检过磅单");
+    case FlowTicket::OutsideShipGross:
+        return QStringLiteral("外船毛重单");
+    case FlowTicket::OutsideShip:
+        return QStringLiteral("外船过磅单");
     }
     return {};
 }
 
-bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& r) {
+bool TransferTicketPrint::busy() const {
+    return m_office != nullptr && m_office->busy();
+}
+
+bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& records) {
+    if (m_office == nullptr) {
+        return printNow(ticket, records);
+    }
+    if (m_office->busy()) {
+        velkLogUnit::WriteErrorLog(FlowTicketName(ticket) + QStringLiteral(": ") + OtherTicketPrintingText);
+        if (records.weigh != nullptr) {
+            records.weigh->msg = OtherTicketPrintingText;
+        }
+        return false;
+    }
+    return m_office->PrintBeside([&] { return printNow(ticket, records); });
+}
+
+bool TransferTicketPrint::printNow(FlowTicket ticket, const FlowTicketRecords& r) {
     using namespace TransferTickets;
     const QString printer;
     const auto missing = [ticket] {
@@ -98,6 +129,27 @@ bool TransferTicketPrint::print(FlowTicket ticket, const FlowTicketRecords& r) {
     case FlowTicket::Issue:
         return r.weigh != nullptr && r.inside2 != nullptr
                    ? PT2PrintIssueTicket(kPrintOut, printer, *r.weigh, *r.inside2)
+                   : missing();
+    case FlowTicket::SalesReceipt:
+        return r.weigh != nullptr && r.detail != nullptr ? OVPrintSalesReceipt(kPrintOut, printer, *r.weigh, *r.detail)
+                                                         : missing();
+    case FlowTicket::DeliveryNote:
+        return r.weigh != nullptr && r.detail != nullptr && r.details != nullptr
+                   ? OVPrintDeliveryNote(kPrintOut, printer, *r.weigh, *r.detail, *r.details)
+                   : missing();
+    case FlowTicket::StockTransfer:
+        return r.weigh != nullptr && r.detail != nullptr && r.details != nullptr
+                   ? OVPrintTransferNote(kPrintOut, printer, *r.weigh, *r.detail, *r.details)
+                   : missing();
+    case FlowTicket::Recheck:
+        return r.weigh != nullptr ? OVPrintRecheckTicket(kPrintOut, printer, *r.weigh) : missing();
+    case FlowTicket::OutsideShipGross:
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintOutsideShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
+                   : missing();
+    case FlowTicket::OutsideShip:
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintOutsideShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
                    : missing();
     }
     return missing();

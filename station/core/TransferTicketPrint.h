@@ -35,6 +35,12 @@ enum class FlowTicket {
     InsideShip,
     IssueGross,
     Issue,
+    SalesReceipt,  // 销售收料单 (with the detail line)
+    DeliveryNote,  // 销售提货单 (with the detail line and the details answer)
+    StockTransfer, // 仓库调拨单 (with the detail line and the details answer)
+    Recheck,       // 复检过磅单
+    OutsideShipGross, // 外船毛重单 (with the phase-2 ship line)
+    OutsideShip,      // 外船过磅单 (with the phase-2 ship line)
 };
 
 QString FlowTicketName(FlowTicket ticket);
@@ -50,6 +56,8 @@ struct FlowTicketRecords {
     const TITWhDeliveryDetails* shipLine = nullptr;
     const TPT2WhDeliveryDetails* shipLine2 = nullptr;
     const TPT2WhInsideWeigh* inside2 = nullptr;
+    const TOVBaseWeightDetail* detail = nullptr;
+    const QString* details = nullptr; // the answer of the weighing-detail query
 };
 
 class FlowTicketPort {
@@ -58,12 +66,26 @@ public:
     // True when the ticket was printed; otherwise the printed record's msg
     // holds the reason. A ticket whose records are missing is not printed.
     virtual bool print(FlowTicket ticket, const FlowTicketRecords& records) = 0;
+    // Another ticket is being made: a ticket asked for now is not printed.
+    virtual bool busy() const { return false; }
 };
 
-// The station's ticket routines (TransferTickets), "PrintOut" to the default printer.
+inline const QString OtherTicketPrintingText = QStringLiteral("正在打印其他小票,请稍等后重试");
+
+class BillTicketPrint;
+
+// The station's ticket routines (TransferTickets), "PrintOut" to the default
+// printer, one ticket at a time with the bill tickets of the office when given.
 class TransferTicketPrint final : public FlowTicketPort {
 public:
+    void setOffice(BillTicketPrint* office) { m_office = office; }
     bool print(FlowTicket ticket, const FlowTicketRecords& records) override;
+    bool busy() const override;
+
+private:
+    bool printNow(FlowTicket ticket, const FlowTicketRecords& records);
+
+    BillTicketPrint* m_office = nullptr;
 };
 
 } // namespace Station

@@ -1,6 +1,7 @@
 #include "station/core/VersionUpdate.h"
 
 #include "foundation/velkToolUnit.h"
+#include "platform/app/BackgroundTasks.h"
 #include "platform/http/HttpClient.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QUrl>
 
 #include <mutex>
-#include <thread>
 
 namespace Station {
 
@@ -85,7 +85,7 @@ VersionOffer MakeVersionOffer(const QString& versionText, const QString& appKey,
     return offer;
 }
 
-DownloadResult DownloadPackage(const QString& url, const QString& file) {
+DownloadResult DownloadPackage(const QString& url, const QString& file, const std::atomic<bool>* cancel) {
     const QString address = url.trimmed();
     if (!IsWebAddress(address)) {
         return {DownloadStatus::NotAllowed, QStringLiteral("not an http or https address: ") + address};
@@ -106,6 +106,7 @@ DownloadResult DownloadPackage(const QString& url, const QString& file) {
         request.readTimeoutMs = PackageIdleTimeoutMs;
         request.totalTimeoutMs = 0;
         request.maxAnswerBytes = PackageMaxBytes;
+        request.cancel = cancel;
         QFile::remove(part);
         const HttpResult answer = HttpClient::download(request, part);
         if (!answer.ok()) {
@@ -136,12 +137,13 @@ struct PackageDownload::State {
 };
 
 PackageDownload::PackageDownload(const QString& url, const QString& file) : m_state(std::make_shared<State>()) {
-    // The thread keeps the state alive; it needs nothing else of this object.
-    std::thread([state = m_state, url, file] {
-        DownloadResult r = DownloadPackage(url, file);
+    // The task keeps the state alive; it needs nothing else of this object.
+    // The station's end cancels it, and the package is left unfinished.
+    BackgroundTasks::run([state = m_state, url, file](const std::atomic<bool>& stop) {
+        DownloadResult r = DownloadPackage(url, file, &stop);
         std::lock_guard<std::mutex> guard(state->lock);
         state->result = std::move(r);
-    }).detach();
+    });
 }
 
 PackageDownload::~PackageDownload() = default;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -73,13 +74,14 @@ inline constexpr int PackageIdleTimeoutMs = 30000;
 inline constexpr qint64 PackageMaxBytes = 2LL * 1024 * 1024 * 1024;
 
 // Downloads the address into "<file>.part", which becomes the file only after
-// a complete answer with a 2xx status; blocks until then. Any thread.
-DownloadResult DownloadPackage(const QString& url, const QString& file);
+// a complete answer with a 2xx status; blocks until then, or until `cancel`
+// is set (Failed, no file). Any thread.
+DownloadResult DownloadPackage(const QString& url, const QString& file, const std::atomic<bool>* cancel = nullptr);
 
 // A package download on a thread of its own, so that the lanes run on while
 // it lasts. The owner polls result(); destroying the object does not stop
 // the download, which finishes (or fails) on its own and leaves the package
-// or nothing.
+// or nothing. The station's end (BackgroundTasks::stopAll) cancels it.
 class PackageDownload final {
 public:
     PackageDownload(const QString& url, const QString& file);

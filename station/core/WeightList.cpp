@@ -2,6 +2,7 @@
 
 #include "foundation/JsonUtil.h"
 #include "foundation/NumberFormat.h"
+#include "station/core/BillTicketPrint.h"
 #include "station/core/PlateKeyboard.h"
 
 #include <QUrl>
@@ -283,6 +284,11 @@ QDate DefaultFirstDay(const QString& serverTime, const QString& dateFormat, cons
         day = localToday;
     }
     return day.addDays(-3);
+}
+
+QString ReprintOutcomeText(const QString& arriveNo, bool ok, const QString& reason) {
+    const QString prefix = arriveNo.trimmed() + QLatin1Char(' ');
+    return ok ? prefix + QStringLiteral("补打完成") : prefix + PrintFailedText + QStringLiteral(": ") + reason;
 }
 
 } // namespace Station

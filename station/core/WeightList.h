@@ -26,6 +26,9 @@ inline const QString WeightListFooterCaption = QStringLiteral("合计:");
 inline const QString ReprintQrCodeCaption = QStringLiteral("补打二维码");
 inline const QString ReprintTicketCaption = QStringLiteral("补打称重单");
 inline const QString ReprintFailedText = QStringLiteral("打印失败！");
+// The status bar after a reprint: the entry's serial number and "补打完成", or
+// "打印失败" with the reason.
+QString ReprintOutcomeText(const QString& arriveNo, bool ok, const QString& reason);
 inline const QString DefaultPageSizeText = QStringLiteral("500");
 inline constexpr int DefaultPageSize = 500;
 inline constexpr int ReprintButtonWidth = 120;

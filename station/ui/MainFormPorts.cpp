@@ -200,6 +200,7 @@ Set::Set(TFrmMain_orvane& form)
     : curtains([&form] { return form.plc(); }, *form.plcClient()), scale(form.scaleServicePort()), talk(form, cameras),
       timers(form), devices(form) {
     backend.setBeforeCall([&form] { form.ShowStationState(); });
+    curtains.setAfterRead([&form] { form.ShowStationState(); });
     backend.setFurtherServerSink(form.furtherServers());
 }
 

@@ -10,6 +10,7 @@
 #include "station/ui/UFrmCarKeyboard.h"
 #include "station/ui/UFrmShowImageUrl.h"
 #include "station/ui/UMyUtilsGrid.h"
+#include "station/ui/SlotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -73,17 +76,7 @@ QColor captionColour(CaptionColour colour) {
     return Qt::black;
 }
 
-// No exception leaves a handler.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 } // namespace
 
@@ -111,8 +104,24 @@ TFrmCementWeightList::TFrmCementWeightList(WeightListContext context, QWidget* p
     StatusBar1->setFrameShape(QFrame::StyledPanel);
     root->addWidget(StatusBar1);
 
-    resize(1360, 760);
     FormCreate();
+    fitToStation();
+}
+
+void TFrmCementWeightList::fitToStation() {
+    // The design size, within the station's window (the screen without one),
+    // and never smaller than the controls need to be usable.
+    QSize size(1360, 760);
+    QRect area;
+    if (parentWidget() != nullptr) {
+        area = parentWidget()->window()->geometry();
+    } else if (screen() != nullptr) {
+        area = screen()->availableGeometry();
+    }
+    if (area.isValid()) {
+        size = size.boundedTo(area.size());
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 TFrmCementWeightList::~TFrmCementWeightList() = default;
@@ -138,6 +147,7 @@ void TFrmCementWeightList::buildFilterPanel(QWidget* panel) {
     edt_loadometerName = edit(panel, QStringLiteral("edt_loadometerName"), 120);
     edt_loadometerName->setReadOnly(true);
     BtnLoadometer = button(panel, QStringLiteral("BtnLoadometer"), QStringLiteral("选"));
+    BtnLoadometer->setFixedWidth(44); // one character
     edt_loadometerNo = edit(panel, QStringLiteral("edt_loadometerNo"), 0);
     edt_loadometerNo->hide();
     edt_arriveType = new QComboBox(panel);
@@ -151,7 +161,7 @@ void TFrmCementWeightList::buildFilterPanel(QWidget* panel) {
     BtnCarNo_XG->hide();
     edt_nfcUUid = edit(panel, QStringLiteral("edt_nfcUUid"), 130);
     edt_arriveNo = edit(panel, QStringLiteral("edt_arriveNo"), 130);
-    edt_externalCode = edit(panel, QStringLiteral("edt_externalCode"), 150);
+    edt_externalCode = edit(panel, QStringLiteral("edt_externalCode"), 130);
     ckb1 = new QCheckBox(QStringLiteral("登记"), panel);
     ckb2 = new QCheckBox(QStringLiteral("在场"), panel);
     ckb3 = new QCheckBox(QStringLiteral("离场"), panel);
@@ -166,7 +176,7 @@ void TFrmCementWeightList::buildFilterPanel(QWidget* panel) {
     BtnPrint = button(panel, QStringLiteral("BtnPrint"), QStringLiteral("打印"));
     BtnPrint->hide();
     for (QPushButton* b : {SBtnSearch, SBtnClear, SBtnExit}) {
-        b->setMinimumSize(90, 34);
+        b->setMinimumSize(80, 34);
     }
 
     auto* dates = new QHBoxLayout();
@@ -489,8 +499,16 @@ void TFrmCementWeightList::ReprintRow(int row) {
         TVCarWeightInfo entry;
         UnitKestrom::VCarWeightInfo_init(entry);
         UnitKestrom::VCarWeightInfo_fromJson(entry, parsed.value);
-        // The ticket print reports its own failures; a ticket being made finishes first.
-        m_context.printBillTicket(entry, true, {});
+        // A ticket being made finishes first; the outcome shows here, over the main screen's panel.
+        showStatus(ReprintingText);
+        StatusBar1->repaint();
+        const QString arriveNo = entry.carArriveNo;
+        QPointer<TFrmCementWeightList> self(this);
+        m_context.printBillTicket(entry, true, [self, arriveNo](bool ok, const QString& reason) {
+            if (self) {
+                self->showStatus(ReprintOutcomeText(arriveNo, ok, reason));
+            }
+        });
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("过磅单列表 补打: ") + QString::fromLocal8Bit(e.what()));
         UMyUtils::ShowPromptBox(this, ReprintFailedText, QMessageBox::Warning);

@@ -7,6 +7,7 @@
 // The rules are Station's (WeightList.h).
 
 #include "backend/UnitKestrom.h"
+#include "station/core/BillTicketPrint.h"
 #include "station/core/WeightList.h"
 
 #include <QDialog>
@@ -26,8 +27,10 @@ struct WeightListContext {
     QString tableCodeCarLog = UnitKestrom::TableCodeCarLog;
     bool kioskMode = false;
     QString dateFormat = QStringLiteral("yyyy-MM-dd");
-    // The main screen's PrintBillTicket; one ticket at a time.
-    std::function<void(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done)> printBillTicket;
+    // The main screen's PrintBillTicket; one ticket at a time. done receives
+    // the result and the reason of a failure.
+    std::function<void(const TVCarWeightInfo& entry, bool reprint, Station::BillTicketPrint::Reported done)>
+        printBillTicket;
 };
 
 class TFrmCementWeightList final : public QDialog {
@@ -84,6 +87,7 @@ protected:
 
 private:
     void buildFilterPanel(QWidget* panel);
+    void fitToStation();
     void FormCreate();
     void FormShow();
     void setupGrid();

@@ -447,8 +447,8 @@ void TFrmConfig_carCamera::BtnVoiceClick() {
 
 void TFrmConfig_carCamera::BtnRasterClick() {
     const QString address = edt_rasterIp->text().trimmed();
-    if (!Station::PlcTestAddressUsable(address)) {
-        return;
+    if (!Station::PlcTestAddressUsable(address) || m_plc.reading()) {
+        return; // an address that is not tested, or a test still running
     }
     edt_test->clear();
     for (int curtain = 1; curtain <= 4; ++curtain) {
@@ -460,7 +460,12 @@ void TFrmConfig_carCamera::BtnRasterClick() {
         velkLogUnit::WriteErrorLog(QStringLiteral("光栅测试: ") + m_plc.status() + QLatin1Char(' ') + address);
         return;
     }
-    if (!m_plc.ReadPlcArea(QStringLiteral("X"), 12)) {
+    // Read off the screen's thread; the states are shown when they arrive.
+    m_plc.ReadPlcAreaAsync(QStringLiteral("X"), 12, [this, address](bool read) { showPlcTest(address, read); });
+}
+
+void TFrmConfig_carCamera::showPlcTest(const QString& address, bool read) {
+    if (!read) {
         velkLogUnit::WriteErrorLog(QStringLiteral("光栅测试: 读取失败 ") + address);
         return;
     }

@@ -94,6 +94,8 @@ public:
     void BtnDefaultClick();
     void BtnVoiceClick();
     void BtnRasterClick();
+    // The PLC test's read still runs (its states are shown when it ends).
+    bool plcTestRunning() const { return m_plc.reading(); }
     void BtnLogoTestClick();
     void BtnWebTestClick();
     // The printer picker on a printer field.
@@ -105,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showPlcTest(const QString& address, bool read);
     void FormShow();
     QGroupBox* buildLaneGroup(QWidget* parent, int number);
     void openUrlTest(const QString& caption, const QString& url);

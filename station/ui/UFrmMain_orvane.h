@@ -9,6 +9,7 @@
 #include "devices/UnitPLC_XinJe.h"
 #include "platform/monitorcam/MonitorCameraSdk.h"
 #include "platform/net/TcpClient.h"
+#include "station/core/BillTicketPrint.h"
 #include "station/core/DeviceIdentity.h"
 #include "station/core/MainScreenState.h"
 #include "station/core/StationAdapters.h"
@@ -137,7 +138,7 @@ public:
     std::array<QFrame*, 4> videoPanels{}; // RzPanel_TopLeft, RzPanel_TopMidLeft, RzPanel_TopMidRight, RzPanel_TopRight
     std::array<QFrame*, 4> carPanels{};   // carPanel1 … carPanel4
     std::array<PlatePreview*, 4> carPreviews{}; // the plate cameras' live views, filling carPanel1 … carPanel4
-    std::array<QFrame*, 4> monitorPanels{}; // monitorPanel1 … monitorPanel4
+    std::array<QFrame*, 4> monitorPanels{};     // monitorPanel1 … monitorPanel4
     // The monitor cameras' live video, filling monitorPanel1 … monitorPanel4.
     std::array<MonitorVideoView*, 4> monitorViews{};
     QFrame* RzPanel_Mid = nullptr;
@@ -220,7 +221,7 @@ public:
     void BillWeighLaneB(const QString& arriveType, bool check, std::function<void(bool)> done = {});
     // The ticket of an entry (reprint: with the reprint mark); done receives
     // the result once the ticket is made (after a ticket being made, if any).
-    void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done = {});
+    void PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, Station::BillTicketPrint::Reported done = {});
 
     // Handlers of inputTimer ("aInterval") and outputTimer ("bInterval").
     void inputTimerTimer();
@@ -278,13 +279,13 @@ private:
     void ApplyKioskMode();
 
     // Device and back-end steps of the start that the device layers fill in.
-    void CreatePlc();            // the light-curtain PLC object
-    void StartPlateCameras();    // camera SDK and the six plate cameras; previews go to carPanelN
-    void StoreDeviceCode();      // machineCode into the current device record
-    void CreateMonitorCameras(); // monitor-camera settings and control
-    void ReloadConfiguration();  // lanes cleared, devices connected, back-end loaded, timers started
-    void StopMonitorCameras();   // all monitor-camera channels, on close
-    void ReleaseDevices();       // PLC, monitor cameras, plate cameras and their SDK
+    void CreatePlc();                     // the light-curtain PLC object
+    void StartPlateCameras();             // camera SDK and the six plate cameras; previews go to carPanelN
+    void StoreDeviceCode();               // machineCode into the current device record
+    void CreateMonitorCameras();          // monitor-camera settings and control
+    void ReloadConfiguration();           // lanes cleared, devices connected, back-end loaded, timers started
+    void StopMonitorCameras();            // all monitor-camera channels, on close
+    void ReleaseDevices();                // PLC, monitor cameras, plate cameras and their SDK
     void OnPlateRecognised(int cameraId); // a plate event of the camera with that id
 
     Station::MainScreenState m_core;
@@ -382,6 +383,11 @@ public:
     VersionDialogInput versionDialogInput() const;
     VersionDialogPorts versionDialogPorts();
 
+    // A signal asked the station to end (a service manager's stop, Ctrl+C, a
+    // lost session): it ends as 退出 does once answered, also from inside an
+    // open box.
+    void EndStationOnSignal(const QString& signalName);
+
 private:
     void WireStaffButtons();
     void EndStation();
@@ -427,10 +433,14 @@ public:
     void BtnNFCShipClick();
     // 解绑收料: the card check form.
     void BtnNFCCheckClick();
+    // 外船过磅: the outside-ship form, or the second weighing of an outside ship.
+    void BtnShipOutside2Click();
+    // 重车复磅: the re-weighing of lane A's loaded truck.
+    void BtnRepeatClick();
 
 private:
     struct FlowParts;
-    void WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen);
+    void WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen, Station::BillTicketPrint* office);
     std::shared_ptr<FlowParts> m_flows; // made here, freed where the type is complete
     // ---- end of flows ----
 

@@ -11,31 +11,26 @@
 #include "station/core/LaneWeighing.h"
 #include "station/core/Prompts.h"
 #include "station/core/TransferTicketPrint.h"
+#include "station/ui/SlotGuard.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmNfc.h"
 #include "station/ui/UFrmNfcCheck.h"
 #include "station/ui/UFrmNfcShip.h"
+#include "station/ui/UFrmPelta2_ShipOutside.h"
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <exception>
 
 namespace {
 
-// No exception leaves a button.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 // The hidden flow buttons' place in the list bar.
 constexpr int kFlowButtonWidth = 110;
@@ -63,10 +58,12 @@ struct TFrmMain_orvane::FlowParts {
     std::unique_ptr<flows::LaneAFlows> laneA;
 };
 
-void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen) {
+void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingScreenPort& screen,
+                                Station::BillTicketPrint* office) {
     if (!m_flows) {
         m_flows = std::make_shared<FlowParts>();
     }
+    m_flows->tickets.setOffice(office);
     flows::FlowPorts ports;
     ports.tickets = &m_flows->tickets;
     ports.screen = &screen;
@@ -84,6 +81,19 @@ void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingS
             Qt::UniqueConnection);
     connect(BtnNFCShip, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCShipClick, Qt::UniqueConnection);
     connect(BtnNFCCheck, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCCheckClick, Qt::UniqueConnection);
+    connect(BtnShipOutside2, &QPushButton::clicked, this, &TFrmMain_orvane::BtnShipOutside2Click,
+            Qt::UniqueConnection);
+    connect(BtnRepeat, &QPushButton::clicked, this, &TFrmMain_orvane::BtnRepeatClick, Qt::UniqueConnection);
+    flows::LaneAFlows* f = m_flows->laneA.get();
+    f->openShipOutsideForm = [this, f](const QString& plate, const QString& caption) {
+        TFrmPelta2_ShipOutside form(
+            [f](TOVBaseWeight& weigh, TPT2WhDeliver& deliver) { return f->ShipOutsideGrossLaneA(weigh, deliver); },
+            this);
+        form.edt_carNo->setText(plate);
+        form.lbl_inputPlate->setText(caption);
+        form.exec();
+        return form.weighDone();
+    };
 }
 
 flows::LaneAFlows* TFrmMain_orvane::laneAFlows() {
@@ -187,8 +197,14 @@ void TFrmMain_orvane::BtnNFCClick() {
             return;
         }
         if (UnitOrvane::OVConfig_enableNFCMaterialCar.configName == QLatin1String("1")) {
-            // The material card form is not part of this station yet.
-            AnnounceLane(QStringLiteral("内转物料刷卡流程尚未开通,请联系现场人员"), Station::AnnounceBothLanes);
+            TFrmNFCMaterialCar form(*f, *talk, this);
+            form.edt_carNo->setText(lane.admittedPlate);
+            form.lbl_inputPlate->setText(lane.phase);
+            form.exec();
+            if (form.weighDone()) {
+                velkLogUnit::WriteLogTo(QStringLiteral("内转物料刷卡过磅完成 车号:") + plate,
+                                        QStringLiteral("cardWeighLaneA"));
+            }
         } else {
             TFrmNFC form(*f, *talk, this);
             form.setPlate(plate);
@@ -286,4 +302,40 @@ void TFrmMain_orvane::BtnNFCCheckClick() {
     });
     BtnNFCCheck->setVisible(true);
     BtnNFCCheck->repaint();
+}
+
+void TFrmMain_orvane::BtnShipOutside2Click() {
+    flows::LaneAFlows* f = laneAFlows();
+    const Station::Lane& lane = m_core.input;
+    if (f == nullptr || lane.phase.trimmed() == Station::PhaseDone) {
+        return;
+    }
+    if (lane.admittedPlate.trimmed().isEmpty()) {
+        AnnounceLane(QStringLiteral("未识别到车牌号,无法外船过磅"), Station::AnnounceBothLanes);
+        return;
+    }
+    BtnShipOutside2->setVisible(false);
+    BtnShipOutside2->setEnabled(false);
+    BtnShipOutside2->repaint();
+    bool done = false;
+    guarded("BtnShipOutside2Click", [f, &done] { done = f->ShipOutsideLaneA(QString(), true); });
+    // After a refusal the button comes back a moment later, so a second touch
+    // is not taken for a new one.
+    QTimer::singleShot(done ? 0 : 100, BtnShipOutside2, [button = BtnShipOutside2] {
+        button->setVisible(true);
+        button->setEnabled(true);
+        button->repaint();
+    });
+}
+
+void TFrmMain_orvane::BtnRepeatClick() {
+    flows::LaneAFlows* f = laneAFlows();
+    if (f == nullptr || m_core.input.phase.trimmed() == Station::PhaseDone) {
+        return;
+    }
+    BtnRepeat->setVisible(false);
+    BtnRepeat->repaint();
+    guarded("BtnRepeatClick", [this, f] { f->RepeatWeighLaneA(m_core.arriveTypeCarRepeat, QString(), true); });
+    BtnRepeat->setVisible(true);
+    BtnRepeat->repaint();
 }

@@ -9,7 +9,9 @@
 #include "station/ui/UFrmCementWeightList.h"
 #include "station/ui/UFrmMain_orvane.h"
 #include "station/ui/UFrmVersion.h"
+#include "station/ui/SlotGuard.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,17 +22,7 @@
 
 namespace {
 
-// No exception leaves a button.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 // Calls back on a double-click of the watched widget.
 class DoubleClickFilter final : public QObject {
@@ -64,6 +56,14 @@ void TFrmMain_orvane::WireStaffButtons() {
 void TFrmMain_orvane::EndStation() {
     setCanClose(true);
     close();
+}
+
+void TFrmMain_orvane::EndStationOnSignal(const QString& signalName) {
+    velkLogUnit::WriteDebugLog(QStringLiteral("收到结束信号 ") + signalName + QStringLiteral(",软件退出"));
+    EndStation();
+    // Every event loop ends, those of open boxes too: a box waiting for an
+    // answer would otherwise keep the station up until it is killed.
+    QCoreApplication::exit(0);
 }
 
 void TFrmMain_orvane::BtnCloseClick() {
@@ -129,7 +129,8 @@ WeightListContext TFrmMain_orvane::weightListContext() {
     context.tableCodeCarLog = m_core.tableCodeCarLog;
     context.kioskMode = m_core.kioskMode;
     context.dateFormat = m_core.fmtSettings.shortDateFormat;
-    context.printBillTicket = [this](const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done) {
+    context.printBillTicket = [this](const TVCarWeightInfo& entry, bool reprint,
+                                     Station::BillTicketPrint::Reported done) {
         PrintBillTicket(entry, reprint, std::move(done));
     };
     return context;

@@ -10,6 +10,7 @@
 #include "station/core/LaneControl.h"
 #include "station/core/LaneWeighing.h"
 #include "station/ui/WeighingPortsReal.h"
+#include "station/ui/SlotGuard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,17 +21,7 @@
 
 namespace {
 
-// No exception leaves a timer or a button.
-template <typename F> void guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QString::fromLatin1(where) + QStringLiteral(": unknown error"));
-    }
-}
+using StationUi::guarded;
 
 } // namespace
 
@@ -101,7 +92,7 @@ void TFrmMain_orvane::WireWeighing(Station::LaneControl& laneA, Station::LaneCon
     const Station::WeighingPorts weighingPorts{&parts.snapshots, &parts.screen, parts.print.get()};
     parts.lanes[0] = std::make_unique<Station::LaneWeighing>(laneA, weighingPorts);
     parts.lanes[1] = std::make_unique<Station::LaneWeighing>(laneB, weighingPorts);
-    WireFlows(*parts.lanes[0], parts.screen);
+    WireFlows(*parts.lanes[0], parts.screen, parts.print.get());
 
     connect(BtnWeightA, &QPushButton::clicked, this, &TFrmMain_orvane::BtnWeightAClick, Qt::UniqueConnection);
     connect(BtnWeightB, &QPushButton::clicked, this, &TFrmMain_orvane::BtnWeightBClick, Qt::UniqueConnection);
@@ -184,14 +175,16 @@ void TFrmMain_orvane::BillWeighLaneB(const QString& arriveType, bool check, std:
     }
 }
 
-void TFrmMain_orvane::PrintBillTicket(const TVCarWeightInfo& entry, bool reprint, std::function<void(bool)> done) {
+void TFrmMain_orvane::PrintBillTicket(const TVCarWeightInfo& entry, bool reprint,
+                                      Station::BillTicketPrint::Reported done) {
     if (m_weighing && m_weighing->print) {
-        m_weighing->print->Print(entry, reprint, std::move(done));
+        m_weighing->print->PrintReported(entry, reprint, std::move(done));
         return;
     }
-    velkLogUnit::WriteErrorLog(QStringLiteral("PrintBillTicket: the ticket print is not wired"));
+    const QString reason = QStringLiteral("PrintBillTicket: the ticket print is not wired");
+    velkLogUnit::WriteErrorLog(reason);
     if (done) {
-        done(false);
+        done(false, reason);
     }
 }
 

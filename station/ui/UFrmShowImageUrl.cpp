@@ -1,13 +1,15 @@
 #include "station/ui/UFrmShowImageUrl.h"
 
 #include "foundation/velkLogUnit.h"
+#include "platform/image/ImageCodec.h"
 #include "station/ui/StationFont.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <cmath>
 
@@ -84,22 +86,57 @@ void TFrmShowImageUrl::showEvent(QShowEvent* event) {
     }
 }
 
+TFrmShowImageUrl::~TFrmShowImageUrl() {
+    for (const BackgroundTasks::StopFlag& stop : m_fetches) {
+        stop->store(true);
+    }
+}
+
 void TFrmShowImageUrl::FormShow() {
-    // After the window has been drawn: each picture may have to be fetched first.
-    QTimer::singleShot(0, this, [this] { loadPictures(); });
+    if (!m_started) {
+        m_started = true;
+        loadPictures();
+    }
 }
 
 void TFrmShowImageUrl::loadPictures() {
     const std::array<QString, 4> urls{arriveImageUrl1, arriveImageUrl2, leaveImageUrl1, leaveImageUrl2};
+    const QPointer<TFrmShowImageUrl> window(this);
+    const QString prefix = urlPrefix;
     for (int i = 0; i < 4; ++i) {
         if (urls[i].trimmed().isEmpty()) {
             continue;
         }
-        if (!velkToolUnit_image::ShowImageFromUrl(images[i], urls[i], urlPrefix)) {
-            velkLogUnit::WriteLogTo(QStringLiteral("图片未能显示: ") + urls[i], QStringLiteral("ShowImageUrl"));
-        }
+        ++m_pending;
+        const QString url = urls[i];
+        m_fetches.push_back(BackgroundTasks::run([window, i, url, prefix](const std::atomic<bool>& stop) {
+            QImage picture;
+            QByteArray bytes;
+            if (velkToolUnit_image::PictureFromUrl(url, prefix, bytes, &stop)) {
+                picture = ImageCodec::decode(bytes).image;
+            }
+            // The answer reaches the window only while it is open.
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, i, url, picture] {
+                    if (window) {
+                        window->pictureArrived(i, url, picture);
+                    }
+                },
+                Qt::QueuedConnection);
+        }));
     }
-    m_loaded = true;
+    m_loaded = m_pending == 0;
+}
+
+void TFrmShowImageUrl::pictureArrived(int index, const QString& url, const QImage& picture) {
+    if (picture.isNull()) {
+        images[index]->clearPicture();
+        velkLogUnit::WriteLogTo(QStringLiteral("图片未能显示: ") + url, QStringLiteral("ShowImageUrl"));
+    } else {
+        images[index]->showPicture(picture);
+    }
+    m_loaded = --m_pending == 0;
 }
 
 void TFrmShowImageUrl::resizeEvent(QResizeEvent* event) {

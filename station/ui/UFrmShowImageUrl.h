@@ -2,16 +2,20 @@
 // The picture viewer of the weight list: the two pictures of a truck's first
 // weighing ("  进场图片") above the two of its second weighing ("  出场图片"),
 // each stretched to its panel. The opener sets the five texts before showing;
-// the pictures come through the picture cache (ShowImageFromUrl) once the
-// window is up. An address that gives no picture leaves its panel empty.
+// the pictures come through the picture cache once the window is up, each
+// fetched beside the event loop (a slow picture host holds neither the window
+// nor the lanes) and shown as it arrives. An address that gives no picture
+// leaves its panel empty; closing the window gives up what is still coming.
 
 #include "foundation/velkToolUnit_image.h"
+#include "platform/app/BackgroundTasks.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -36,6 +40,7 @@ class TFrmShowImageUrl final : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmShowImageUrl(QWidget* parent = nullptr);
+    ~TFrmShowImageUrl() override;
 
     QString urlPrefix; // stripped from the addresses to name their cache files
     QString arriveImageUrl1;
@@ -50,7 +55,7 @@ public:
     std::array<QFrame*, 4> imagePanels{};      // the panels of Image1 … Image4
     std::array<StretchedPicture*, 4> images{}; // Image1 … Image4
 
-    // The pictures were loaded (after showing).
+    // Every picture has arrived or failed (after showing).
     bool picturesLoaded() const { return m_loaded; }
 
 protected:
@@ -60,7 +65,11 @@ protected:
 private:
     void FormShow();
     void loadPictures();
+    void pictureArrived(int index, const QString& url, const QImage& picture);
     void leavePanelResize();
 
+    bool m_started = false;
     bool m_loaded = false;
+    int m_pending = 0;
+    std::vector<BackgroundTasks::StopFlag> m_fetches;
 };

@@ -1,6 +1,7 @@
 #include "station/ui/UFrmUrlTest.h"
 
 #include "foundation/velkLogUnit.h"
+#include "platform/app/BackgroundTasks.h"
 #include "platform/http/HttpClient.h"
 #include "station/ui/StationFont.h"
 
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -101,9 +101,11 @@ void TFrmUrlTest::FormShow() {
     request.maxAnswerBytes = MaxPageBytes;
     // The fetch runs on a thread of its own and never waits for the window, nor the window for it:
     // closing the window while an address is slow must not hold the screen (and the lanes) for
-    // the fetch's time-outs. The answer reaches the window only if it is still open.
+    // the fetch's time-outs. The answer reaches the window only if it is still open; the
+    // station's end cancels the fetch.
     QPointer<TFrmUrlTest> window(this);
-    std::thread([window, request] {
+    BackgroundTasks::run([window, request](const std::atomic<bool>& stop) mutable {
+        request.cancel = &stop;
         HttpResult result = HttpClient::get(request);
         QMetaObject::invokeMethod(
             qApp,
@@ -113,7 +115,7 @@ void TFrmUrlTest::FormShow() {
                 }
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void TFrmUrlTest::showPage(const HttpResult& result) {

@@ -3,8 +3,8 @@
 // client and shows what came back, a picture or the page's text. Nothing the
 // page names is loaded and nothing in it runs. The fetch runs beside the
 // event loop, so the lanes keep running while a slow address answers; it is
-// bounded by its time-outs, and closing the window waits for it at most that
-// long.
+// bounded by its time-outs, closing the window does not wait for it, and the
+// station's end cancels it.
 
 #include <QDialog>
 

@@ -65,7 +65,9 @@ protected:
         settings.IfShowMainCode = false;
         MonitorCam::LinkSdkOptions sdkOptions;
         sdkOptions.reconnectDelayMs = 50;
-        control = std::make_unique<THDCameraControl>(std::make_unique<MonitorCam::LinkSdk>(sdkOptions), &settings);
+        auto linkSdk = std::make_unique<MonitorCam::LinkSdk>(sdkOptions);
+        sdk = linkSdk.get();
+        control = std::make_unique<THDCameraControl>(std::move(linkSdk), &settings);
         control->SetDisplay(1, &surface);
     }
     void TearDown() override {
@@ -78,6 +80,7 @@ protected:
     Sim::MonitorCameraSim::Options options;
     HDFileOperate::THDCamerasData settings;
     std::unique_ptr<Sim::MonitorCameraSim> sim;
+    MonitorCam::LinkSdk* sdk = nullptr; // owned by the control
     CountingSurface surface;
     std::unique_ptr<THDCameraControl> control;
 };
@@ -174,6 +177,31 @@ TEST_F(MonitorCameraLinkTest, DestroyingTheControlDuringAPlayThatIsNeverAnswered
     // The callback returned before the control was gone: its failure is logged.
     EXPECT_TRUE(hdLog().contains(QStringLiteral("[E]StatusEventCallBack：1-live stream refused: stopped")))
         << hdLog().toStdString();
+}
+
+// A camera that logs in, never answers "play" and keeps reporting: while the
+// ready callback waits for the play, its status events do not pile up.
+TEST_F(MonitorCameraLinkTest, StatusFloodWhileAPlayIsNeverAnsweredStaysWithinABound) {
+    sim->setUnanswered(QStringLiteral("play"));
+    control->InitHDCameraChannels(0);
+    ASSERT_TRUE(sim->server().waitForRequests(QStringLiteral("play"), 1, 5000));
+    const auto status = [](int code) {
+        return QJsonObject{{QStringLiteral("event"), QStringLiteral("status")}, {QStringLiteral("code"), code}};
+    };
+    for (int i = 0; i < 500; ++i) {
+        sim->server().pushEvent(status(i % 2 == 0 ? MonitorCam::StatusLost : MonitorCam::StatusReady));
+    }
+    for (int code = 10; code < 30; ++code) {
+        sim->server().pushEvent(status(code));
+    }
+    // The link keeps the newest events, so the distinct codes at the end reach the layer.
+    ASSERT_TRUE(eventually([&] { return sdk->dispatchQueue().statusDropped >= 1; }));
+    const MonitorCam::DispatchStats d = sdk->dispatchQueue();
+    EXPECT_LE(d.peakStatusWaiting, MonitorCam::LinkSdkOptions().maxQueuedStatus);
+    EXPECT_GE(d.statusCoalesced, 1u);
+    EXPECT_TRUE(eventually([&] {
+        return hdLog().contains(QStringLiteral("status events pile up, the oldest dropped"));
+    })) << hdLog().toStdString();
 }
 
 // Numbers of a camera that do not fit their integer are bad messages: the

@@ -2,6 +2,7 @@
 
 #include "PlateCameraFixture.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/platecam/CameraLink.h"
 #include "platform/text/Gbk.h"
 #include "sim/lib/PlateCameraSim.h"
@@ -44,6 +45,8 @@ protected:
         CarnoCamera1->targetWindow = &target;
         ASSERT_TRUE(sim.server().waitForClients(1, 2000));
         ASSERT_TRUE(waitUntilOnline(CarnoCamera1));
+        // On line, the camera shows the date on its screen.
+        ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), 1, 2000));
         sim.server().clearRequests();
     }
     void TearDown() override {
@@ -157,6 +160,29 @@ TEST_F(PlateCameraLinkTest, ACameraSwitchedOnLaterComesOnLineAndCallsFailUntilTh
     EXPECT_TRUE(CarnoCamera11->OpenCameraGate());
     EXPECT_EQ(later.gateRequests(), 1);
     CarnoCamera11->CloseCamera();
+}
+
+// A camera that comes up after the station, and again after it was lost,
+// shows today's date on the first line of its screen.
+TEST_F(PlateCameraLinkTest, ACameraThatComesOnLineGetsTodaysDateEachTime) {
+    Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(8, 0)); });
+    const QByteArray date = BuildLedFrame(QStringLiteral("2026-12-15"), LedParamCommand, 0);
+    quint16 port = 0;
+    {
+        Sim::PlateCameraSim probe;
+        ASSERT_TRUE(probe.start());
+        port = probe.port();
+    } // nothing listens there now
+    ASSERT_TRUE(CarnoCamera11->OpenCamera(QStringLiteral("127.0.0.1:%1").arg(port), nullptr));
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        Sim::PlateCameraSim later(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(later.start());
+        ASSERT_TRUE(later.server().waitForRequests(QStringLiteral("serial"), 1, 5000));
+        EXPECT_EQ(later.serialReceived(), QList<QByteArray>{date});
+    } // switched off again after each
+    CarnoCamera11->CloseCamera();
+    Clock::setForTests({});
 }
 
 // A camera that floods big plate events and frames and answers no request:

@@ -33,9 +33,12 @@ TEST(PlateCameraStation, TheMainScreenOwnsTheCamerasAndShowsTheirViews) {
         processUntil([&] { return !form->carPreviews[0]->picture().isNull() && !CarnoCamera1->eventPlate.isEmpty(); }));
     EXPECT_EQ(form->carPreviews[0]->parentWidget(), static_cast<QWidget*>(form->carPanels[0]));
     // Voice and screen text go out without waiting: they may land after the plate.
-    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), 1, 2000));
+    // The camera's screen got the date when it came on line, then the plate.
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), 2, 2000));
     EXPECT_EQ(sim.voiceReceived(), QStringList{QStringLiteral("121,76,1,2,3,4,5,32")});
-    EXPECT_EQ(sim.serialReceived().value(0), Gbk::encode(QStringLiteral("闽A12345 已入场")));
+    EXPECT_TRUE(sim.serialReceived().contains(Gbk::encode(QStringLiteral("闽A12345 已入场"))));
+    EXPECT_TRUE(sim.serialReceived().contains(
+        BuildLedFrame(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0)));
 
     form.reset(); // frees the cameras and closes their links
     EXPECT_EQ(CarnoCamera1, nullptr);

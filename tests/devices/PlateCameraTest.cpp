@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <thread>
+
 using namespace UnitCarnoCamera;
 using namespace PlateCameraTesting;
 
@@ -172,6 +174,63 @@ TEST_F(PlateCameraTest, TriggeredCapture) {
     sdk->triggerResult = 0;
     EXPECT_FALSE(CarnoCamera1->TriggerCapture());
     EXPECT_EQ(CarnoCamera1->triggerPlate, QByteArray(PlateSize, '\0'));
+}
+
+// A camera that floods plate events while the screen is held up: what waits
+// for the screen stays within the caps, the newest events arrive in order and
+// the drop is logged with its count; a burst within the caps arrives whole.
+TEST_F(PlateCameraTest, FloodWhileTheScreenIsHeldUpStaysWithinTheCaps) {
+    const bool debug = velkLogUnit::LogDebugEnabled();
+    velkLogUnit::SetLogDebugEnabled(true); // the camera log is a debug log
+    QFile::remove(velkLogUnit::NamedLogPath(QStringLiteral("velkCamera")));
+    ASSERT_TRUE(CarnoCamera1->OpenCamera(QStringLiteral("10.0.0.1"), nullptr));
+    RecordingTarget target;
+    CarnoCamera1->targetWindow = &target;
+    const auto flood = [&](int first, int count, qsizetype pictureBytes) {
+        std::thread sdkThread([&] {
+            for (int i = first; i < first + count; ++i) {
+                PlateCamera::PlateEvent e = plateEvent(QStringLiteral("闽A%1").arg(10000 + i));
+                e.picture = e.closeUp = QByteArray(pictureBytes, 'p');
+                sdk->firePlate(QStringLiteral("10.0.0.1"), e);
+            }
+        });
+        sdkThread.join();
+    };
+    const auto plate = [](int i) { return Gbk::encode(QStringLiteral("闽A%1").arg(10000 + i)); };
+
+    flood(0, 10, 1000); // a burst: all of it arrives
+    ASSERT_TRUE(processUntil([&] { return target.received.size() == 10; }));
+    EXPECT_EQ(CarnoCamera1->waitingEvents().dropped, 0u);
+
+    target.received.clear();
+    flood(10, 500, 1000);
+    TCarnoCamera::WaitingEvents w = CarnoCamera1->waitingEvents();
+    EXPECT_EQ(w.waiting, MaxWaitingEvents);
+    EXPECT_EQ(w.dropped, 500u - MaxWaitingEvents);
+    ASSERT_TRUE(processUntil([&] { return target.received.size() == size_t(MaxWaitingEvents); }));
+    for (int k = 0; k < MaxWaitingEvents; ++k) {
+        EXPECT_EQ(target.received[k].plate, plate(510 - MaxWaitingEvents + k));
+    }
+
+    // Full-size pictures: the byte cap holds.
+    target.received.clear();
+    flood(600, 60, PictureSize);
+    w = CarnoCamera1->waitingEvents();
+    EXPECT_LE(w.peakBytes, MaxWaitingBytes);
+    EXPECT_LT(w.waiting, MaxWaitingEvents);
+    ASSERT_TRUE(processUntil([&] { return !target.received.empty() && target.received.back().plate == plate(659); }));
+    EXPECT_EQ(target.received.size(), size_t(w.waiting));
+    EXPECT_EQ(CarnoCamera1->waitingEvents().waiting, 0);
+    EXPECT_EQ(CarnoCamera1->waitingEvents().bytes, 0);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(); // calls for events dropped meanwhile find nothing
+    }
+    EXPECT_EQ(target.received.size(), size_t(w.waiting));
+
+    const QString log = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("velkCamera")));
+    velkLogUnit::SetLogDebugEnabled(debug);
+    EXPECT_TRUE(log.contains(QStringLiteral("摄像头1 车牌事件等候过多, 最早的已丢弃 (共丢弃1个"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("(共丢弃400个"))) << log.toStdString();
 }
 
 // Messages still queued when the cameras are freed never reach the target.

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +30,65 @@ int refusedPort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
+// A PLC on loopback that answers every request with the same bytes.
+class ScriptedPlc final {
+public:
+    explicit ScriptedPlc(QByteArray reply) : m_reply(std::move(reply)) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        ::listen(m_listen, 4);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ScriptedPlc() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+    int requests() const { return m_requests.load(); }
+
+private:
+    bool ready(int fd) const {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 20) > 0;
+    }
+    void run() {
+        while (!m_stop) {
+            if (!ready(m_listen)) {
+                continue;
+            }
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            char request[12];
+            while (!m_stop && fd >= 0) {
+                if (!ready(fd)) {
+                    continue;
+                }
+                if (::recv(fd, request, sizeof(request), MSG_WAITALL) != sizeof(request)) {
+                    break; // the station closed the connection
+                }
+                ++m_requests;
+                ::send(fd, m_reply.constData(), static_cast<size_t>(m_reply.size()), MSG_NOSIGNAL);
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+
+    QByteArray m_reply;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
 
 class PlcTest : public ::testing::Test {
 protected:
@@ -104,6 +167,35 @@ TEST_F(PlcTest, SilentPlcFailsWithinTheBound) {
     EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(plc.bits(), "");
     EXPECT_TRUE(plc.connected()); // the device check reconnects only a cleared flag
+}
+
+// Replies to a read of 12 coils whose length, byte count or unit does not fit
+// the request are failed tries; their filler bytes never become inputs.
+TEST(Plc, RepliesThatDoNotFitTheRequestAreFailedTries) {
+    const struct {
+        const char* what;
+        const char* reply; // hexadecimal
+        bool read;
+    } cases[] = {
+        {"fitting reply", "000000000005000102050a", true},
+        {"length word 0xFFFF", "00000000ffff000102050a", false},
+        {"byte count 255", "0000000000050001ff050a", false},
+        {"byte count 1 for 12 coils", "000000000005000101050a", false},
+        {"shorter frame, its length word and byte count agreeing", "00000000000400010105", false},
+        {"length word of a shorter frame", "000000000004000102050a", false},
+        {"another unit", "000000000005070102050a", false},
+        {"another transaction", "000100000005000102050a", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedPlc peer(QByteArray::fromHex(c.reply));
+        TcpClient client;
+        TPLC_XinJe plc;
+        plc.setPort(peer.port());
+        ASSERT_TRUE(plc.ConnectPlc(&client, "127.0.0.1", 0)) << c.what;
+        EXPECT_EQ(plc.ReadPlcArea("X", 12), c.read) << c.what;
+        EXPECT_EQ(plc.bits(), c.read ? "101000000101" : "") << c.what;
+        EXPECT_EQ(peer.requests(), c.read ? 1 : 3) << c.what;
+    }
 }
 
 TEST(Plc, RefusedPortIsOfflineWithTheReason) {

@@ -1,5 +1,6 @@
 #include "tests/e2e/SiteFixture.h"
 
+#include "platform/process/Processes.h"
 #include "sim/lib/CupsPdfServer.h"
 #include "sim/lib/PlateCameraSim.h"
 #include "sim/lib/PlcSim.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <iostream>
@@ -133,4 +135,14 @@ bool SiteFixture::waitForTickets(int count, int timeoutMs) {
 
 QStringList SiteFixture::ticketFiles() {
     return m_site->printer() != nullptr ? m_site->printer()->pdfFiles() : QStringList();
+}
+
+QString SiteFixture::officeProfileArgument() const {
+    return QStringLiteral("-env:UserInstallation=") +
+           QUrl::fromLocalFile(m_site->folder() + QStringLiteral("/office-profile")).toString(QUrl::FullyEncoded);
+}
+
+std::vector<qint64> SiteFixture::offices() const {
+    return Processes::findWithArgument({QStringLiteral("soffice.bin"), QStringLiteral("oosplash")},
+                                       officeProfileArgument());
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class SiteFixture : public ::testing::Test {
 protected:
@@ -63,6 +64,10 @@ protected:
     int printedTickets();
     bool waitForTickets(int count, int timeoutMs = StepTimeoutMs);
     QStringList ticketFiles();
+
+    // The running processes of the office on the station's own profile.
+    std::vector<qint64> offices() const;
+    QString officeProfileArgument() const;
 
     // The last lines the site reported, for failure messages.
     QString recentLines(int count = 120) const;

@@ -7,6 +7,10 @@
 #include "tests/e2e/SiteFixture.h"
 
 #include <QDirIterator>
+#include <QProcess>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -109,6 +113,42 @@ TEST_F(StationRun, StartsAgainstTheSiteAndStopsCleanly) {
 
     EXPECT_TRUE(site().stopStation()) << "the station did not end when asked";
     EXPECT_FALSE(site().stationRunning());
+}
+
+// The office that prints the tickets lives no longer than the station: an
+// office that an earlier run left on the station's profile is ended at start,
+// SIGTERM ends the station the orderly way and its office with it, and so does
+// killing the station.
+TEST_F(StationRun, TheOfficeEndsWithTheStation) {
+    const QStringList leftArguments{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                    QStringLiteral("--nologo"), officeProfileArgument(),
+                                    QStringLiteral("--accept=pipe,name=ws_left_%1;urp;").arg(::getpid())};
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("/usr/lib/libreoffice/program/soffice"), leftArguments));
+    // Its starter and the office itself.
+    ASSERT_TRUE(waitFor([&] { return offices().size() >= 2; })) << "the earlier office did not start";
+    const std::vector<qint64> left = offices();
+
+    ASSERT_TRUE(startStation());
+    const auto ownOfficeOnly = [&] {
+        const std::vector<qint64> now = offices();
+        return now.size() >= 2 && std::none_of(now.begin(), now.end(), [&](qint64 pid) {
+                   return std::find(left.begin(), left.end(), pid) != left.end();
+               });
+    };
+    ASSERT_TRUE(waitFor(ownOfficeOnly)) << "the earlier office still runs, or the station started none";
+
+    const auto station = static_cast<pid_t>(site().station().processId());
+    ASSERT_EQ(::kill(station, SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return !site().stationRunning(); }));
+    EXPECT_EQ(site().station().exitStatus(), QProcess::NormalExit) << "SIGTERM ended it on the spot";
+    EXPECT_EQ(site().station().exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return offices().empty(); }, 10000)) << "the office outlived the station";
+
+    ASSERT_TRUE(startStation());
+    ASSERT_TRUE(waitFor([&] { return offices().size() >= 2; })) << "the station started no office";
+    ASSERT_EQ(::kill(static_cast<pid_t>(site().station().processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !site().stationRunning(); }));
+    EXPECT_TRUE(waitFor([&] { return offices().empty(); }, 10000)) << "the office outlived the killed station";
 }
 
 // The whole road of two trucks at once: a purchase (loaded in, empty out) on

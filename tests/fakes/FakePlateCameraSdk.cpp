@@ -81,6 +81,31 @@ int FakePlateCameraSdk::trigger(PlateCamera::Handle handle, std::span<char> plat
     return triggerResult;
 }
 
+void FakePlateCameraSdk::setStatusCallback(PlateCamera::StatusCallback callback) {
+    std::lock_guard lock(m_mutex);
+    m_status = callback;
+}
+
+bool FakePlateCameraSdk::fireStatus(const QString& ip, bool online) {
+    PlateCamera::StatusCallback status = nullptr;
+    PlateCamera::Handle handle = 0;
+    void* user = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(m_open.begin(), m_open.end(), [&](const auto& kv) { return kv.second.ip == ip; });
+        if (it == m_open.end()) {
+            return false;
+        }
+        status = m_status;
+        handle = it->first;
+        user = it->second.user;
+    }
+    if (status) {
+        status(user, handle, online);
+    }
+    return true;
+}
+
 bool FakePlateCameraSdk::firePlate(const QString& ip, const PlateCamera::PlateEvent& event) {
     Camera camera;
     {

@@ -44,6 +44,7 @@ public:
     PlateCamera::Handle openPreview(const QString& ip, PlateCamera::PreviewTarget* preview,
                                     PlateCamera::PlateCallback callback, void* user) override;
     void close(PlateCamera::Handle handle) override;
+    void setStatusCallback(PlateCamera::StatusCallback callback) override;
     int getStatus(PlateCamera::Handle handle) override;
     int openGate(PlateCamera::Handle handle) override;
     int transSerialPort(PlateCamera::Handle handle, const QByteArray& bytes) override;
@@ -56,6 +57,8 @@ public:
     // Calls the plate callback of the camera opened on `ip`, on this thread;
     // false when no camera is open there.
     bool firePlate(const QString& ip, const PlateCamera::PlateEvent& event);
+    // Calls the status callback for the camera opened on `ip`, on this thread.
+    bool fireStatus(const QString& ip, bool online);
 
     QList<Call> calls() const;
     QList<Call> calls(const QString& name) const;
@@ -70,6 +73,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<PlateCamera::Handle, Camera> m_open;
     PlateCamera::Handle m_next = 0;
+    PlateCamera::StatusCallback m_status = nullptr;
     QList<Call> m_calls;
     int m_init = 0;
     int m_fini = 0;

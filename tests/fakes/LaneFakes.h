@@ -196,6 +196,9 @@ public:
     std::map<QString, QString> inputs; // "X1" -> "1"
     QStringList connects;
     int reads = 0;
+    // Held reads end only when the test says so (finishRead), as a slow PLC's would.
+    bool hold = false;
+    std::function<void(bool)> pending;
 
     bool connected() const override { return isConnected; }
     bool connect(const QString& host) override {
@@ -203,9 +206,25 @@ public:
         isConnected = true;
         return true;
     }
-    bool readInputs() override {
+    bool readInputs(std::function<void(bool)> done) override {
+        if (pending) {
+            return false;
+        }
         ++reads;
-        return readable;
+        if (hold) {
+            pending = std::move(done);
+        } else {
+            done(readable);
+        }
+        return true;
+    }
+    // Ends a held read with the inputs as they stand now.
+    void finishRead() {
+        auto done = std::move(pending);
+        pending = nullptr;
+        if (done) {
+            done(readable);
+        }
     }
     QString input(const QString& name) const override;
 };

@@ -95,83 +95,85 @@ WeighingRecordStore::WeighingRecordStore(FakeHttpServer& server) : m_state(std::
     };
 
     server.on(kSave, route(kSave, [](State& s, const Json& b) {
-        ++s.saves;
-        Record r;
-        for (const char* k : {"carNo", "arriveSerial", "arriveType", "arriveImage", "loadometerNo1", "loadometerName1",
-                              "nfcId", "nfcUuid", "note", "tFlag", "leaveSerial", "leaveWeighAmount", "leaveImage",
-                              "loadometerNo2", "loadometerName2"}) {
-            r[k] = text(b, k);
-        }
-        r["arriveWeighAmount"] = text(b, "arriveweighAmount");
-        const std::string n = std::to_string(s.nextId++);
-        r["id"] = "W" + n;
-        r["arriveNo"] = "A" + n;
-        r["arriveTime"] = kTime;
-        r["arriveWeighTime"] = kTime;
-        if (r["tFlag"] == "2") {
-            r["leaveNo"] = "L" + n;
-            r["leaveWeighTime"] = kTime;
-            r["leaveTime"] = kTime;
-        } else {
-            r["tFlag"] = "1";
-        }
-        s.records.push_back(r);
-        return ok(toJson(r));
-    }));
+                  ++s.saves;
+                  Record r;
+                  for (const char* k : {"carNo", "arriveSerial", "arriveType", "arriveImage", "loadometerNo1",
+                                        "loadometerName1", "nfcId", "nfcUuid", "note", "tFlag", "leaveSerial",
+                                        "leaveWeighAmount", "leaveImage", "loadometerNo2", "loadometerName2"}) {
+                      r[k] = text(b, k);
+                  }
+                  r["arriveWeighAmount"] = text(b, "arriveweighAmount");
+                  const std::string n = std::to_string(s.nextId++);
+                  r["id"] = "W" + n;
+                  r["arriveNo"] = "A" + n;
+                  r["arriveTime"] = kTime;
+                  r["arriveWeighTime"] = kTime;
+                  if (r["tFlag"] == "2") {
+                      r["leaveNo"] = "L" + n;
+                      r["leaveWeighTime"] = kTime;
+                      r["leaveTime"] = kTime;
+                  } else {
+                      r["tFlag"] = "1";
+                  }
+                  s.records.push_back(r);
+                  return ok(toJson(r));
+              }));
     server.on(kUpdate, route(kUpdate, [](State& s, const Json& b) {
-        ++s.updates;
-        Record* r = s.byId(text(b, "id"));
-        if (r == nullptr || (*r)["tFlag"] != "1") {
-            return refused();
-        }
-        (*r)["leaveSerial"] = text(b, "leaveSerial");
-        (*r)["leaveWeighAmount"] = text(b, "leaveweighAmount");
-        (*r)["arriveType"] = text(b, "arriveType");
-        (*r)["loadometerNo2"] = text(b, "loadometerNo2");
-        (*r)["loadometerName2"] = text(b, "loadometerName2");
-        (*r)["leaveImage"] = text(b, "leaveImage");
-        if (!text(b, "externalCode").empty()) {
-            (*r)["externalCode"] = text(b, "externalCode");
-        }
-        (*r)["leaveNo"] = "L" + (*r)["id"].substr(1);
-        (*r)["leaveWeighTime"] = kLeaveTime;
-        (*r)["leaveTime"] = kLeaveTime;
-        (*r)["tFlag"] = "2";
-        return ok(toJson(*r));
-    }));
+                  ++s.updates;
+                  Record* r = s.byId(text(b, "id"));
+                  if (r == nullptr || (*r)["tFlag"] != "1") {
+                      return refused();
+                  }
+                  (*r)["leaveSerial"] = text(b, "leaveSerial");
+                  (*r)["leaveWeighAmount"] = text(b, "leaveweighAmount");
+                  (*r)["arriveType"] = text(b, "arriveType");
+                  (*r)["loadometerNo2"] = text(b, "loadometerNo2");
+                  (*r)["loadometerName2"] = text(b, "loadometerName2");
+                  (*r)["leaveImage"] = text(b, "leaveImage");
+                  if (!text(b, "externalCode").empty()) {
+                      (*r)["externalCode"] = text(b, "externalCode");
+                  }
+                  (*r)["leaveNo"] = "L" + (*r)["id"].substr(1);
+                  (*r)["leaveWeighTime"] = kLeaveTime;
+                  (*r)["leaveTime"] = kLeaveTime;
+                  (*r)["tFlag"] = "2";
+                  return ok(toJson(*r));
+              }));
     server.on(kExternal, route(kExternal, [](State& s, const Json& b) {
-        Record* r = s.byId(text(b, "id"));
-        if (r == nullptr) {
-            return refused();
-        }
-        (*r)["externalCode"] = text(b, "externalCode");
-        return ok(Json::object());
-    }));
-    server.on(kPage, route(kPage, [](State& s, const Json& b) {
-        Json list = Json::array();
-        for (auto it = s.records.rbegin(); it != s.records.rend(); ++it) {
-            bool match = true;
-            for (const char* k : {"id", "carNo", "arriveSerial", "nfcUuid", "nfcId", "tFlag", "leaveSerial"}) {
-                const std::string want = text(b, k);
-                if (want.empty()) {
-                    continue;
+                  Record* r = s.byId(text(b, "id"));
+                  if (r == nullptr) {
+                      return refused();
+                  }
+                  (*r)["externalCode"] = text(b, "externalCode");
+                  return ok(Json::object());
+              }));
+    server.on(
+        kPage, route(kPage, [](State& s, const Json& b) {
+            Json list = Json::array();
+            for (auto it = s.records.rbegin(); it != s.records.rend(); ++it) {
+                bool match = true;
+                for (const char* k : {"id", "carNo", "arriveSerial", "arriveType", "nfcUuid", "nfcId", "tFlag",
+                                      "leaveSerial", "externalCode"}) {
+                    const std::string want = text(b, k);
+                    if (want.empty()) {
+                        continue;
+                    }
+                    const auto field = it->find(k);
+                    if (field == it->end() || field->second != want) {
+                        match = false;
+                    }
                 }
-                const auto field = it->find(k);
-                if (field == it->end() || field->second != want) {
-                    match = false;
+                if (match) {
+                    list.push_back(toJson(*it));
                 }
             }
-            if (match) {
-                list.push_back(toJson(*it));
-            }
-        }
-        return ok(Json{{"list", list}, {"total", list.size()}});
-    }));
+            return ok(Json{{"list", list}, {"total", list.size()}});
+        }));
     server.on(kDetail, route(kDetail, [](State& s, const Json& b) {
-        const auto it = s.details.find(text(b, "arriveNo"));
-        Json list = it == s.details.end() ? Json::array() : Json::parse(it->second);
-        return ok(Json{{"list", list}, {"total", list.size()}});
-    }));
+                  const auto it = s.details.find(text(b, "arriveNo"));
+                  Json list = it == s.details.end() ? Json::array() : Json::parse(it->second);
+                  return ok(Json{{"list", list}, {"total", list.size()}});
+              }));
 }
 
 void WeighingRecordStore::loseNext(const std::string& path, Lost how) {

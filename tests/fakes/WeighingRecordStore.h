@@ -29,7 +29,7 @@ public:
 
     enum class Lost {
         None,
-        Never,    // the request is carried out and never answered
+        Never,       // the request is carried out and never answered
         ServerError, // carried out, then answered with status 500
     };
 

@@ -16,16 +16,19 @@ TEST_F(FlowsTest, PreChecksRefuseBeforeAnyRecordIsLookedUp) {
         QString text;
     };
     const Case cases[] = {
-        {"entry camera 1, curtain 1 only", [this] {
+        {"entry camera 1, curtain 1 only",
+         [this] {
              core.settings.a.rasterEnabled = true;
              a().leftCurtainState = QStringLiteral("1");
-         }, QStringLiteral("车尾未通过光栅，请向前一点")},
-        {"entry camera 1, curtain 2 only", [this] {
+         },
+         QStringLiteral("车尾未通过光栅，请向前一点")},
+        {"entry camera 1, curtain 2 only",
+         [this] {
              core.settings.a.rasterEnabled = true;
              a().rightCurtainState = QStringLiteral("1");
-         }, QStringLiteral("车头超出光栅，请向后一点")},
-        {"below the minimum", [this] { setReadings("0.5", "0.5", "0.5"); },
-         QStringLiteral("0.5当前重量低于最小值0.8")},
+         },
+         QStringLiteral("车头超出光栅，请向后一点")},
+        {"below the minimum", [this] { setReadings("0.5", "0.5", "0.5"); }, QStringLiteral("0.5当前重量低于最小值0.8")},
         {"readings not equal as texts", [this] { setReadings("12.34", "12.34", "12.35"); },
          QStringLiteral("12.34地磅重量未稳定,请稍等5秒后重复操作")},
     };

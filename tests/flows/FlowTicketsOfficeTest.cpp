@@ -24,7 +24,9 @@ protected:
         }
         for (const FlowTicket t : {FlowTicket::Arrive, FlowTicket::Leave, FlowTicket::TransferGross,
                                    FlowTicket::Transfer, FlowTicket::CarGross, FlowTicket::IronSlip,
-                                   FlowTicket::StainlessSlip, FlowTicket::ShiftTare}) {
+                                   FlowTicket::StainlessSlip, FlowTicket::ShiftTare, FlowTicket::SalesReceipt,
+                                   FlowTicket::DeliveryNote, FlowTicket::StockTransfer, FlowTicket::Recheck,
+                                   FlowTicket::OutsideShipGross, FlowTicket::OutsideShip}) {
             const QString file = Station::FlowTicketName(t) + QStringLiteral(".xlsx");
             QFile::remove(UnitOrvane::ExcelDir() + QLatin1Char('/') + file);
             ASSERT_TRUE(QFile::copy(TestSupport::sourceDir() + QStringLiteral("/templates/") + file,
@@ -55,6 +57,12 @@ protected:
         shift.carNumber = weigh.carNo;
         shift.tareWeigh = QStringLiteral("12.3");
         shift.className = QStringLiteral("白班");
+        detail.goodsName = QStringLiteral("石膏");
+        details = QStringLiteral(R"({"code":0,"data":{"list":[{"goodsName2":"P.O42.5","goodsUnit":"吨","weight":"18"}]}})");
+        shipLine.carNumber = QStringLiteral("船88");
+        shipLine.deliverNo = QStringLiteral("DN5");
+        shipLine.goodsName = QStringLiteral("矿渣");
+        shipLine.deliverMark = QStringLiteral("2");
     }
     void TearDown() override { UnitOrvane::OVConfig_printMode.configName.clear(); }
 
@@ -63,6 +71,9 @@ protected:
     TITWhWeigh yard;
     TITWhAccess access;
     TITBaseClassWeigh shift;
+    TOVBaseWeightDetail detail;
+    QString details;
+    TPT2WhDeliveryDetails shipLine;
 };
 
 TEST_F(FlowTicketsOnTheOffice, EachTicketByNameShowsItsTitleAndTruck) {
@@ -80,6 +91,12 @@ TEST_F(FlowTicketsOnTheOffice, EachTicketByNameShowsItsTitleAndTruck) {
         {FlowTicket::IronSlip, QStringLiteral("评铁"), QStringLiteral("闽A12345")},
         {FlowTicket::StainlessSlip, QStringLiteral("不锈钢"), QStringLiteral("闽A12345")},
         {FlowTicket::ShiftTare, QStringLiteral("班次皮重"), QStringLiteral("闽A12345")},
+        {FlowTicket::SalesReceipt, QStringLiteral("销售收料单"), QStringLiteral("闽A12345")},
+        {FlowTicket::DeliveryNote, QStringLiteral("销售提货单"), QStringLiteral("闽A12345")},
+        {FlowTicket::StockTransfer, QStringLiteral("仓库调拨单"), QStringLiteral("闽A12345")},
+        {FlowTicket::Recheck, QStringLiteral("复检过磅单"), QStringLiteral("闽A12345")},
+        {FlowTicket::OutsideShipGross, QStringLiteral("船毛重单"), QStringLiteral("闽A12345")},
+        {FlowTicket::OutsideShip, QStringLiteral("船过磅单"), QStringLiteral("闽A12345")},
     };
     Station::TransferTicketPrint print;
     for (const Case& c : cases) {
@@ -92,6 +109,9 @@ TEST_F(FlowTicketsOnTheOffice, EachTicketByNameShowsItsTitleAndTruck) {
         records.yard = &yard;
         records.access = &access;
         records.shift = &shift;
+        records.detail = &detail;
+        records.details = &details;
+        records.shipLine2 = &shipLine;
         ASSERT_TRUE(print.print(c.ticket, records)) << weigh.msg.toStdString() << yard.msg.toStdString();
         const QString text = pdfText(pdf).remove(QLatin1Char(' '));
         EXPECT_TRUE(text.contains(c.title)) << text.toStdString();

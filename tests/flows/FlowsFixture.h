@@ -53,7 +53,8 @@ public:
 };
 
 // A phase-1 vehicle card as the card form hands it over.
-TITNFCMaterial vehicleCard(const QString& project = QStringLiteral("一期"), const QString& carType = QStringLiteral("0"));
+TITNFCMaterial vehicleCard(const QString& project = QStringLiteral("一期"),
+                           const QString& carType = QStringLiteral("0"));
 
 class FlowsTest : public StationCoreFixture {
 protected:

@@ -17,9 +17,11 @@ const std::string kSave = "/api/sys/saveBaseWeight";
 const std::string kUpdate = "/api/sys/updateBaseWeight";
 
 Record openCardWeighing() {
-    return {{"carNo", kPlateStd},    {"arriveType", "01内转称重"},  {"nfcId", "000000FF"},
-            {"nfcUuid", "UID-1"},    {"arriveSerial", "S-EARLIER"}, {"arriveWeighAmount", "30.5"},
-            {"arriveNo", "A-E1"},    {"arriveWeighTime", "2026-12-15 08:00:00"}, {"externalCode", "NZ0001"}};
+    return {{"carNo", kPlateStd},          {"arriveType", "01内转称重"},
+            {"nfcId", "000000FF"},         {"nfcUuid", "UID-1"},
+            {"arriveSerial", "S-EARLIER"}, {"arriveWeighAmount", "30.5"},
+            {"arriveNo", "A-E1"},          {"arriveWeighTime", "2026-12-15 08:00:00"},
+            {"externalCode", "NZ0001"}};
 }
 
 TEST_F(FlowsTest, ShiftTareDecidesBetweenGrossOnlyAndOneCompleteWeighing) {
@@ -39,11 +41,11 @@ TEST_F(FlowsTest, ShiftTareDecidesBetweenGrossOnlyAndOneCompleteWeighing) {
          QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
         {"tare above the gross", [this] { shiftTare(QStringLiteral("31")); }, true, "1", "0",
          QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
-        {"no shift tare", [this] { transfer.answer("/api/class/weigh/select_car", "null"); }, true,
-         "1", "0", QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
+        {"no shift tare", [this] { transfer.answer("/api/class/weigh/select_car", "null"); }, true, "1", "0",
+         QStringLiteral("内转毛重成功且已打印,请拿小票后下磅"), QStringLiteral("内转毛重单")},
         {"shift tare not reachable",
-         [this] { transfer.server().on("/api/class/weigh/select_car", FakeHttpServer::Reply::withStatus(500)); },
-         false, "", "", QStringLiteral("nfc获取皮重失败,请稍等后重试"), QString()},
+         [this] { transfer.server().on("/api/class/weigh/select_car", FakeHttpServer::Reply::withStatus(500)); }, false,
+         "", "", QStringLiteral("nfc获取皮重失败,请稍等后重试"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,15 +132,41 @@ TEST_F(FlowsTest, AFailedCardExitReportsFailure) {
 }
 
 TEST_F(FlowsTest, AFailedLinkLeavesTheWeighingStandingAndIsWrittenForEntryByHand) {
-    transfer.answer("/api/inside/arrive_app", "{}", "\"1\"", "后台忙");
-    admit();
-    TITNFCMaterial card = vehicleCard();
-    ASSERT_TRUE(weighCard(card));
-    EXPECT_EQ(store.saves(), 1);
-    EXPECT_TRUE(message().startsWith(QStringLiteral("内转毛重成功且已打印")));
-    EXPECT_TRUE(message().contains(flows::LinkFailedText)) << message().toStdString();
-    EXPECT_TRUE(failLog().contains(QStringLiteral("内转称重写入失败,请手工录入 车号:闽A12345")))
-        << failLog().toStdString();
+    struct Case {
+        const char* name;
+        std::function<void(WeighingRecordStore&)> arrange;
+        bool card;
+        QString success; // the start of the driver's text
+        QString logged;
+    };
+    const Case cases[] = {
+        {"inside weighing refused",
+         [this](WeighingRecordStore&) { transfer.answer("/api/inside/arrive_app", "{}", "\"1\"", "后台忙"); }, true,
+         QStringLiteral("内转毛重成功且已打印"), QStringLiteral("内转称重写入失败,请手工录入 车号:闽A12345")},
+        {"link code refused", [](WeighingRecordStore& fresh) { fresh.refuseNext("/api/sys/updateExternalCode"); }, true,
+         QStringLiteral("内转毛重成功且已打印"), QStringLiteral("称重关联内转单号失败,请手工录入 车号:闽A12345")},
+        {"yard arrival refused",
+         [this](WeighingRecordStore&) {
+             UnitOrvane::Loadometer.tMark = QStringLiteral("1");
+             transfer.answer("/api/deliver/list", deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"));
+             transfer.answer("/api/weigh/arrive_weigh", "{}", "\"1\"", "后台忙");
+         },
+         false, QStringLiteral("车毛重成功且已打印"), QStringLiteral("车评铁写毛重失败,请手工录入 车号:闽A12345")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeighingRecordStore fresh(weighingBackend.server());
+        transfer.answer("/api/inside/arrive_app", R"({"id":"I1","inWeighNo":"NZ0001"})");
+        c.arrange(fresh);
+        admit();
+        TITNFCMaterial card = vehicleCard();
+        ASSERT_TRUE(c.card ? weighCard(card) : weighPlain()) << message().toStdString();
+        EXPECT_EQ(fresh.saves(), 1);
+        EXPECT_TRUE(message().startsWith(c.success)) << message().toStdString();
+        EXPECT_TRUE(message().contains(flows::LinkFailedText)) << message().toStdString();
+        EXPECT_TRUE(failLog().contains(c.logged)) << failLog().toStdString();
+        laneA().ResetLane();
+    }
 }
 
 TEST_F(FlowsTest, ALostEntryAnswerLeavesOneRecordAndTheRetryFinishesTheVisit) {
@@ -216,11 +244,28 @@ TEST_F(FlowsTest, ATruckThatLeftDuringACallGetsNothingSaved) {
     TITNFCMaterial card = vehicleCard();
     const flows::LaneATruck truck = flowsA->CurrentTruck();
     QTimer::singleShot(0, [this] { laneA().ResetLane(); });
-    EXPECT_FALSE(flowsA->RecordWeighLaneA(truck, QString(), card.NFCId, card.serialNumber, QStringLiteral("0"), &card,
-                                          true));
+    EXPECT_FALSE(
+        flowsA->RecordWeighLaneA(truck, QString(), card.NFCId, card.serialNumber, QStringLiteral("0"), &card, true));
     QCoreApplication::processEvents();
     EXPECT_EQ(store.saves(), 0);
     EXPECT_FALSE(a().done);
+}
+
+TEST_F(FlowsTest, NoCardWeighingWhileTheLanesBillWeighingRuns) {
+    admit();
+    a().stableLight = true;
+    TITNFCMaterial card = vehicleCard();
+    bool weighedDuring = true;
+    bool running = false;
+    backend.during = [&] {
+        running = weighingA->weighing();
+        weighedDuring = weighCard(card);
+    };
+    weighingA->BillWeighLane(QString(), true);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(weighedDuring);
+    EXPECT_EQ(message(), flows::LaneBusyText);
+    EXPECT_EQ(weighingBackend.server().count("/api/sys/getBaseWeightPage"), 0);
 }
 
 TEST_F(FlowsTest, NoBillWeighingWhileAFlowFormIsOpen) {

@@ -2,10 +2,12 @@
 // their vehicle cards: against the fake weighing back-end (its records in
 // memory) and the fake internal-transfer back-end, the scale simulator, the
 // light-curtain Modbus server and two plate-camera simulators, the tickets
-// printed on the real office. The hidden 班次称皮 button saves a truck's shift
-// tare; the hidden 内转刷卡 button opens the vehicle card form into which the
-// reader types the card's number.
+// printed by the real office to the default printer, the private print
+// server's PDF queue. The hidden 班次称皮 button saves a truck's shift tare;
+// the hidden 内转刷卡 button opens the vehicle card form into which the reader
+// types the card's number, or the material form when its switch is on.
 
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "tests/flows/MainFormFlowsFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +17,21 @@ namespace {
 using namespace MainFormFlows;
 
 TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBarrier) {
+    // The six flow buttons stay hidden in their places; tests press them.
+    const QPushButton* buttons[] = {form->BtnNFC,      form->BtnBaseClassWeigh, form->BtnNFCShip,
+                                    form->BtnNFCCheck, form->BtnShipOutside2,   form->BtnRepeat};
+    int left = 260;
+    for (const QPushButton* b : buttons) {
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+        EXPECT_EQ(b->geometry().x(), left);
+        EXPECT_EQ(b->size(), QSize(110, 70));
+        EXPECT_EQ(b->font().pixelSize(), 25);
+        left += 160;
+    }
+
     // The empty truck's shift tare with its slip.
     {
-        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-shift-tare.pdf");
-        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        const Queue jobs = queueNow();
         ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
         ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 12300 stable", "12.3 吨"));
         whenShown<TFrmBaseClassWeigh>([](TFrmBaseClassWeigh& d) { return !d.rules().busy(); },
@@ -31,7 +44,7 @@ TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBa
         form->BtnBaseClassWeigh->click();
         EXPECT_TRUE(form->laneA().done);
         EXPECT_EQ(form->lbl_inputPlate->text(), QStringLiteral("已完成"));
-        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("班次皮重")));
+        EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("班次皮重")));
         EXPECT_TRUE(store.records().empty());
     }
 
@@ -39,8 +52,7 @@ TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBa
     transfer.answer("/api/class/weigh/select_car", R"({"id":"B1","carNumber":"闽A12345","tareWeigh":"12.3"})");
     cardIs("000000FF", "UID-1", "0");
     {
-        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-transfer.pdf");
-        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        const Queue jobs = queueNow();
         ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
         ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
         const int gatesBefore = camera11.gateRequests();
@@ -49,7 +61,7 @@ TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBa
         EXPECT_EQ(field(store.records()[0], "tFlag"), "2");
         EXPECT_EQ(field(store.records()[0], "leaveWeighAmount"), "12.3");
         EXPECT_EQ(form->edt_msg->text(), QStringLiteral("内转过磅成功且已打印,请拿小票后下磅"));
-        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转过磅单")));
+        EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("内转过磅单")));
         EXPECT_TRUE(processUntil([&] { return camera11.gateRequests() == gatesBefore + 1; }));
     }
 
@@ -58,20 +70,18 @@ TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBa
     transfer.answer("/api/class/weigh/select_car", "null");
     cardIs("00000100", "UID-2", "1");
     {
-        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-gross.pdf");
-        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        const Queue jobs = queueNow();
         ASSERT_NO_FATAL_FAILURE(arrives(other));
         ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 31000 stable", "31 吨"));
         ASSERT_TRUE(swipes(QStringLiteral("256"), false)) << formMessage.toStdString();
         ASSERT_EQ(store.recordsOf(other.toStdString()).size(), 1u);
         EXPECT_EQ(field(store.recordsOf(other.toStdString())[0], "tFlag"), "1");
-        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转毛重单")));
+        EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("内转毛重单")));
     }
     transfer.answer("/api/inside/list", R"({"list":[{"id":"I2","idCard":"UID-2","InWeighNo":"NZ0002","carNo":"闽A67890",
                                             "InGrossWeigh":"31","flag":"3"}],"total":1})");
     {
-        const QString pdf = TestSupport::programDir() + QStringLiteral("/flow-exit.pdf");
-        TicketTests::PdfInsteadOfPrinter toPdf(pdf);
+        const Queue jobs = queueNow();
         ASSERT_NO_FATAL_FAILURE(arrives(other));
         ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 12100 stable", "12.1 吨"));
         const int gatesBefore = camera11.gateRequests();
@@ -80,9 +90,46 @@ TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBa
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(field(records[0], "tFlag"), "2");
         EXPECT_EQ(field(records[0], "leaveWeighAmount"), "12.1");
-        EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("内转过磅单")));
+        EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("内转过磅单")));
         EXPECT_TRUE(processUntil([&] { return camera11.gateRequests() == gatesBefore + 1; }));
     }
+}
+
+TEST_F(MainFormCardWeighing, WithTheMaterialSwitchOnTheCardButtonWeighsThroughTheMaterialForm) {
+    transfer.answer("/api/inloadgood/getInLoadGoodCount",
+                    R"([{"loadId":"P3","loadName":"一号料场","loadGoodCount":1}])");
+    cardIs("000000FF", "UID-1", "1");
+    const Queue jobs = queueNow();
+    ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName = QStringLiteral("1");
+    const QString caption = form->lbl_inputPlate->text();
+    QString shownPlate;
+    QString shownCaption;
+    bool weighDone = false;
+    whenShown<TFrmNFCMaterialCar>(
+        [](TFrmNFCMaterialCar& d) { return !d.model().working() && d.edt_nfcIdNew->isEnabled(); },
+        [&](TFrmNFCMaterialCar& d) {
+            shownPlate = d.edt_carNo->text();
+            shownCaption = d.lbl_inputPlate->text();
+            d.ckb_tareWeigh->setChecked(false);
+            QTest::keyClicks(d.edt_nfcIdNew, QStringLiteral("255"));
+            QTest::keyClick(d.edt_nfcIdNew, Qt::Key_Return);
+            formMessage = d.edt_msgNfc->text();
+            weighDone = d.weighDone();
+            if (d.isVisible()) {
+                d.reject();
+            }
+        });
+    form->BtnNFC->click();
+    EXPECT_EQ(shownPlate, form->edt_carNo_input->text());
+    EXPECT_EQ(shownCaption, caption);
+    EXPECT_TRUE(weighDone) << formMessage.toStdString();
+    EXPECT_TRUE(form->laneA().done);
+    ASSERT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(field(store.records()[0], "tFlag"), "1");
+    EXPECT_EQ(field(store.records()[0], "nfcId"), "000000FF");
+    EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("内转毛重单")));
 }
 
 } // namespace

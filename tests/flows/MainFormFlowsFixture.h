@@ -3,7 +3,8 @@
 // the fake weighing back-end (its records in memory), the fake
 // internal-transfer and phase-2 back-ends, the scale simulator, the
 // light-curtain Modbus server and two plate-camera simulators, the tickets
-// printed on the real office.
+// printed by the real office to the default printer, the private print
+// server's PDF queue.
 
 #include "backend/UnitOrvane.h"
 #include "devices/UnitPLC_XinJe.h"
@@ -96,6 +97,8 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        // The flows print to the default printer: the print server's PDF queue.
+        ASSERT_NE(cups(), nullptr) << cupsError().toStdString();
         for (const char* name : {"班次皮重", "内转过磅单", "内转毛重单", "船毛重单", "船过磅单", "内船毛重单",
                                  "内船过磅单", "发料过磅单"}) {
             const QString file = QString::fromUtf8(name) + QStringLiteral(".xlsx");
@@ -167,6 +170,24 @@ protected:
             scale.waitForFinished(5000);
         }
         UnitOrvane::LoginPwd.clear();
+        UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
+    }
+
+    // What the print server's PDF queue has finished: the jobs' names and the PDFs written.
+    struct Queue {
+        QStringList jobs;
+        qsizetype pdfs = 0;
+    };
+    static Queue queueNow() { return {cups()->completedJobs(), cups()->pdfFiles().size()}; }
+    // The ticket went to the default printer: the PDF queue finished one more
+    // job since before, named after the ticket, and wrote its PDF.
+    static void queued(const Queue& before, const QString& ticket) {
+        ASSERT_TRUE(cups()->waitForCompletedJobs(int(before.jobs.size()) + 1, 30000))
+            << "no job for " << ticket.toStdString();
+        const QStringList jobs = cups()->completedJobs();
+        EXPECT_EQ(jobs.size(), before.jobs.size() + 1) << jobs.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(jobs.count(ticket), before.jobs.count(ticket) + 1) << jobs.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(processUntil([&] { return cups()->pdfFiles().size() > before.pdfs; }, 10000));
     }
 
     // Three equal readings of the weight on lane A's scale.

@@ -28,7 +28,7 @@ TEST_F(FlowsTest, CardEntriesRouteByPhaseAndKind) {
         {QStringLiteral("一期"), QStringLiteral("1"), QStringLiteral("送货单查询失败！重新刷卡")},
         {QStringLiteral("二期"), QStringLiteral("0"), QStringLiteral("nfcId获取过磅信息失败,请稍等5秒后！重新刷卡")},
         {QStringLiteral("二期"), QStringLiteral("1"), QStringLiteral("二期送货单查询失败,请稍等5秒后！重新刷卡")},
-        {QStringLiteral("三期"), QStringLiteral("0"), QString()},
+        {QStringLiteral("三期"), QStringLiteral("0"), QStringLiteral("未知系统 无法过磅")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project.toStdString() + "/" + c.carType.toStdString());
@@ -52,7 +52,7 @@ TEST_F(FlowsTest, PlainEntriesByWeighbridgeTypeAndDeliveryNote) {
         const char* name;
         QString plate;
         QString tMark;
-        std::string notes;  // the delivery-note list answer
+        std::string notes; // the delivery-note list answer
         bool operatorSaysYes;
         bool saved;
         QString arriveType; // of the saved record
@@ -69,13 +69,14 @@ TEST_F(FlowsTest, PlainEntriesByWeighbridgeTypeAndDeliveryNote) {
          QString(), QString()},
         {"scrap weighbridge without a note", kPlate, QStringLiteral("1"), none, false, false, QString(),
          QStringLiteral("核对车号,送货单找不到该车闽A12345")},
-        {"reminding weighbridge, no note, operator says no", kPlate, QStringLiteral("2"), none, false, true,
-         QString(), QString()},
-        {"reminding weighbridge, no note, operator corrects the plate", kPlate, QStringLiteral("2"), none, true,
-         false, QString(), QStringLiteral("核对车号,送货单找不到该车闽A12345")},
+        {"reminding weighbridge, no note, operator says no", kPlate, QStringLiteral("2"), none, false, true, QString(),
+         QString()},
+        {"reminding weighbridge, no note, operator corrects the plate", kPlate, QStringLiteral("2"), none, true, false,
+         QString(), QStringLiteral("核对车号,送货单找不到该车闽A12345")},
         {"note first, no note", kPlate, QStringLiteral("4"), none, false, true, QString(), QString()},
-        {"printed note", kPlate, QStringLiteral("1"), deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"),
-         false, true, QStringLiteral("12车评铁"), QString()},
+        {"printed note", kPlate, QStringLiteral("1"),
+         deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"), false, true, QStringLiteral("12车评铁"),
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,8 +146,12 @@ TEST_F(FlowsTest, DeliveryNoteCheckByFlag) {
 
 // An open weighing of the plate as an earlier visit left it.
 Record openWeighing(const std::string& type, const std::string& nfcId) {
-    return {{"carNo", kPlateStd}, {"arriveType", type},     {"nfcId", nfcId},
-            {"nfcUuid", nfcId.empty() ? "" : "UID-1"}, {"arriveSerial", "S-EARLIER"}, {"arriveWeighAmount", "30.5"},
+    return {{"carNo", kPlateStd},
+            {"arriveType", type},
+            {"nfcId", nfcId},
+            {"nfcUuid", nfcId.empty() ? "" : "UID-1"},
+            {"arriveSerial", "S-EARLIER"},
+            {"arriveWeighAmount", "30.5"},
             {"arriveWeighTime", "2026-12-15 08:00:00"}};
 }
 
@@ -159,7 +164,7 @@ TEST_F(FlowsTest, ExitsOfCardWeighingsWithoutACardAreRefusedByType) {
         {"01内转称重", QStringLiteral("内转车辆的出场过磅未完成，无法进行其他称重！内转刷卡")},
         {"15船评铁", QStringLiteral("一期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡")},
         {"42船销售", QStringLiteral("二期船刷卡的出场过磅未完成，无法进行其他称重！船刷卡")},
-        {"44内转发料", QString()},
+        {"44内转发料", QStringLiteral("二期内转发料的出场过磅未完成，无法进行其他称重！内转刷卡")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -21,8 +21,12 @@ const std::string kGrading =
     R"({"list":[{"id":"AC1","deliverId":"D1","accessNo":"PJ1","detailList":[{"ord":"1","grade":"一级","proportion":"100"}]}],"total":1})";
 
 Record openScrapWeighing(const std::string& ext) {
-    return {{"carNo", kPlateStd},     {"arriveType", "12车评铁"},       {"arriveSerial", "S-EARLIER"},
-            {"arriveWeighAmount", "30.5"}, {"arriveWeighTime", "2026-12-15 08:00:00"}, {"externalCode", ext}};
+    return {{"carNo", kPlateStd},
+            {"arriveType", "12车评铁"},
+            {"arriveSerial", "S-EARLIER"},
+            {"arriveWeighAmount", "30.5"},
+            {"arriveWeighTime", "2026-12-15 08:00:00"},
+            {"externalCode", ext}};
 }
 
 TEST_F(FlowsTest, ScrapTruckGrossWeighingTakesGoodsAndTheConsignorOnShift) {
@@ -33,7 +37,8 @@ TEST_F(FlowsTest, ScrapTruckGrossWeighingTakesGoodsAndTheConsignorOnShift) {
     transfer.answer("/api/weigh/arrive_weigh", R"({"id":"Y1","weighNo":"P1"})");
     admit();
     ASSERT_TRUE(weighPlain()) << message().toStdString();
-    EXPECT_EQ(JsonUtil::text(transfer.lastBody("/api/consignor/row_class/list"), "duringDay"), QStringLiteral("2026-12-15"));
+    EXPECT_EQ(JsonUtil::text(transfer.lastBody("/api/consignor/row_class/list"), "duringDay"),
+              QStringLiteral("2026-12-15"));
     const JsonUtil::Json arrival = transfer.lastBody("/api/weigh/arrive_weigh");
     EXPECT_EQ(JsonUtil::text(arrival, "goodsId"), QStringLiteral("1"));
     EXPECT_EQ(JsonUtil::text(arrival, "goodsName"), QStringLiteral("废钢"));
@@ -64,9 +69,9 @@ TEST_F(FlowsTest, ScrapGateAtTheExit) {
         std::string note;
         std::string yard;
         bool consignorOnShift;
-        int arrivals;       // made-up arrivals posted
+        int arrivals; // made-up arrivals posted
         bool weighed;
-        std::string type;   // of the completed record
+        std::string type; // of the completed record
         QString ticket;
     };
     const Case cases[] = {

@@ -130,7 +130,7 @@ TEST_F(TicketPrint, WithoutWeighingNumberTheTicketFailsWithItsReason) {
     const QString line = QStringLiteral("车号:") + Plate + QStringLiteral(" 打印失败:") + Station::NoWeighingNumberText;
     EXPECT_EQ(talk.memo, QStringList{line});
     EXPECT_TRUE(dayLog(QStringLiteral("ErrorLog")).contains(line));
-    EXPECT_EQ(talk.progress, QStringList{QStringLiteral("打印失败")});
+    ASSERT_EQ(talk.progress, QStringList{QStringLiteral("打印失败")});
     timers.fireAll();
     EXPECT_EQ(talk.progress.last(), QString());
 }

@@ -6,9 +6,23 @@
 #include "tests/fakes/ModbusCoilServer.h"
 #include "tests/station/StationCoreFixture.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 using Station::NoCamera;
 
 namespace {
+
+// Lets the screen's events run until the PLC's background read has ended (at most ~10 s).
+bool readEnds(const TPLC_XinJe& plc) {
+    for (int i = 0; i < 1000 && plc.reading(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    QCoreApplication::processEvents();
+    return !plc.reading();
+}
 
 class LaneCurtains : public StationCoreFixture {
 protected:
@@ -211,13 +225,88 @@ TEST_F(LaneCurtains, CurtainsAreReadFromTheModbusServer) {
     core.settings.a.leftCurtainCaption = "X0";
     core.settings.a.rightCurtainCaption = "X10"; // the ninth coil
     weighedA(1);
+    // The PLC is read in the background; the tick goes on when the result is in.
+    const auto tick = [&] {
+        withPlc.rasterTimerTimer();
+        ASSERT_TRUE(readEnds(plc));
+    };
     server.setCoil(TPLC_XinJe::AreaX + 8, true);
-    withPlc.rasterTimerTimer();
+    tick();
     EXPECT_EQ(a().rightCurtainState, "1");
     EXPECT_EQ(a().leftCurtainState, "0");
     server.setCoil(TPLC_XinJe::AreaX + 8, false);
-    withPlc.rasterTimerTimer();
+    tick();
     EXPECT_TRUE(a().isFree());
+}
+
+// A read that ends after lane A's truck was replaced by another: lane A takes
+// nothing of it (its latches stay those of the new truck), lane B takes its states.
+TEST_F(LaneCurtains, ReadThatEndsAfterTheTruckChangedLeavesThatLaneAlone) {
+    useCurtains();
+    core.settings.b.rasterEnabled = true;
+    core.settings.b.leftCurtainCaption = "X2";
+    core.settings.b.rightCurtainCaption = "X3";
+    admitA("闽A12345", 1);
+    laneB().AdmitPlate("闽B54321", QString(), false, 2);
+    curtains.hold = true;
+    station.rasterTimerTimer();
+    ASSERT_TRUE(curtains.pending);
+    EXPECT_TRUE(core.rasterBusy);
+
+    laneA().ResetLane();
+    admitA("闽A67890", 11);
+    curtains.inputs["X0"] = "1";
+    curtains.inputs["X2"] = "1";
+    curtains.finishRead();
+    EXPECT_FALSE(core.rasterBusy);
+    EXPECT_EQ(a().leftCurtainState, "0");
+    EXPECT_EQ(a().leftCurtainLatch, "0");
+    EXPECT_EQ(a().ticks, 0);
+    EXPECT_EQ(b().leftCurtainState, "1");
+    EXPECT_EQ(b().leftCurtainLatch, "1");
+}
+
+// A PLC that takes the connection and never answers: the tick returns at
+// once, the scale goes on being read on its 700 ms timer while the three tries
+// and their pauses run, and the tick ends when the failed read is in.
+TEST_F(LaneCurtains, StalledPlcIsReadWhileTheScaleKeepsBeingRead) {
+    ModbusCoilServer server(TPLC_XinJe::AreaX, 16);
+    ASSERT_TRUE(server.listening());
+    TPLC_XinJe plc;
+    plc.setPort(server.port());
+    TcpClient client;
+    Station::PlcCurtains real([&plc] { return &plc; }, client);
+    ASSERT_TRUE(real.connect("127.0.0.1"));
+    int shown = 0;
+    real.setAfterRead([&] { ++shown; });
+    Station::StationLinks l = links();
+    l.curtains = &real;
+    Station::StationControl withPlc(core, l);
+    useCurtains();
+    core.settings.rasterIP = "127.0.0.1";
+    core.settings.weightIP = "127.0.0.1";
+    core.settings.a.enabled = true;
+    admitA("闽A12345", 1);
+    a().leftCurtainState = "1"; // what the last tick read
+    server.setSilent(true);
+
+    QTimer scaleTimer;
+    scaleTimer.setInterval(700);
+    QObject::connect(&scaleTimer, &QTimer::timeout, [&] { withPlc.weightTimerTimer(); });
+    scaleTimer.start();
+    withPlc.rasterTimerTimer();
+    ASSERT_TRUE(plc.reading());
+    EXPECT_TRUE(core.rasterBusy);
+    EXPECT_EQ(a().leftCurtainState, "1"); // the last tick's states hold until the result is in
+    withPlc.rasterTimerTimer();           // starts nothing while the read runs
+    const qsizetype readingsBefore = scale.hosts.size();
+    ASSERT_TRUE(readEnds(plc));
+    scaleTimer.stop();
+    EXPECT_GE(scale.hosts.size() - readingsBefore, 2);
+    EXPECT_EQ(server.requests().size(), 3u); // one read, three tries
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(core.rasterBusy);
+    EXPECT_EQ(a().leftCurtainState, "0"); // an unreadable PLC leaves the states "0"
 }
 
 } // namespace

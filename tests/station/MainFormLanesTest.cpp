@@ -178,11 +178,13 @@ TEST_F(MainFormLanes, StartedStationAdmitsARecognisedTruckAndFreesTheLaneAfterIt
     // It drives off over the exit curtain; the scale is empty again.
     scaleReads("COM1 0 stable", "0 吨");
     plcServer.setCoil(TPLC_XinJe::AreaX + 1, true);
-    form->rasterTimerTimer();
+    form->rasterTimerTimer(); // the PLC is read in the background
+    ASSERT_TRUE(processUntil([&] { return !form->plc()->reading(); }));
     EXPECT_EQ(form->edt_carNo_input->text(), "闽A12345");
     EXPECT_EQ(form->curtainButtons[1]->palette().color(QPalette::ButtonText), QColor(Qt::red));
     plcServer.setCoil(TPLC_XinJe::AreaX + 1, false);
     form->rasterTimerTimer();
+    ASSERT_TRUE(processUntil([&] { return !form->plc()->reading(); }));
     EXPECT_TRUE(form->edt_carNo_input->text().isEmpty());
     EXPECT_TRUE(form->lbl_inputPlate->text().isEmpty());
     EXPECT_TRUE(form->edt_inputPlate->text().isEmpty());

@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -200,7 +203,16 @@ TEST_F(SettingsDialogsSmoke, DevicesDialogPlcTestOnItsOwnConnection) {
     dialog.curtainList(1)->setCurrentText(QStringLiteral("X0"));
     dialog.curtainList(2)->setCurrentText(QStringLiteral("X1"));
     dialog.curtainList(4)->setCurrentText(QStringLiteral("X10"));
-    dialog.BtnRasterClick();
+    // The inputs are read in the background and shown when they arrive.
+    const auto test = [&] {
+        dialog.BtnRasterClick();
+        for (int i = 0; i < 1000 && dialog.plcTestRunning(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        QCoreApplication::processEvents();
+    };
+    test();
     EXPECT_EQ(dialog.edt_test->text(), "010000000000");
     EXPECT_EQ(dialog.curtainList(1)->palette().color(QPalette::ButtonText), QColor(Qt::blue));
     EXPECT_EQ(dialog.curtainList(2)->palette().color(QPalette::ButtonText), QColor(Qt::red));
@@ -210,7 +222,7 @@ TEST_F(SettingsDialogsSmoke, DevicesDialogPlcTestOnItsOwnConnection) {
 
     // A silent PLC: connected, but no input comes back within the read bound.
     plc.setSilent(true);
-    dialog.BtnRasterClick();
+    test();
     EXPECT_EQ(dialog.edt_test->text(), "");
 
     // No PLC: the hidden field says so.
@@ -220,7 +232,7 @@ TEST_F(SettingsDialogsSmoke, DevicesDialogPlcTestOnItsOwnConnection) {
         port = gone.port();
     }
     dialog.plcPort = port;
-    dialog.BtnRasterClick();
+    test();
     EXPECT_EQ(dialog.edt_test->text(), "连上不网口PLC地址: 127.0.0.1");
 
     // An address with "http" or without a dot is not tested.
@@ -333,8 +345,11 @@ TEST_F(SettingsDialogsSmoke, UrlTestWindowClosedWhileLoadingIgnoresTheLateAnswer
     auto window = std::make_unique<TFrmUrlTest>();
     window->url = server.url() + QStringLiteral("slow");
     window->show();
-    for (int i = 0; i < 500 && server.count("/slow") == 0; ++i) {
+    // The fetch has reached the server (its thread may take a while to start).
+    QDeadlineTimer reached(10000);
+    while (server.count("/slow") == 0 && !reached.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
     }
     ASSERT_EQ(server.count("/slow"), 1);
     EXPECT_TRUE(window->loading());

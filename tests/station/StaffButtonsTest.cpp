@@ -166,6 +166,55 @@ TEST_F(StaffButtons, TheListOpensModallyOverTheMainScreen) {
     EXPECT_EQ(backend.server().count("/api/sys/printTime"), 1);
 }
 
+// The list as the station opens it over its full-screen window, on the two
+// screens the station runs on: it fits the window, and every control of its
+// top bar gets the room it needs and lies clear of its neighbours.
+TEST_F(StaffButtons, TheListOpensWithATopBarThatIsUsableAtTheStationsSize) {
+    for (const QSize station : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(::testing::Message() << station.width() << "x" << station.height());
+        form->resize(station);
+        QStringList faults;
+        QSize opened;
+        AnswerFor<TFrmCementWeightList> lists([&](TFrmCementWeightList& l) {
+            opened = l.size();
+            QWidget* top = l.findChild<QWidget*>(QStringLiteral("RzPanel1"));
+            ASSERT_NE(top, nullptr);
+            QList<QWidget*> controls;
+            for (QWidget* w : top->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->isVisibleTo(&l)) {
+                    controls << w;
+                }
+            }
+            for (QWidget* w : controls) {
+                const QString name = w->objectName().isEmpty() ? w->property("text").toString() : w->objectName();
+                // A push button needs room for its caption; anything else what its style asks.
+                const auto* button = qobject_cast<QPushButton*>(w);
+                const int need = std::max(w->minimumWidth(),
+                                          button != nullptr ? w->fontMetrics().horizontalAdvance(button->text()) + 16
+                                                            : w->minimumSizeHint().width());
+                if (w->width() < need || w->height() < w->minimumSizeHint().height()) {
+                    faults << name + QStringLiteral(" too small");
+                }
+                if (!top->rect().contains(w->geometry())) {
+                    faults << name + QStringLiteral(" outside");
+                }
+                for (QWidget* other : controls) {
+                    if (other != w && other->geometry().intersects(w->geometry())) {
+                        faults << name + QStringLiteral(" overlaps");
+                    }
+                }
+            }
+            savePicture(&l, QStringLiteral("TFrmCementWeightList_%1x%2").arg(station.width()).arg(station.height()));
+            l.reject();
+        });
+        form->BtnList->click();
+        ASSERT_EQ(lists.count(), 1);
+        EXPECT_LE(opened.width(), station.width());
+        EXPECT_LE(opened.height(), station.height());
+        EXPECT_EQ(faults, QStringList());
+    }
+}
+
 TEST_F(StaffButtons, PictureTestUploadsLog1JpgAndShowsTheAddress) {
     QStringList boxes;
     AnswerFor<TFrmOKMessage> ok([&](TFrmOKMessage& box) {

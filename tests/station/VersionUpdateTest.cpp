@@ -4,6 +4,7 @@
 // only, nothing left behind otherwise), and the dialog itself offscreen.
 
 #include "station/core/VersionUpdate.h"
+#include "platform/app/BackgroundTasks.h"
 #include "station/ui/UFrmVersion.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakeShell.h"
@@ -189,6 +190,21 @@ TEST_F(PackageDownloadTest, InTheBackgroundAndOnlyOnceAtATime) {
     ASSERT_TRUE(first.result().has_value());
     EXPECT_TRUE(first.result()->ok()) << first.result()->error.toStdString();
     EXPECT_EQ(TestSupport::readFile(file), "PKzip");
+}
+
+TEST_F(PackageDownloadTest, TheStationsEndCancelsARunningDownloadAndWaitsForIt) {
+    server.on("/dl/p.zip", FakeHttpServer::Reply::never());
+    Station::PackageDownload download(server.url() + "dl/p.zip", file);
+    QDeadlineTimer started(10000);
+    while (server.count("/dl/p.zip") == 0 && !started.hasExpired()) {
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(server.count("/dl/p.zip"), 1);
+    BackgroundTasks::stopAll();
+    // Nothing of the download runs on: it has ended, and left no file.
+    ASSERT_TRUE(download.result().has_value());
+    EXPECT_EQ(download.result()->status, Station::DownloadStatus::Failed);
+    EXPECT_TRUE(filesLeft().isEmpty()) << filesLeft().join(',').toStdString();
 }
 
 // ---- the dialog ----

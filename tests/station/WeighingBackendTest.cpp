@@ -88,4 +88,31 @@ TEST_F(WeighingOverHttp, RefusedWeighingStaysOnTheScreenAndIsTriedAgain) {
     EXPECT_EQ(fake.server().count("/api/sys/sal/firstWeigh"), 2);
 }
 
+TEST_F(WeighingOverHttp, WeighingWhoseAnswerIsLostIsNotRecordedASecondTimeInTheVisit) {
+    // The back-end records the first weighing and its answer never comes (the call times out).
+    fake.server().on("/api/sys/sal/firstWeigh", FakeHttpServer::Reply::never());
+    EXPECT_EQ(run(), false);
+    EXPECT_EQ(fake.server().count("/api/sys/sal/firstWeigh"), 1);
+    const QString fail = dayLog(QStringLiteral("FailLog"));
+    EXPECT_TRUE(fail.contains(QStringLiteral("VCarWeightInfo_salFirstWeigh 无应答,称重可能已记录 车号:") + Plate))
+        << fail.toStdString();
+    EXPECT_TRUE(fail.contains(QStringLiteral("\"carArriveWeightAmount\":\"18.62\""))) << fail.toStdString();
+
+    // The next ticks find the bill at its second weighing: nothing more is recorded for this truck.
+    fake.server().on("/api/sys/pur/isWeigh",
+                     R"({"code":0,"data":{"tableCode":"sal_order_entry","carFlag":"2","billId":"SO-1",)"
+                     R"("billNo":"SO2026121501","entryId":"E7","carNo":"粤A12345","shipFlag":"0","stockId":"S1"}})");
+    fake.server().on("/api/sys/sal/secondWeigh", R"({"code":0})");
+    for (int tick = 0; tick < 2; ++tick) {
+        weigh.WeighTimerTick();
+        timers.fireAll();
+    }
+    EXPECT_EQ(fake.server().count("/api/sys/sal/secondWeigh"), 0);
+    EXPECT_EQ(fake.server().count("/api/sys/stk/saveStkOutSale"), 0);
+    EXPECT_TRUE(tickets.printed.empty());
+    EXPECT_FALSE(httpLane.lane().done);
+    EXPECT_TRUE(talk.texts().contains(QStringLiteral("车号:") + Plate +
+                                      QStringLiteral(" 本次过磅可能已记录,请联系管理员处理")));
+}
+
 } // namespace

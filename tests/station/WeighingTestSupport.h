@@ -319,8 +319,6 @@ public:
     void laneChanged(int) override {}
 };
 
-// Both lanes on fakes; lane A holds "粤A12345" admitted at camera 1 with a
-// steady 30.12 t, nothing uploaded (modes 0), no curtains.
 // A truck admitted through the camera with the phase its bill has, by default
 // its first weighing (the admission itself is the lanes' tests').
 inline void admitTruck(Station::LaneControl& lane, const QString& plate, int camera,
@@ -339,6 +337,8 @@ inline QString phaseOf(const QString& carFlag) {
     return flag == 2 ? QStringLiteral("出场过磅") : flag < 2 ? QStringLiteral("进场过磅") : QString();
 }
 
+// Both lanes on fakes; lane A holds "粤A12345" admitted at camera 1 with a
+// steady 30.12 t, nothing uploaded (modes 0), no curtains.
 class WeighingFixture : public ::testing::Test {
 protected:
     Station::MainScreenState core;

@@ -63,8 +63,9 @@ protected:
         // The ticket print of the station, one ticket at a time, on fake tickets.
         core.settings.outputPrinter = QStringLiteral("P-out");
         print = std::make_unique<Station::BillTicketPrint>(core, tickets, talk, timers);
-        context.printBillTicket = [this](const TVCarWeightInfo& e, bool reprint, std::function<void(bool)> done) {
-            print->Print(e, reprint, std::move(done));
+        context.printBillTicket = [this](const TVCarWeightInfo& e, bool reprint,
+                                         Station::BillTicketPrint::Reported done) {
+            print->PrintReported(e, reprint, std::move(done));
         };
         backend.server().on("/api/sys/pur/listWeigh",
                             listAnswer({entry("1", "粤B70986", "sal_order_entry", "3", "12.34", "2026-12-14 08:00:00"),
@@ -87,9 +88,7 @@ protected:
         return *list;
     }
     StringGrid& grid() { return *list->AdvGrid1; }
-    nlohmann::json lastQuery() {
-        return nlohmann::json::parse(backend.server().last("/api/sys/pur/listWeigh").body);
-    }
+    nlohmann::json lastQuery() { return nlohmann::json::parse(backend.server().last("/api/sys/pur/listWeigh").body); }
     void mouse(QEvent::Type type, QPoint pos) {
         QWidget* vp = grid().viewport();
         QMouseEvent ev(type, pos, vp->mapToGlobal(pos), Qt::LeftButton,
@@ -270,6 +269,36 @@ TEST_F(WeightListWindow, ACellButtonReprintsWithTheMarkOneTicketAtATime) {
     EXPECT_EQ(tickets.printed[1].ticket, BillTicket::Load);
     EXPECT_EQ(tickets.printed[1].entry.carArriveNo, "CZ2");
     EXPECT_EQ(tickets.printed[1].entry.reprintMark, "补打");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// The list covers the main screen's panel: a reprint shows in its own status
+// bar while it prints and how it ended, also when it waited for another ticket.
+TEST_F(WeightListWindow, AReprintShowsInTheStatusBarWhileItPrintsAndHowItEnded) {
+    TFrmCementWeightList& l = open();
+    tap(l.SBtnSearch);
+    QString whilePrinting;
+    tickets.during = [&] { whilePrinting = l.StatusBar1->text(); };
+    tickets.result = false;
+    clickButton(2, 63);
+    EXPECT_EQ(whilePrinting, "正在补打,请稍等...");
+    EXPECT_EQ(l.StatusBar1->text(), "CZ1 打印失败: 打印机不存在");
+
+    tickets.result = true;
+    clickButton(3, 2);
+    EXPECT_EQ(l.StatusBar1->text(), "CZ2 补打完成");
+
+    // Pressed while another ticket is being made: it says so until its own comes out.
+    tickets.during = [&] {
+        tickets.during = nullptr;
+        clickButton(2, 2);
+        EXPECT_EQ(l.StatusBar1->text(), "正在补打,请稍等...");
+    };
+    clickButton(3, 63);
+    EXPECT_EQ(l.StatusBar1->text(), "CZ2 补打完成");
+    timers.fireAll();
+    EXPECT_EQ(tickets.printed.size(), 4u);
+    EXPECT_EQ(l.StatusBar1->text(), "CZ1 补打完成");
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -121,6 +121,8 @@ TEST_F(BillTicketsOnTheOffice, LoadingTicketPrintedToTheCupsPdfQueue) {
     e.printerName = Fakes::CupsPdfServer::QueueName;
     ASSERT_TRUE(UnitKestrom::PrintLoadBill(e)) << e.msg.toStdString();
     ASSERT_TRUE(cups()->waitForCompletedJobs(1, 30000)) << "no completed job";
+    // The queue names the job after the ticket, so staff can tell the jobs apart.
+    EXPECT_EQ(cups()->completedJobs(), QStringList{QStringLiteral("装货单")});
 
     // cups-pdf writes the file after the job is done.
     QStringList files;
@@ -167,6 +169,8 @@ TEST_F(BillTicketsOnTheOffice, StockBillPrintedAcrossThePageToTheCupsPdfQueue) {
     const qsizetype before = cups()->completedJobs().size();
     ASSERT_TRUE(UnitKestrom::PrintStkOutSaleBill(e)) << e.msg.toStdString();
     ASSERT_TRUE(cups()->waitForCompletedJobs(before + 1, 30000)) << "no completed job";
+    EXPECT_TRUE(cups()->completedJobs().contains(QStringLiteral("销售出库单")))
+        << cups()->completedJobs().join(QLatin1Char('|')).toStdString();
     QStringList files;
     for (int i = 0; i < 100 && files.isEmpty(); ++i) {
         files = cups()->pdfFiles();

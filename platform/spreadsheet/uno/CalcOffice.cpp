@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/uno/CalcOffice.h"
 
+#include "platform/process/Processes.h"
+
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -62,6 +64,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -91,6 +94,7 @@ namespace {
 const QString kOfficeDir = QStringLiteral("/usr/lib/libreoffice/program");
 constexpr int kStartTimeoutMs = 90000;
 constexpr int kTerminateTimeoutMs = 10000;
+constexpr int kLeftoverTimeoutMs = 5000;
 
 OUString toOu(const QString& s) {
     return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
@@ -280,10 +284,12 @@ public:
             return;
         }
         if (m_leftOpen && !m_headless) {
-            // A workbook is open on the screen for the user: the office stays.
+            // A workbook is open on the screen for the user: the office stays
+            // (the next start of the station ends it).
             m_desktop.clear();
             m_remote.clear();
             m_pid = -1;
+            endGuard(true);
             return;
         }
         try {
@@ -296,6 +302,7 @@ public:
         m_desktop.clear();
         m_remote.clear();
         waitOrKill(kTerminateTimeoutMs);
+        endGuard(false);
     }
 
 private:
@@ -343,7 +350,114 @@ private:
         m_desktop.clear();
         m_remote.clear();
         waitOrKill(0);
+        endGuard(false);
         m_leftOpen = false;
+    }
+
+    // The office's processes (its starter and the office itself) that run on the given profile.
+    static std::vector<qint64> officesOn(const QString& profileArgument) {
+        return Processes::findWithArgument({QStringLiteral("soffice.bin"), QStringLiteral("oosplash")},
+                                           profileArgument);
+    }
+
+    // An office that an earlier run of this station left running keeps the
+    // profile, and a new office would only hand its start over to it: it is
+    // ended first, and waited for a little.
+    static void endLeftovers(const QString& profileArgument) {
+        for (int waited = 0; waited < kLeftoverTimeoutMs; waited += 50) {
+            const std::vector<qint64> left = officesOn(profileArgument);
+            if (left.empty()) {
+                return;
+            }
+            for (const qint64 pid : left) {
+                Processes::terminate(pid);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // The office lives no longer than the station: a guard process, forked
+    // from the station, waits on a pipe whose other end only the station
+    // holds. When that end closes without a word (the station ended in any
+    // way, also killed or crashed) the guard ends the office's process group.
+    // The office's starter leaves the office as a child of its own, so a
+    // signal tied to the station's death would end the starter alone.
+    bool startGuard() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        // Both ends above the standard descriptors, which the guard points to /dev/null.
+        const int readEnd = fcntl(fds[0], F_DUPFD_CLOEXEC, 3);
+        const int writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, 3);
+        close(fds[0]);
+        close(fds[1]);
+        if (readEnd < 0 || writeEnd < 0) {
+            if (readEnd >= 0) {
+                close(readEnd);
+            }
+            if (writeEnd >= 0) {
+                close(writeEnd);
+            }
+            return false;
+        }
+        const pid_t group = m_group;
+        const pid_t guard = fork();
+        if (guard == 0) {
+            // Only async-signal-safe calls from here on: the station has threads.
+            setpgid(0, group); // a signal to the station's own group leaves the guard standing
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+                sigaction(sig, &dfl, nullptr);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            dup2(readEnd, 3);
+            close_range(4, ~0U, 0); // the station's sockets and files, and the pipe's other end
+            char word = 0;
+            ssize_t n = 0;
+            do {
+                n = read(3, &word, 1);
+            } while (n < 0 && errno == EINTR);
+            if (n != 1) {
+                kill(-group, SIGKILL);
+            }
+            _exit(0);
+        }
+        close(readEnd);
+        if (guard < 0) {
+            close(writeEnd);
+            return false;
+        }
+        m_guard = guard;
+        m_lifeline = writeEnd;
+        return true;
+    }
+
+    // Ends the guard: released, it leaves the office running; else it ends
+    // what is left of the office's process group.
+    void endGuard(bool release) {
+        if (m_lifeline >= 0) {
+            if (release) {
+                const char word = 'r';
+                [[maybe_unused]] const ssize_t n = write(m_lifeline, &word, 1);
+            }
+            close(m_lifeline);
+            m_lifeline = -1;
+        }
+        if (m_guard > 0) {
+            int status = 0;
+            waitpid(m_guard, &status, 0);
+            m_guard = -1;
+        }
     }
 
     void waitOrKill(int timeoutMs) {
@@ -400,6 +514,9 @@ private:
             }
         }
         m_headless = !hasDisplay();
+        const QString profile =
+            QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir()).toString(QUrl::FullyEncoded);
+        endLeftovers(profile);
         static int serial = 0;
         const QString pipe = QStringLiteral("weighstation_%1_%2").arg(getpid()).arg(++serial);
         const QString connect = QStringLiteral("pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe);
@@ -412,7 +529,7 @@ private:
             "--norestore",
             "--nolockcheck",
             "--nofirststartwizard",
-            ("-env:UserInstallation=" + QUrl::fromLocalFile(profileDir()).toString(QUrl::FullyEncoded)).toUtf8(),
+            profile.toUtf8(),
             ("--accept=" + connect).toUtf8(),
         };
         std::vector<char*> argv;
@@ -440,6 +557,11 @@ private:
         }
         m_pid = pid;
         m_group = pid;
+        if (!startGuard()) {
+            const int error = errno;
+            drop();
+            fail(QStringLiteral("办公软件无法启动: 守护进程无法建立(%1)").arg(QString::fromLocal8Bit(strerror(error))));
+        }
 
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(m_local);
         const OUString url = toOu(QStringLiteral("uno:") + connect);
@@ -463,6 +585,7 @@ private:
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
+                drop();
                 fail(QStringLiteral("办公软件启动后退出(状态%1)").arg(status));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -476,6 +599,8 @@ private:
     Reference<frame::XDesktop2> m_desktop;
     pid_t m_pid = -1;
     pid_t m_group = -1;
+    pid_t m_guard = -1;  // the guard process of the running office
+    int m_lifeline = -1; // the station's end of the guard's pipe
     bool m_headless = true;
     bool m_leftOpen = false;
     std::mutex m_mutex; // the process and the connection above
@@ -514,6 +639,7 @@ public:
                 }
             });
         }
+        m_caption = caption;
     }
 
     void addWorkbook(const QString& templatePath) override {
@@ -712,8 +838,8 @@ public:
         } else if (m_printers.exists && !m_printers.exists(printer)) {
             fail(QStringLiteral("打印机“%1”不存在").arg(printer));
         }
-        if (const std::optional<awt::Size> across = pageAcross(); across && m_printers.printPdf) {
-            printAcross(copies, printer, *across);
+        if (m_printers.printPdf) {
+            printAsPdf(copies, printer);
             return;
         }
         guarded(QStringLiteral("打印到") + printer, [&] {
@@ -739,30 +865,31 @@ public:
         });
     }
 
-    // The office draws a page laid out across unturned onto the printer's upright
-    // paper, cutting it; such a workbook goes to the queue as a PDF of its pages,
-    // which the scheduler turns and fits to the paper.
-    void printAcross(int copies, const QString& printer, const awt::Size& page) {
+    // The workbook goes to the queue as a PDF of its pages, on paper of the
+    // page's size, under the caption as the job's name (the office would name
+    // every job after an unsaved document). A page laid out across goes on
+    // upright paper, which the scheduler turns it onto and fits it to (the
+    // office itself would cut it).
+    void printAsPdf(int copies, const QString& printer) {
         QTemporaryDir dir;
         if (!dir.isValid()) {
             fail(QStringLiteral("打印到%1: 无法建立临时文件夹").arg(printer));
         }
         const QString pdf = dir.filePath(QStringLiteral("ticket.pdf"));
         storePdf(pdf);
-        const QString title = guarded(QStringLiteral("工作簿标题"), [&] {
-            Reference<frame::XTitle> t(frame(), UNO_QUERY);
-            return t.is() ? toQ(t->getTitle()) : QString();
-        });
-        // The paper of the page's size, upright (the size is in hundredths of a millimetre).
-        const QString refused =
-            m_printers.printPdf(printer, pdf, title, copies, page.Height / 100.0, page.Width / 100.0);
+        // The size is in hundredths of a millimetre.
+        const awt::Size page = pageSize();
+        const bool across = page.Width > page.Height;
+        const double widthMm = (across ? page.Height : page.Width) / 100.0;
+        const double heightMm = (across ? page.Width : page.Height) / 100.0;
+        const QString refused = m_printers.printPdf(printer, pdf, m_caption, copies, widthMm, heightMm);
         if (!refused.isEmpty()) {
             fail(QStringLiteral("打印到%1: %2").arg(printer, refused));
         }
     }
 
-    // The page size of the active sheet's page style when it is laid out across (wider than high).
-    std::optional<awt::Size> pageAcross() const {
+    // The page size of the active sheet's page style.
+    awt::Size pageSize() const {
         return guarded(QStringLiteral("页面设置"), [&] {
             Reference<beans::XPropertySet> sheet(activeSheet(), UNO_QUERY_THROW);
             OUString styleName;
@@ -771,10 +898,11 @@ public:
             Reference<container::XNameAccess> pageStyles(
                 families->getStyleFamilies()->getByName(OUString("PageStyles")), UNO_QUERY_THROW);
             Reference<beans::XPropertySet> style(pageStyles->getByName(styleName), UNO_QUERY_THROW);
-            // The page's size says it; its landscape flag is not always set by the workbook's import.
+            // The page's size says whether it lies across; its landscape flag is not always set by the
+            // workbook's import.
             awt::Size size;
             style->getPropertyValue(OUString("Size")) >>= size;
-            return size.Width > size.Height ? std::optional<awt::Size>(size) : std::nullopt;
+            return size;
         });
     }
 
@@ -936,6 +1064,7 @@ private:
     Reference<sheet::XSpreadsheet> m_active;
     std::vector<Picture> m_pictures;
     bool m_visible = false;
+    QString m_caption; // the application's caption: the name of its print jobs
 };
 
 } // namespace
