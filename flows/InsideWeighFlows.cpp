@@ -66,25 +66,7 @@ QString insideRequest(const TITWhInsideWeigh& inside) {
 
 LaneAFlows::EntryMode LaneAFlows::ShiftTareMode(TOVBaseWeight& weigh) {
     TITBaseClassWeigh shift;
-    shift.carNumber = weigh.carNo.trimmed();
-    const bool found = UnitInternalTransfer_BaseClassWeigh::ITBaseClassWeighSelectCar(shift);
-    if (!stillOn(QStringLiteral("班次皮重查询"))) {
-        weigh.msg = TruckChangedText;
-        return EntryMode::Refused;
-    }
-    if (found) {
-        const double tare = NumberFormat::toDouble(shift.tareWeigh.trimmed());
-        const double gross = NumberFormat::toDouble(weigh.arriveWeighAmount.trimmed());
-        if (tare > 0 && gross > tare) {
-            applyEntryMode(weigh, true, shift.tareWeigh);
-            return EntryMode::WithShiftTare;
-        }
-    } else if (shift.code == -1) {
-        weigh.msg = QStringLiteral("nfc获取皮重失败,请稍等后重试");
-        return EntryMode::Refused;
-    }
-    applyEntryMode(weigh, false, QString());
-    return EntryMode::GrossOnly;
+    return ShiftTareOf(weigh, shift, false);
 }
 
 bool LaneAFlows::CardUnused(TOVBaseWeight& weigh, const QString& lookupFailedText) {

@@ -527,11 +527,6 @@ bool LaneAFlows::ownEntry(Run&, TOVBaseWeight& found) {
     return true;
 }
 
-bool LaneAFlows::notBuilt(TOVBaseWeight& weigh, const QString& what) {
-    weigh.msg = what + QStringLiteral("流程尚未开通,无法过磅,请联系现场人员");
-    return false;
-}
-
 bool LaneAFlows::firstWeighing(Run& run) {
     Station::Lane& l = lane();
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
@@ -562,11 +557,11 @@ bool LaneAFlows::firstWeighing(Run& run) {
         if (project == kFirstPhase && kind == kVehicle) {
             ok = InsideWeighArriveLaneA(weigh, *run.card, run.strict);
         } else if (project == kFirstPhase && kind == kShip) {
-            ok = notBuilt(weigh, QStringLiteral("一期船刷卡"));
+            ok = ShipIronArriveLaneA(weigh, *run.card, run.strict);
         } else if (project == kSecondPhase && kind == kVehicle) {
-            ok = notBuilt(weigh, QStringLiteral("二期内转刷卡"));
+            ok = InsideIssueArriveLaneA(weigh, *run.card, run.strict);
         } else if (project == kSecondPhase && kind == kShip) {
-            ok = notBuilt(weigh, QStringLiteral("二期船刷卡"));
+            ok = ShipSaleArriveLaneA(weigh, *run.card, run.strict);
         } else {
             show(UnknownProjectText);
             return false;
@@ -716,10 +711,11 @@ bool LaneAFlows::secondWeighing(Run& run) {
         if (project == kFirstPhase && kind == kVehicle) {
             ok = InsideWeighLeaveLaneA(weigh, *run.card, run.strict);
         } else if (project == kFirstPhase && kind == kShip) {
-            ok = notBuilt(weigh, QStringLiteral("一期船刷卡"));
+            ok = ShipIronLeaveLaneA(weigh, *run.card, run.strict);
         } else if (project == kSecondPhase) {
             weigh.externalCode = open.externalCode.trimmed();
-            ok = notBuilt(weigh, kind == kShip ? QStringLiteral("二期船刷卡") : QStringLiteral("二期内转刷卡"));
+            ok = kind == kShip ? ShipSaleLeaveLaneA(weigh, *run.card, run.strict)
+                               : InsideIssueLeaveLaneA(weigh, *run.card, run.strict);
         } else {
             show(UnknownProjectText);
             return false;

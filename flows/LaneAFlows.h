@@ -20,6 +20,7 @@
 #include "station/core/LaneWeighing.h"
 #include "station/core/TransferTicketPrint.h"
 #include "station/core/WeighingPorts.h"
+#include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitInternalTransfer_WhDeliver.h"
 #include "transfer/UnitPelta2_WhDeliver.h"
 
@@ -29,6 +30,8 @@
 #include <memory>
 
 namespace flows {
+
+struct FailedLinks;
 
 // The texts the dispatcher and the flows show.
 inline const QString AlreadyWeighedText = QStringLiteral("已过磅,发送打印成功,请拿好小票,请离开");
@@ -101,6 +104,21 @@ public:
     // The message line: set to the trimmed text and shown at once.
     void SetMessage(const QString& text);
 
+    // ---- ship cards of both phases and phase-2 vehicle cards ----
+    bool ShipIronArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool ShipIronLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool ShipSaleLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideIssueLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    // The shift tare of these entries with the shift it came from; a tare
+    // equal to the gross counts when equalCounts is set.
+    EntryMode ShiftTareOf(TOVBaseWeight& weigh, TITBaseClassWeigh& shift, bool equalCounts);
+    // True (with msg saying so) when the truck of the running dispatch has left.
+    bool TruckLeft(TOVBaseWeight& weigh, const QString& where);
+    // The failed link steps of a weighing that stands, to the FailLog; True.
+    bool ReportLinks(TOVBaseWeight& weigh, const FailedLinks& links);
+
     // ---- phase-2 exits, the re-weighing, outside ships, the inside issue ----
     // The exits by the first detail line; detailsReply is the whole answer of
     // the detail query (every goods line of the weighing).
@@ -140,7 +158,6 @@ private:
     static QString imageList(const Station::Lane& l);
     bool m_repeatRunning = false;
 
-private:
     struct Visit;
     struct Run;
 
@@ -175,7 +192,6 @@ private:
     bool plainFirstWeighing(Run& run, TOVBaseWeight& weigh);
     bool plainSecondWeighing(Run& run, TOVBaseWeight& weigh);
     bool scrapGate(Run& run, TOVBaseWeight& weigh, const TOVBaseWeight& open);
-    bool notBuilt(TOVBaseWeight& weigh, const QString& what);
     bool saveEntry(TOVBaseWeight& weigh);
     bool updateExit(TOVBaseWeight& weigh);
     // The consignor on shift for a supplier on a day; False when none.

@@ -432,7 +432,7 @@ bool LaneAFlows::ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deli
     line.goodsId = deliver.goodsId;
     line.goodsName = deliver.goodsName;
     FlowTicketRecords records;
-    records.shipLine = &line;
+    records.shipLine2 = &line;
     printSaved(weigh, weigh.arriveWeighTime, FlowTicket::OutsideShipGross, records, QStringLiteral("外船毛重"));
     if (!linked) {
         linkFailed(weigh, QStringLiteral("称重关联外船磅单"), QStringLiteral("externalCode:") + weigh.externalCode);
@@ -497,7 +497,7 @@ bool LaneAFlows::ShipOutsideLeaveLaneA(TOVBaseWeight& weigh, bool) {
     }
     markDone(&weigh);
     FlowTicketRecords records;
-    records.shipLine = &line;
+    records.shipLine2 = &line;
     printSaved(weigh, weigh.leaveWeighTime, FlowTicket::OutsideShip, records, QStringLiteral("外船过磅 离场"));
     return true;
 }

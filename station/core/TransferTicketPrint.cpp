@@ -30,6 +30,18 @@ QString FlowTicketName(FlowTicket ticket) {
         return QStringLiteral("废不锈钢单");
     case FlowTicket::ShiftTare:
         return QStringLiteral("班次皮重");
+    case FlowTicket::ShipGross:
+        return QStringLiteral("船毛重单");
+    case FlowTicket::Ship:
+        return QStringLiteral("船过磅单");
+    case FlowTicket::InsideShipGross:
+        return QStringLiteral("内船毛重单");
+    case FlowTicket::InsideShip:
+        return QStringLiteral("内船过磅单");
+    case FlowTicket::IssueGross:
+        return QStringLiteral("内转毛重单");
+    case FlowTicket::Issue:
+        return QStringLiteral("发料过磅单");
     case FlowTicket::SalesReceipt:
         return QStringLiteral("销售收料单");
     case FlowTicket::DeliveryNote:
@@ -97,6 +109,30 @@ bool TransferTicketPrint::printNow(FlowTicket ticket, const FlowTicketRecords& r
         return r.yard != nullptr ? ITWhWeighPrintStainlessSlip(kPrintOut, printer, *r.yard) : missing();
     case FlowTicket::ShiftTare:
         return r.shift != nullptr ? ITBaseClassWeighPrintSlip(kPrintOut, printer, *r.shift) : missing();
+    case FlowTicket::ShipGross:
+        return r.weigh != nullptr && r.shipLine != nullptr
+                   ? OVPrintShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+                   : missing();
+    case FlowTicket::Ship:
+        return r.weigh != nullptr && r.shipLine != nullptr
+                   ? OVPrintShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+                   : missing();
+    case FlowTicket::InsideShipGross:
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintInsideShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
+                   : missing();
+    case FlowTicket::InsideShip:
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintInsideShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
+                   : missing();
+    case FlowTicket::IssueGross:
+        return r.weigh != nullptr && r.inside2 != nullptr
+                   ? PT2PrintTransferGrossTicket(kPrintOut, printer, *r.weigh, *r.inside2)
+                   : missing();
+    case FlowTicket::Issue:
+        return r.weigh != nullptr && r.inside2 != nullptr
+                   ? PT2PrintIssueTicket(kPrintOut, printer, *r.weigh, *r.inside2)
+                   : missing();
     case FlowTicket::SalesReceipt:
         return r.weigh != nullptr && r.detail != nullptr ? OVPrintSalesReceipt(kPrintOut, printer, *r.weigh, *r.detail)
                                                          : missing();
@@ -111,12 +147,12 @@ bool TransferTicketPrint::printNow(FlowTicket ticket, const FlowTicketRecords& r
     case FlowTicket::Recheck:
         return r.weigh != nullptr ? OVPrintRecheckTicket(kPrintOut, printer, *r.weigh) : missing();
     case FlowTicket::OutsideShipGross:
-        return r.weigh != nullptr && r.shipLine != nullptr
-                   ? PT2PrintOutsideShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintOutsideShipGrossTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
                    : missing();
     case FlowTicket::OutsideShip:
-        return r.weigh != nullptr && r.shipLine != nullptr
-                   ? PT2PrintOutsideShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine)
+        return r.weigh != nullptr && r.shipLine2 != nullptr
+                   ? PT2PrintOutsideShipTicket(kPrintOut, printer, *r.weigh, *r.shipLine2)
                    : missing();
     }
     return missing();

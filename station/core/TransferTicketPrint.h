@@ -7,9 +7,11 @@
 #include "backend/UnitOrvane_BaseWeightDetail.h"
 #include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitInternalTransfer_WhAccess.h"
+#include "transfer/UnitInternalTransfer_WhDeliveryDetails.h"
 #include "transfer/UnitInternalTransfer_WhInsideWeigh.h"
 #include "transfer/UnitInternalTransfer_WhWeigh.h"
 #include "transfer/UnitPelta2_WhDeliverDetail.h"
+#include "transfer/UnitPelta2_WhInsideWeigh.h"
 
 #include <QString>
 
@@ -25,12 +27,20 @@ enum class FlowTicket {
     IronSlip,      // 废钢评铁单 (prints the yard record)
     StainlessSlip, // 废不锈钢单 (prints the yard record)
     ShiftTare,     // 班次皮重 (prints the shift tare)
+    // The ship tickets: 船毛重单, 船过磅单 (prints the ship line), 内船毛重单 and 内船过磅单
+    // (print the phase-2 ship line); the phase-2 vehicle's 内转毛重单 and 发料过磅单.
+    ShipGross,
+    Ship,
+    InsideShipGross,
+    InsideShip,
+    IssueGross,
+    Issue,
     SalesReceipt,  // 销售收料单 (with the detail line)
     DeliveryNote,  // 销售提货单 (with the detail line and the details answer)
     StockTransfer, // 仓库调拨单 (with the detail line and the details answer)
     Recheck,       // 复检过磅单
-    OutsideShipGross, // 外船毛重单 (with the delivery line)
-    OutsideShip,      // 外船过磅单 (with the delivery line)
+    OutsideShipGross, // 外船毛重单 (with the phase-2 ship line)
+    OutsideShip,      // 外船过磅单 (with the phase-2 ship line)
 };
 
 QString FlowTicketName(FlowTicket ticket);
@@ -43,9 +53,11 @@ struct FlowTicketRecords {
     TITWhWeigh* yard = nullptr;
     const TITWhAccess* access = nullptr;
     TITBaseClassWeigh* shift = nullptr;
+    const TITWhDeliveryDetails* shipLine = nullptr;
+    const TPT2WhDeliveryDetails* shipLine2 = nullptr;
+    const TPT2WhInsideWeigh* inside2 = nullptr;
     const TOVBaseWeightDetail* detail = nullptr;
     const QString* details = nullptr; // the answer of the weighing-detail query
-    const TPT2WhDeliveryDetails* shipLine = nullptr;
 };
 
 class FlowTicketPort {

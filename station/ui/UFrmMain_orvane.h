@@ -423,6 +423,16 @@ public:
     void BtnNFCClick();
     // 班次称皮: the shift tare form for lane A's truck.
     void BtnBaseClassWeighClick();
+    bool ShipIronArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool ShipIronLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool ShipSaleLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    bool InsideIssueLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict);
+    // 船刷卡: the ship card form for lane A's truck.
+    void BtnNFCShipClick();
+    // 解绑收料: the card check form.
+    void BtnNFCCheckClick();
     // 外船过磅: the outside-ship form, or the second weighing of an outside ship.
     void BtnShipOutside2Click();
     // 重车复磅: the re-weighing of lane A's loaded truck.

@@ -11,12 +11,15 @@
 #include "station/core/LaneWeighing.h"
 #include "station/core/Prompts.h"
 #include "station/core/TransferTicketPrint.h"
+#include "station/ui/SlotGuard.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
 #include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmNfc.h"
-#include "station/ui/SlotGuard.h"
+#include "station/ui/UFrmNfcCheck.h"
+#include "station/ui/UFrmNfcShip.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +37,19 @@ constexpr int kFlowButtonWidth = 110;
 constexpr int kFlowButtonHeight = 70;
 constexpr int kFlowButtonFontPixels = 25;
 constexpr int kFlowButtonLefts[] = {260, 420, 580, 740, 900, 1060};
+
+// A card form opens for an admitted truck the lane has not weighed yet.
+bool cardFormMayOpen(TFrmMain_orvane& form, const Station::Lane& lane) {
+    if (lane.admittedPlate.trimmed().isEmpty()) {
+        form.AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
+        return false;
+    }
+    if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
+        form.AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -63,6 +79,8 @@ void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingS
     connect(BtnNFC, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCClick, Qt::UniqueConnection);
     connect(BtnBaseClassWeigh, &QPushButton::clicked, this, &TFrmMain_orvane::BtnBaseClassWeighClick,
             Qt::UniqueConnection);
+    connect(BtnNFCShip, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCShipClick, Qt::UniqueConnection);
+    connect(BtnNFCCheck, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCCheckClick, Qt::UniqueConnection);
     connect(BtnShipOutside2, &QPushButton::clicked, this, &TFrmMain_orvane::BtnShipOutside2Click,
             Qt::UniqueConnection);
     connect(BtnRepeat, &QPushButton::clicked, this, &TFrmMain_orvane::BtnRepeatClick, Qt::UniqueConnection);
@@ -127,6 +145,36 @@ bool TFrmMain_orvane::ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail&
     return f != nullptr && f->ScrapLeaveLaneA(weigh, detail, strict);
 }
 
+bool TFrmMain_orvane::ShipIronArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipIronArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::ShipIronLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipIronLeaveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipSaleArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::ShipSaleLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->ShipSaleLeaveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->InsideIssueArriveLaneA(weigh, card, strict);
+}
+
+bool TFrmMain_orvane::InsideIssueLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
+    flows::LaneAFlows* f = laneAFlows();
+    return f != nullptr && f->InsideIssueLeaveLaneA(weigh, card, strict);
+}
+
 void TFrmMain_orvane::BtnNFCClick() {
     guarded("BtnNFCClick", [this] {
         flows::LaneAFlows* f = laneAFlows();
@@ -136,12 +184,7 @@ void TFrmMain_orvane::BtnNFCClick() {
         }
         const Station::Lane& lane = m_core.input;
         const QString plate = lane.admittedPlate.trimmed();
-        if (plate.isEmpty()) {
-            AnnounceLane(QStringLiteral("未识别到车牌号,无法绑定NFC"), Station::AnnounceBothLanes);
-            return;
-        }
-        if (lane.phase.trimmed().compare(Station::PhaseDone, Qt::CaseInsensitive) == 0) {
-            AnnounceLane(QStringLiteral("已完成！无需重复刷卡"), Station::AnnounceBothLanes);
+        if (!cardFormMayOpen(*this, lane)) {
             return;
         }
         const QString reading = lane.weightValue.trimmed();
@@ -219,6 +262,46 @@ void TFrmMain_orvane::BtnBaseClassWeighClick() {
             edt_carNo_input->setFocus();
         }
     });
+}
+
+void TFrmMain_orvane::BtnNFCShipClick() {
+    guarded("BtnNFCShipClick", [this] {
+        flows::LaneAFlows* f = laneAFlows();
+        Station::TalkPort* talk = laneControl(1).ports().talk;
+        if (f == nullptr || talk == nullptr) {
+            return;
+        }
+        const Station::Lane& lane = m_core.input;
+        const QString plate = lane.admittedPlate.trimmed();
+        if (!cardFormMayOpen(*this, lane)) {
+            return;
+        }
+        if (!PrecheckLaneA(QString())) {
+            return;
+        }
+        TFrmNFCShip form(*f, *talk, this);
+        form.setPlate(plate);
+        form.setCaption(lane.phase.trimmed());
+        form.exec();
+        edt_carNo_input->setFocus();
+    });
+}
+
+void TFrmMain_orvane::BtnNFCCheckClick() {
+    Station::TalkPort* talk = laneControl(1).ports().talk;
+    if (talk == nullptr) {
+        return;
+    }
+    // The button hides itself while its form is open.
+    BtnNFCCheck->setVisible(false);
+    BtnNFCCheck->repaint();
+    QCoreApplication::processEvents();
+    guarded("BtnNFCCheckClick", [this, talk] {
+        TFrmNFCCheck form(*talk, this);
+        form.exec();
+    });
+    BtnNFCCheck->setVisible(true);
+    BtnNFCCheck->repaint();
 }
 
 void TFrmMain_orvane::BtnShipOutside2Click() {

@@ -111,7 +111,7 @@ TEST_F(FlowTicketsOnTheOffice, EachTicketByNameShowsItsTitleAndTruck) {
         records.shift = &shift;
         records.detail = &detail;
         records.details = &details;
-        records.shipLine = &shipLine;
+        records.shipLine2 = &shipLine;
         ASSERT_TRUE(print.print(c.ticket, records)) << weigh.msg.toStdString() << yard.msg.toStdString();
         const QString text = pdfText(pdf).remove(QLatin1Char(' '));
         EXPECT_TRUE(text.contains(c.title)) << text.toStdString();

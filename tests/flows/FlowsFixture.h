@@ -1,7 +1,7 @@
 #pragma once
 // Lane A's card, transfer and ship flows over the station's core with the lane
 // fakes, against the fake weighing back-end (its weighing records kept in
-// memory) and the fake internal-transfer back-end on loopback; tickets are
+// memory) and the fake internal-transfer and phase-2 back-ends on loopback; tickets are
 // made by the station's ticket routines on a recording spreadsheet.
 
 #include "backend/UnitOrvane.h"
@@ -9,6 +9,7 @@
 #include "station/core/LaneWeighing.h"
 #include "station/core/TransferTicketPrint.h"
 #include "tests/fakes/FakeInternalTransferBackend.h"
+#include "tests/fakes/FakePelta2Backend.h"
 #include "tests/fakes/FakeWeighingBackend.h"
 #include "tests/fakes/RecordingSpreadsheet.h"
 #include "tests/fakes/WeighingRecordStore.h"
@@ -84,6 +85,7 @@ protected:
     FakeWeighingBackend weighingBackend;
     WeighingRecordStore store{weighingBackend.server()};
     FakeInternalTransferBackend transfer;
+    FakePelta2Backend pelta2;
     Fakes::RecordingSpreadsheet sheet;
     Station::TransferTicketPrint tickets;
     Screen screen;

@@ -24,9 +24,10 @@ TEST_F(FlowsTest, CardEntriesRouteByPhaseAndKind) {
     };
     const Case cases[] = {
         {QString(), QStringLiteral("0"), QStringLiteral("未知系统 无法过磅")},
-        {QStringLiteral("一期"), QStringLiteral("1"), QStringLiteral("流程尚未开通")},
-        {QStringLiteral("二期"), QStringLiteral("0"), QStringLiteral("流程尚未开通")},
-        {QStringLiteral("二期"), QStringLiteral("1"), QStringLiteral("流程尚未开通")},
+        // Each sub-flow refuses the card at its own first look-up.
+        {QStringLiteral("一期"), QStringLiteral("1"), QStringLiteral("送货单查询失败！重新刷卡")},
+        {QStringLiteral("二期"), QStringLiteral("0"), QStringLiteral("nfcId获取过磅信息失败,请稍等5秒后！重新刷卡")},
+        {QStringLiteral("二期"), QStringLiteral("1"), QStringLiteral("二期送货单查询失败,请稍等5秒后！重新刷卡")},
         {QStringLiteral("三期"), QStringLiteral("0"), QStringLiteral("未知系统 无法过磅")},
     };
     for (const Case& c : cases) {
