@@ -17,18 +17,18 @@ namespace Station {
 
 // The tickets by their template names.
 enum class FlowTicket {
-    Arrive,        // 进场过磅单
-    Leave,         // 出场过磅单
-    TransferGross, // 内转毛重单
-    Transfer,      // 内转过磅单
-    CarGross,      // 车毛重单
-    IronSlip,      // 废钢评铁单 (prints the yard record)
-    StainlessSlip, // 废不锈钢单 (prints the yard record)
-    ShiftTare,     // 班次皮重 (prints the shift tare)
-    SalesReceipt,  // 销售收料单 (with the detail line)
-    DeliveryNote,  // 销售提货单 (with the detail line and the details answer)
-    StockTransfer, // 仓库调拨单 (with the detail line and the details answer)
-    Recheck,       // 复检过磅单
+    Arrive,           // 进场过磅单
+    Leave,            // 出场过磅单
+    TransferGross,    // 内转毛重单
+    Transfer,         // 内转过磅单
+    CarGross,         // 车毛重单
+    IronSlip,         // 废钢评铁单 (prints the yard record)
+    StainlessSlip,    // 废不锈钢单 (prints the yard record)
+    ShiftTare,        // 班次皮重 (prints the shift tare)
+    SalesReceipt,     // 销售收料单 (with the detail line)
+    DeliveryNote,     // 销售提货单 (with the detail line and the details answer)
+    StockTransfer,    // 仓库调拨单 (with the detail line and the details answer)
+    Recheck,          // 复检过磅单
     OutsideShipGross, // 外船毛重单 (with the delivery line)
     OutsideShip,      // 外船过磅单 (with the delivery line)
 };

@@ -11,9 +11,9 @@
 #include "station/core/LaneWeighing.h"
 #include "station/core/Prompts.h"
 #include "station/core/TransferTicketPrint.h"
+#include "station/ui/SlotGuard.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
 #include "station/ui/UFrmNfc.h"
-#include "station/ui/SlotGuard.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 
 #include <QFont>
@@ -60,8 +60,7 @@ void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingS
     connect(BtnNFC, &QPushButton::clicked, this, &TFrmMain_orvane::BtnNFCClick, Qt::UniqueConnection);
     connect(BtnBaseClassWeigh, &QPushButton::clicked, this, &TFrmMain_orvane::BtnBaseClassWeighClick,
             Qt::UniqueConnection);
-    connect(BtnShipOutside2, &QPushButton::clicked, this, &TFrmMain_orvane::BtnShipOutside2Click,
-            Qt::UniqueConnection);
+    connect(BtnShipOutside2, &QPushButton::clicked, this, &TFrmMain_orvane::BtnShipOutside2Click, Qt::UniqueConnection);
     connect(BtnRepeat, &QPushButton::clicked, this, &TFrmMain_orvane::BtnRepeatClick, Qt::UniqueConnection);
     flows::LaneAFlows* f = m_flows->laneA.get();
     f->openShipOutsideForm = [this, f](const QString& plate, const QString& caption) {
