@@ -13,6 +13,7 @@
 #include "station/core/TransferTicketPrint.h"
 #include "station/ui/SlotGuard.h"
 #include "station/ui/UFrmBaseClassWeigh.h"
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmNfc.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 
@@ -150,8 +151,10 @@ void TFrmMain_orvane::BtnNFCClick() {
             return;
         }
         if (UnitOrvane::OVConfig_enableNFCMaterialCar.configName == QLatin1String("1")) {
-            // The material card form is not part of this station yet.
-            AnnounceLane(QStringLiteral("内转物料刷卡流程尚未开通,请联系现场人员"), Station::AnnounceBothLanes);
+            TFrmNFCMaterialCar form(*f, *talk, this);
+            form.edt_carNo->setText(lane.admittedPlate);
+            form.lbl_inputPlate->setText(lane.phase);
+            form.exec();
         } else {
             TFrmNFC form(*f, *talk, this);
             form.setPlate(plate);

@@ -10,6 +10,7 @@
 #include "sim/lib/PlateCameraSim.h"
 #include "station/ui/FlowTile.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakePelta2Backend.h"
@@ -266,6 +267,26 @@ TEST_F(MainFormExitWeighing, TheOutsideShipButtonWeighsAChosenDeliveryInThenOut)
         EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("船过磅单")));
         EXPECT_TRUE(processUntil([&] { return form->BtnShipOutside2->isEnabled(); }));
     }
+}
+
+TEST_F(MainFormExitWeighing, WithTheMaterialSwitchOnTheCardButtonOpensTheMaterialForm) {
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName = QStringLiteral("1");
+    ASSERT_NO_FATAL_FAILURE(arrives(QStringLiteral("30.5")));
+    QString plate;
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &plate] {
+        auto* dialog = qobject_cast<TFrmNFCMaterialCar*>(QApplication::activeModalWidget());
+        if (dialog != nullptr) {
+            timer->stop();
+            plate = dialog->edt_carNo->text();
+            dialog->reject();
+        }
+    });
+    timer->start();
+    form->BtnNFC->click();
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
+    EXPECT_EQ(plate, kPlate);
 }
 
 } // namespace
