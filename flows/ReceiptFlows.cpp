@@ -6,10 +6,10 @@
 #include "flows/LaneAFlows.h"
 
 #include "backend/UnitOrvane.h"
-#include "foundation/velkLogUnit.h"
 #include "flows/DetailLines.h"
 #include "flows/SaleReceiptBody.h"
 #include "flows/ShippedWeight.h"
+#include "foundation/velkLogUnit.h"
 #include "transfer/UnitPelta2_ReceiptSale.h"
 
 namespace flows {
@@ -125,8 +125,7 @@ bool LaneAFlows::StockTransferLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDeta
     return saleExit(false, weigh, detail, detailsReply);
 }
 
-bool LaneAFlows::saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail,
-                          const QString& detailsReply) {
+bool LaneAFlows::saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply) {
     const QString what = pickup ? QStringLiteral("销售提货过磅") : QStringLiteral("仓库调拨过磅");
     weigh.code = -1;
     weigh.msg.clear();

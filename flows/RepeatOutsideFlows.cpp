@@ -6,12 +6,12 @@
 
 #include "backend/UnitOrvane.h"
 #include "backend/UnitOrvane_BaseWeightDetail.h"
-#include "foundation/NumberFormat.h"
-#include "foundation/velkLogUnit.h"
-#include "foundation/velkToolUnit.h"
 #include "flows/DetailLines.h"
 #include "flows/RepeatWeighRules.h"
 #include "flows/ShipOutsideRules.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/velkLogUnit.h"
+#include "foundation/velkToolUnit.h"
 #include "platform/clock/Clock.h"
 #include "station/core/Prompts.h"
 #include "transfer/UnitPelta2_ReceiptSale.h"
@@ -46,7 +46,6 @@ QString LaneAFlows::imageList(const Station::Lane& l) {
     }
     return left.isEmpty() ? right : left;
 }
-
 
 // What the re-weighing found before its snapshots.
 struct LaneAFlows::Repeat {

@@ -35,10 +35,10 @@ enum class FlowTicket {
     InsideShip,
     IssueGross,
     Issue,
-    SalesReceipt,  // 销售收料单 (with the detail line)
-    DeliveryNote,  // 销售提货单 (with the detail line and the details answer)
-    StockTransfer, // 仓库调拨单 (with the detail line and the details answer)
-    Recheck,       // 复检过磅单
+    SalesReceipt,     // 销售收料单 (with the detail line)
+    DeliveryNote,     // 销售提货单 (with the detail line and the details answer)
+    StockTransfer,    // 仓库调拨单 (with the detail line and the details answer)
+    Recheck,          // 复检过磅单
     OutsideShipGross, // 外船毛重单 (with the phase-2 ship line)
     OutsideShip,      // 外船过磅单 (with the phase-2 ship line)
 };

@@ -147,28 +147,27 @@ WeighingRecordStore::WeighingRecordStore(FakeHttpServer& server) : m_state(std::
                   (*r)["externalCode"] = text(b, "externalCode");
                   return ok(Json::object());
               }));
-    server.on(
-        kPage, route(kPage, [](State& s, const Json& b) {
-            Json list = Json::array();
-            for (auto it = s.records.rbegin(); it != s.records.rend(); ++it) {
-                bool match = true;
-                for (const char* k : {"id", "carNo", "arriveSerial", "arriveType", "nfcUuid", "nfcId", "tFlag",
-                                      "leaveSerial", "externalCode"}) {
-                    const std::string want = text(b, k);
-                    if (want.empty()) {
-                        continue;
-                    }
-                    const auto field = it->find(k);
-                    if (field == it->end() || field->second != want) {
-                        match = false;
-                    }
-                }
-                if (match) {
-                    list.push_back(toJson(*it));
-                }
-            }
-            return ok(Json{{"list", list}, {"total", list.size()}});
-        }));
+    server.on(kPage, route(kPage, [](State& s, const Json& b) {
+                  Json list = Json::array();
+                  for (auto it = s.records.rbegin(); it != s.records.rend(); ++it) {
+                      bool match = true;
+                      for (const char* k : {"id", "carNo", "arriveSerial", "arriveType", "nfcUuid", "nfcId", "tFlag",
+                                            "leaveSerial", "externalCode"}) {
+                          const std::string want = text(b, k);
+                          if (want.empty()) {
+                              continue;
+                          }
+                          const auto field = it->find(k);
+                          if (field == it->end() || field->second != want) {
+                              match = false;
+                          }
+                      }
+                      if (match) {
+                          list.push_back(toJson(*it));
+                      }
+                  }
+                  return ok(Json{{"list", list}, {"total", list.size()}});
+              }));
     server.on(kDetail, route(kDetail, [](State& s, const Json& b) {
                   const auto it = s.details.find(text(b, "arriveNo"));
                   Json list = it == s.details.end() ? Json::array() : Json::parse(it->second);

@@ -22,11 +22,11 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        for (const FlowTicket t : {FlowTicket::Arrive, FlowTicket::Leave, FlowTicket::TransferGross,
-                                   FlowTicket::Transfer, FlowTicket::CarGross, FlowTicket::IronSlip,
-                                   FlowTicket::StainlessSlip, FlowTicket::ShiftTare, FlowTicket::SalesReceipt,
-                                   FlowTicket::DeliveryNote, FlowTicket::StockTransfer, FlowTicket::Recheck,
-                                   FlowTicket::OutsideShipGross, FlowTicket::OutsideShip}) {
+        for (const FlowTicket t :
+             {FlowTicket::Arrive, FlowTicket::Leave, FlowTicket::TransferGross, FlowTicket::Transfer,
+              FlowTicket::CarGross, FlowTicket::IronSlip, FlowTicket::StainlessSlip, FlowTicket::ShiftTare,
+              FlowTicket::SalesReceipt, FlowTicket::DeliveryNote, FlowTicket::StockTransfer, FlowTicket::Recheck,
+              FlowTicket::OutsideShipGross, FlowTicket::OutsideShip}) {
             const QString file = Station::FlowTicketName(t) + QStringLiteral(".xlsx");
             QFile::remove(UnitOrvane::ExcelDir() + QLatin1Char('/') + file);
             ASSERT_TRUE(QFile::copy(TestSupport::sourceDir() + QStringLiteral("/templates/") + file,
@@ -58,7 +58,8 @@ protected:
         shift.tareWeigh = QStringLiteral("12.3");
         shift.className = QStringLiteral("白班");
         detail.goodsName = QStringLiteral("石膏");
-        details = QStringLiteral(R"({"code":0,"data":{"list":[{"goodsName2":"P.O42.5","goodsUnit":"吨","weight":"18"}]}})");
+        details =
+            QStringLiteral(R"({"code":0,"data":{"list":[{"goodsName2":"P.O42.5","goodsUnit":"吨","weight":"18"}]}})");
         shipLine.carNumber = QStringLiteral("船88");
         shipLine.deliverNo = QStringLiteral("DN5");
         shipLine.goodsName = QStringLiteral("矿渣");

@@ -10,6 +10,7 @@
 #include "sim/lib/PlateCameraSim.h"
 #include "station/ui/FlowTile.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakePelta2Backend.h"
@@ -82,15 +83,18 @@ protected:
         server.on("/api/sys/getBaseStockPage", R"({"code":0,"data":{"list":[]}})");
         server.on("/api/sys/pur/isWeigh", [](const FakeHttpServer::Recorded& r) {
             const std::string plate = JsonUtil::text(JsonUtil::parse(r.text()).value, "code").toStdString();
-            return FakeHttpServer::Reply::json(R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
-                                               R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
+            return FakeHttpServer::Reply::json(
+                R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
+                R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
         });
         phaseTwo.answer("/api/sys/saveReceiptSale", "{}");
         phaseTwo.answer("/api/sys/arrive_weigh", R"({"id":"L7"})");
-        phaseTwo.answer("/api/sys/getWhDeliverPage",
-                        R"({"list":[{"id":"D5","deliverNo":"DN5","carNumber":"船88","goodsId":"G1","goodsName":"矿渣","flag":"1","mark":"2"}]})");
-        phaseTwo.answer("/api/sys/getWhDeliverDetail",
-                        R"({"id":"L7","carNo":"闽A12345","deliverId":"D5","flag":"1","grossWeight":"30.5","tareWeight":"0","whDeliver":{"deliverNo":"DN5","mark":"2","carNumber":"船88","goodsId":"G1","goodsName":"矿渣"}})");
+        phaseTwo.answer(
+            "/api/sys/getWhDeliverPage",
+            R"({"list":[{"id":"D5","deliverNo":"DN5","carNumber":"船88","goodsId":"G1","goodsName":"矿渣","flag":"1","mark":"2"}]})");
+        phaseTwo.answer(
+            "/api/sys/getWhDeliverDetail",
+            R"({"id":"L7","carNo":"闽A12345","deliverId":"D5","flag":"1","grossWeight":"30.5","tareWeight":"0","whDeliver":{"deliverNo":"DN5","mark":"2","carNumber":"船88","goodsId":"G1","goodsName":"矿渣"}})");
         phaseTwo.answer("/api/sys/leave_weigh", "{}");
 
         const QString settings =
@@ -106,7 +110,8 @@ protected:
         deps.scaleServicePort = 1; // no scale service: the test sets the readings
         form = std::make_unique<TFrmMain_orvane>(deps);
         form->ShowMaximisedOnScreen();
-        for (QTimer* t : {form->weightTimer, form->rasterTimer, form->cameraTimer, form->inputTimer, form->outputTimer}) {
+        for (QTimer* t :
+             {form->weightTimer, form->rasterTimer, form->cameraTimer, form->inputTimer, form->outputTimer}) {
             t->stop();
         }
         ASSERT_TRUE(camera1.server().waitForClients(1, 3000));
@@ -155,9 +160,15 @@ TEST_F(MainFormExitWeighing, SalesPickupsLeaveWithinTheToleranceOnly) {
         SCOPED_TRACE(within);
         const std::string id = within ? "W71" : "W72";
         const std::string arriveNo = within ? "A71" : "A72";
-        store.add({{"id", id}, {"arriveNo", arriveNo}, {"carNo", "闽A12345"}, {"arriveType", "00无"},
-                   {"arriveSerial", "S-" + id}, {"arriveWeighAmount", "10"}});
-        store.setDetailLines(arriveNo, R"([{"id":"DL1","arriveType":"销售提货","carType":"0","goodsName2":"P.O42.5","goodsUnit":"吨","weight":"20","outOrderNo":"XS1","outWarehouseName":"成品库","customerName":"客户甲"}])");
+        store.add({{"id", id},
+                   {"arriveNo", arriveNo},
+                   {"carNo", "闽A12345"},
+                   {"arriveType", "00无"},
+                   {"arriveSerial", "S-" + id},
+                   {"arriveWeighAmount", "10"}});
+        store.setDetailLines(
+            arriveNo,
+            R"([{"id":"DL1","arriveType":"销售提货","carType":"0","goodsName2":"P.O42.5","goodsUnit":"吨","weight":"20","outOrderNo":"XS1","outWarehouseName":"成品库","customerName":"客户甲"}])");
         const QString pdf = TestSupport::programDir() + QStringLiteral("/exit-pickup.pdf");
         TicketTests::PdfInsteadOfPrinter toPdf(pdf);
         ASSERT_NO_FATAL_FAILURE(arrives(within ? QStringLiteral("30.02") : QStringLiteral("30.5")));
@@ -178,9 +189,16 @@ TEST_F(MainFormExitWeighing, SalesPickupsLeaveWithinTheToleranceOnly) {
 
 TEST_F(MainFormExitWeighing, TheRepeatButtonReweighsWithinTheToleranceOnly) {
     // Yesterday's warehouse transfer, weighed out on another weighbridge.
-    store.add({{"id", "SRC1"}, {"arriveNo", "A9"}, {"carNo", "闽A12345"}, {"arriveType", "32仓库调拨"},
-               {"tFlag", "2"}, {"arriveWeighAmount", "15"}, {"leaveWeighAmount", "40"},
-               {"leaveTime", "2026-12-14 16:30:00"}, {"loadometerNo2", "B2"}, {"loadometerName2", "二号地磅"}});
+    store.add({{"id", "SRC1"},
+               {"arriveNo", "A9"},
+               {"carNo", "闽A12345"},
+               {"arriveType", "32仓库调拨"},
+               {"tFlag", "2"},
+               {"arriveWeighAmount", "15"},
+               {"leaveWeighAmount", "40"},
+               {"leaveTime", "2026-12-14 16:30:00"},
+               {"loadometerNo2", "B2"},
+               {"loadometerName2", "二号地磅"}});
     for (const bool within : {false, true}) {
         SCOPED_TRACE(within);
         const QString pdf = TestSupport::programDir() + QStringLiteral("/exit-recheck.pdf");
@@ -196,8 +214,9 @@ TEST_F(MainFormExitWeighing, TheRepeatButtonReweighsWithinTheToleranceOnly) {
                 << said().toStdString();
             EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("复检过磅单")));
         } else {
-            EXPECT_TRUE(processUntil([&] { return said() == QStringLiteral("毛重40.5超过 复磅重量40的【39.98~40.02】 "); }))
-                << said().toStdString();
+            EXPECT_TRUE(processUntil([&] {
+                return said() == QStringLiteral("毛重40.5超过 复磅重量40的【39.98~40.02】 ");
+            })) << said().toStdString();
             EXPECT_EQ(store.saves(), 0);
         }
     }
@@ -248,6 +267,26 @@ TEST_F(MainFormExitWeighing, TheOutsideShipButtonWeighsAChosenDeliveryInThenOut)
         EXPECT_TRUE(pdfText(pdf).remove(QLatin1Char(' ')).contains(QStringLiteral("船过磅单")));
         EXPECT_TRUE(processUntil([&] { return form->BtnShipOutside2->isEnabled(); }));
     }
+}
+
+TEST_F(MainFormExitWeighing, WithTheMaterialSwitchOnTheCardButtonOpensTheMaterialForm) {
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName = QStringLiteral("1");
+    ASSERT_NO_FATAL_FAILURE(arrives(QStringLiteral("30.5")));
+    QString plate;
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &plate] {
+        auto* dialog = qobject_cast<TFrmNFCMaterialCar*>(QApplication::activeModalWidget());
+        if (dialog != nullptr) {
+            timer->stop();
+            plate = dialog->edt_carNo->text();
+            dialog->reject();
+        }
+    });
+    timer->start();
+    form->BtnNFC->click();
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
+    EXPECT_EQ(plate, kPlate);
 }
 
 } // namespace

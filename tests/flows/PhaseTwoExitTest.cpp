@@ -34,8 +34,9 @@ protected:
         FlowsTest::SetUp();
         phaseTwo.answer(kSaveReceipt, "{}");
         phaseTwo.answer(kUpdateReceipt, "{}");
-        phaseTwo.answer(kGetReceipt,
-                        R"({"id":"R9","serialNumber":"SR1","remark":"雨天","loadName1":"原料库","supplierName":"供方乙","goodName":"石膏","impurities":"12","numberCases":"3"})");
+        phaseTwo.answer(
+            kGetReceipt,
+            R"({"id":"R9","serialNumber":"SR1","remark":"雨天","loadName1":"原料库","supplierName":"供方乙","goodName":"石膏","impurities":"12","numberCases":"3"})");
     }
     // A new open weighing of the plate, entered at 10 t with these goods
     // lines, weighed out at leave.
@@ -56,7 +57,8 @@ protected:
     Record record() const { return store.records().back(); }
     // A field of the last update of a weighing.
     QString updated(const char* key) {
-        const JsonUtil::ParseResult body = JsonUtil::parse(weighingBackend.server().last("/api/sys/updateBaseWeight").text());
+        const JsonUtil::ParseResult body =
+            JsonUtil::parse(weighingBackend.server().last("/api/sys/updateBaseWeight").text());
         return JsonUtil::text(body.value, key);
     }
 
@@ -172,8 +174,8 @@ TEST_F(PhaseTwoExitTest, InternalPlatesWithoutACardAreRefusedOnTheIssueWeighbrid
         UnitOrvane::Loadometer.tMark = QString::fromUtf8(tMark);
         admit(plate, 1, QStringLiteral("15.6"));
         EXPECT_FALSE(weighPlain());
-        EXPECT_EQ(message(), plate + QStringLiteral(" 内部车牌,无法过磅-") + QString::fromUtf8(why) +
-                                 QStringLiteral(",请刷卡"));
+        EXPECT_EQ(message(),
+                  plate + QStringLiteral(" 内部车牌,无法过磅-") + QString::fromUtf8(why) + QStringLiteral(",请刷卡"));
         EXPECT_EQ(store.saves(), 0);
         laneA().ResetLane();
     }

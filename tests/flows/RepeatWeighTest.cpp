@@ -40,7 +40,9 @@ protected:
         UnitOrvane::Loadometer.loadometerNo = QStringLiteral("A1");
         UnitOrvane::Loadometer.loadometerNoCopy = QStringLiteral("A1");
         phaseTwo.answer(kSaveReceipt, "{}");
-        store.setDetailLines("A9", R"([{"id":"DL1","arriveNo":"A9","arriveType":"仓库调拨","goodsName2":"P.O42.5","goodsUnit":"Kg","weight":"25000","richardWeight":"20","outOrderNo":"XS1","outWarehouseName":"成品库","inWarehouseName":"二号库"}])");
+        store.setDetailLines(
+            "A9",
+            R"([{"id":"DL1","arriveNo":"A9","arriveType":"仓库调拨","goodsName2":"P.O42.5","goodsUnit":"Kg","weight":"25000","richardWeight":"20","outOrderNo":"XS1","outWarehouseName":"成品库","inWarehouseName":"二号库"}])");
         // The transfer and the re-weighings by the query's business type; no
         // open weighing for any other query.
         weighingBackend.server().on(kPage, [this](const FakeHttpServer::Recorded& r) {
@@ -97,12 +99,29 @@ TEST_F(RepeatWeighTest, ATruckWithinTheToleranceIsReweighedAndReportedThroughThe
     for (auto it = report.begin(); it != report.end(); ++it) {
         keys.push_back(it.key());
     }
-    const std::vector<std::string> order = {
-        "receiptSaleInfoList", "carNo",           "grossWeight",       "tareWeight",    "netWeight",
-        "assistWeight",        "impurities",      "totalWeigh",        "loadometerNo1", "loadometerName1",
-        "loadometerNumber1",   "loadometerNo2",   "loadometerName2",   "loadometerNumber2", "tFlag",
-        "ttype",               "originalVoucher", "goodName",          "loadName1",     "loadName2",
-        "numberCases",         "remark",          "freeItem1"};
+    const std::vector<std::string> order = {"receiptSaleInfoList",
+                                            "carNo",
+                                            "grossWeight",
+                                            "tareWeight",
+                                            "netWeight",
+                                            "assistWeight",
+                                            "impurities",
+                                            "totalWeigh",
+                                            "loadometerNo1",
+                                            "loadometerName1",
+                                            "loadometerNumber1",
+                                            "loadometerNo2",
+                                            "loadometerName2",
+                                            "loadometerNumber2",
+                                            "tFlag",
+                                            "ttype",
+                                            "originalVoucher",
+                                            "goodName",
+                                            "loadName1",
+                                            "loadName2",
+                                            "numberCases",
+                                            "remark",
+                                            "freeItem1"};
     EXPECT_EQ(keys, order);
     EXPECT_EQ(JsonUtil::text(report, "totalWeigh"), QStringLiteral("25"));
     EXPECT_EQ(JsonUtil::text(report, "assistWeight"), QStringLiteral("0.02"));
@@ -127,7 +146,10 @@ TEST_F(RepeatWeighTest, RefusalsSayWhyAndSaveNothing) {
         {"above", kSource, {}, QStringLiteral("40.021"), QStringLiteral("毛重40.021超过 复磅重量40的【39.98~40.02】 ")},
         {"below", kSource, {}, QStringLiteral("39.979"), QStringLiteral("毛重39.979低于 复磅重量40的【39.98~40.02】 ")},
         {"no transfer", {}, {}, QStringLiteral("40"), QStringLiteral("闽A12345查询不到仓库调拨的单据(24小时内)")},
-        {"same station", sameStation, {}, QStringLiteral("40"),
+        {"same station",
+         sameStation,
+         {},
+         QStringLiteral("40"),
          QStringLiteral("闽A12345在26-12-14 16 一号地磅过磅的毛重40.000 (同地磅 不能复磅)")},
         {"re-weighed before", kSource,
          R"({"id":"W5","arriveWeighAmount":"40.0104","leaveTime":"2026-12-15 07:10:00","loadometerName2":"三号地磅"})",

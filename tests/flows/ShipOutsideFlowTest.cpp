@@ -85,10 +85,12 @@ TEST_F(ShipOutsideFlowTest, FirstWeighingRefusalsSayWhyAndRecordNothing) {
     none.id.clear();
     const Case cases[] = {
         {"no delivery chosen", none, false, QStringLiteral("未选择外船船号，不能外传过磅")},
-        {"delivery stopped", delivery(QStringLiteral("0")), false, QStringLiteral("船88未开启或已停运 不能再 进场过磅")},
+        {"delivery stopped", delivery(QStringLiteral("0")), false,
+         QStringLiteral("船88未开启或已停运 不能再 进场过磅")},
         {"not an outside ship", delivery(QStringLiteral("1"), QStringLiteral("1")), false,
          QStringLiteral("船88不是外部船运 不能再 进场过磅")},
-        {"already weighed in", delivery(), true, QStringLiteral("外船已首次过磅，请确认后【点击关闭，再次点击外船过磅】")},
+        {"already weighed in", delivery(), true,
+         QStringLiteral("外船已首次过磅，请确认后【点击关闭，再次点击外船过磅】")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
