@@ -7,8 +7,11 @@
 // the hidden 内转刷卡 button opens the vehicle card form into which the reader
 // types the card's number, or the material form when its switch is on.
 
+#include "station/ui/FlowTile.h"
 #include "station/ui/UFrmNFCMaterialCar.h"
 #include "tests/flows/MainFormFlowsFixture.h"
+
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,66 @@ TEST_F(MainFormCardWeighing, WithTheMaterialSwitchOnTheCardButtonWeighsThroughTh
     form->BtnNFC->click();
     EXPECT_EQ(shownPlate, form->edt_carNo_input->text());
     EXPECT_EQ(shownCaption, caption);
+    EXPECT_TRUE(weighDone) << formMessage.toStdString();
+    EXPECT_TRUE(form->laneA().done);
+    ASSERT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(field(store.records()[0], "tFlag"), "1");
+    EXPECT_EQ(field(store.records()[0], "nfcId"), "000000FF");
+    EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("内转毛重单")));
+}
+
+TEST_F(MainFormCardWeighing, WithTheMaterialSwitchOnABlankCardIsBoundOnATouchedTileAndWeighed) {
+    const std::string cards = "/api/nfc/getAllNFC";
+    const std::string add = "/api/nfc/add";
+    transfer.answer("/api/inloadgood/getInLoadGoodCount",
+                    R"([{"loadId":"P3","loadName":"一号料场","loadGoodCount":1}])");
+    transfer.answer("/api/inloadgood/getInLoadGoodByLoadId",
+                    R"([{"loadId":"P3","goodsId":"G7","goodsName":"石灰石"}])");
+    transfer.answer(add, "null");
+    cardIs("000000FF", "UID-1", "1");
+    // Bound to nothing at the swipe and at the binding, then found bound.
+    const auto envelope = [](const std::string& result, const std::string& msg) {
+        return FakeHttpServer::Reply::json(R"({"code":"0","msg":")" + msg + R"(","result":)" + result + "}");
+    };
+    const std::string blank = "[]";
+    transfer.server().onSequence(cards, {envelope(blank, "nfc未绑定商品"), envelope(blank, "nfc未绑定商品"),
+                                         envelope("[" + cardAnswer("000000FF", "UID-1", "1") + "]", "成功")});
+    const Queue jobs = queueNow();
+    ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
+    UnitOrvane::OVConfig_enableNFCMaterialCar.configName = QStringLiteral("1");
+    QString blankMessage;
+    QString chosen;
+    bool weighDone = false;
+    whenShown<TFrmNFCMaterialCar>(
+        [](TFrmNFCMaterialCar& d) { return !d.model().working() && d.edt_nfcIdNew->isEnabled(); },
+        [&](TFrmNFCMaterialCar& d) {
+            d.ckb_tareWeigh->setChecked(false);
+            QTest::keyClicks(d.edt_nfcIdNew, QStringLiteral("255"));
+            QTest::keyClick(d.edt_nfcIdNew, Qt::Key_Return);
+            blankMessage = d.edt_msgNfc->text();
+            const QPointF at = d.lv_load->tileRect(0).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, d.lv_load->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(d.lv_load, &press);
+            chosen = d.edt_goods->text();
+            d.BtnNFCMaterialCar->click();
+            formMessage = d.edt_msgNfc->text();
+            weighDone = d.weighDone();
+            if (d.isVisible()) {
+                d.reject();
+            }
+        });
+    form->BtnNFC->click();
+    EXPECT_EQ(blankMessage, QStringLiteral("nfc未绑定商品 请选择启运地！"));
+    EXPECT_EQ(chosen, QStringLiteral("石灰石 (一号料场 )"));
+    EXPECT_EQ(transfer.server().count(add), 1);
+    const JsonUtil::Json bound = transfer.lastBody(add);
+    EXPECT_EQ(JsonUtil::text(bound, "nfcid"), QStringLiteral("000000FF"));
+    EXPECT_EQ(JsonUtil::text(bound, "loadId1"), QStringLiteral("P3"));
+    EXPECT_EQ(JsonUtil::text(bound, "loadName1"), QStringLiteral("一号料场"));
+    EXPECT_EQ(JsonUtil::text(bound, "goodsId"), QStringLiteral("G7"));
+    EXPECT_EQ(JsonUtil::text(bound, "goodsName"), QStringLiteral("石灰石"));
     EXPECT_TRUE(weighDone) << formMessage.toStdString();
     EXPECT_TRUE(form->laneA().done);
     ASSERT_EQ(store.records().size(), 1u);
