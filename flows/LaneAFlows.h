@@ -190,6 +190,12 @@ private:
     // inputDone, "已完成", and the record copied into inputBaseWeight when asked.
     void markDone(const TOVBaseWeight* saved);
     bool printTicket(Station::FlowTicket ticket, const Station::FlowTicketRecords& records);
+    // The saved weighing done and its ticket printed with the time at when:
+    // empty when the truck left lane A before step, else whether it printed.
+    std::optional<bool> printSaved(TOVBaseWeight& weigh, QString TOVBaseWeight::*when, Station::FlowTicket ticket,
+                                   const QString& step);
+    // A ticket that did not print: the weighing's message, text on the LED and spoken.
+    void printFailed(const TOVBaseWeight& weigh, const QString& text);
     // A link step whose failure leaves the weighing standing: the request to
     // the FailLog for entry by hand, the driver's text says so.
     void linkFailed(TOVBaseWeight& weigh, const QString& step, const QString& request);
