@@ -181,35 +181,18 @@ bool LaneAFlows::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
     if (!updateReceipt(weigh, [&](const QString& where) { return TruckLeft(weigh, where); })) {
         return false;
     }
-    weigh.externalCode = inside.id;
-    if (!saveEntry(weigh)) {
-        weigh.msg = QStringLiteral("二期车毛重过磅失败！请重试");
-        return false;
+    if (const auto done = SavePhaseTwoGross(weigh, links, inside.id, QStringLiteral("二期车毛重过磅失败！请重试"),
+                                            QStringLiteral("二期车毛重过磅"), QStringLiteral("称重关联二期内转单号"))) {
+        return *done;
     }
-    if (!stillOn(QStringLiteral("二期车毛重过磅"))) {
-        return ReportLinks(weigh, links);
-    }
-    if (!OVUpdateExternalCode(weigh)) {
-        links.add(QStringLiteral("称重关联二期内转单号"), QStringLiteral("externalCode:") + weigh.externalCode);
-    }
-    if (!stillOn(QStringLiteral("称重关联二期内转单号"))) {
-        return ReportLinks(weigh, links);
-    }
-    markDone(&weigh);
     weigh.printTime = weigh.arriveWeighTime;
     weigh.reprintMark.clear();
     FlowTicketRecords records;
     records.weigh = &weigh;
     records.inside2 = &inside;
     if (withShiftTare) {
-        if (marksCard(card)) {
-            if (!MarkPhaseTwoCardUsed(card)) {
-                weigh.msg = CardMarkFailedText;
-                links.add(QStringLiteral("二期更新nfc的使用状态"), QStringLiteral("卡id:") + card.id);
-            }
-            if (!stillOn(QStringLiteral("二期更新nfc的使用状态"))) {
-                return ReportLinks(weigh, links);
-            }
+        if (marksCard(card) && !MarkPhaseTwoCardStep(weigh, card, links, QStringLiteral("卡id:") + card.id)) {
+            return ReportLinks(weigh, links);
         }
         if (printTicket(FlowTicket::Issue, records)) {
             weigh.msg = QStringLiteral("二期车过磅成功且已打印,请拿小票后下磅");
@@ -318,15 +301,10 @@ bool LaneAFlows::InsideIssueLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& car
         return ReportLinks(weigh, links);
     }
     markDone(&weigh);
-    if (marksCard(card)) {
-        if (!MarkPhaseTwoCardUsed(card)) {
-            weigh.msg = CardMarkFailedText;
-            links.add(QStringLiteral("二期更新nfc的使用状态"),
-                      QStringLiteral("卡id:") + card.id + QStringLiteral(" ") + insideRequest(inside));
-        }
-        if (!stillOn(QStringLiteral("二期更新nfc的使用状态"))) {
-            return ReportLinks(weigh, links);
-        }
+    if (marksCard(card) &&
+        !MarkPhaseTwoCardStep(weigh, card, links,
+                              QStringLiteral("卡id:") + card.id + QStringLiteral(" ") + insideRequest(inside))) {
+        return ReportLinks(weigh, links);
     }
     weigh.printTime = weigh.leaveWeighTime;
     weigh.reprintMark.clear();

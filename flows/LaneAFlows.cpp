@@ -206,6 +206,26 @@ void LaneAFlows::markDone(const TOVBaseWeight* saved) {
     }
 }
 
+std::optional<bool> LaneAFlows::printSaved(TOVBaseWeight& weigh, QString TOVBaseWeight::*when, FlowTicket ticket,
+                                           const QString& step) {
+    markDone(&weigh);
+    weigh.printTime = weigh.*when;
+    weigh.reprintMark.clear();
+    FlowTicketRecords records;
+    records.weigh = &weigh;
+    const bool printed = printTicket(ticket, records);
+    if (!stillOn(step)) {
+        return std::nullopt;
+    }
+    return printed;
+}
+
+void LaneAFlows::printFailed(const TOVBaseWeight& weigh, const QString& text) {
+    SetMessage(weigh.msg);
+    led(text);
+    speak(text);
+}
+
 bool LaneAFlows::printTicket(FlowTicket ticket, const FlowTicketRecords& records) {
     if (m_ports.tickets == nullptr) {
         velkLogUnit::WriteErrorLog(Station::FlowTicketName(ticket) + QStringLiteral(": 没有打印"));
@@ -520,9 +540,7 @@ bool LaneAFlows::ownEntry(Run&, TOVBaseWeight& found) {
         show(name + QStringLiteral("已打印,请拿小票后下磅"));
         openBarrier();
     } else {
-        SetMessage(found.msg);
-        led(name + QStringLiteral("打印失败,请联系管理员"));
-        speak(name + QStringLiteral("打印失败,请联系管理员"));
+        printFailed(found, name + QStringLiteral("打印失败,请联系管理员"));
     }
     return true;
 }
@@ -642,22 +660,16 @@ bool LaneAFlows::plainFirstWeighing(Run&, TOVBaseWeight& weigh) {
     if (!stillOn(QStringLiteral("进场过磅"))) {
         return true;
     }
-    markDone(&weigh);
-    weigh.printTime = weigh.arriveWeighTime;
-    weigh.reprintMark.clear();
-    FlowTicketRecords records;
-    records.weigh = &weigh;
-    const bool printed = printTicket(FlowTicket::Arrive, records);
-    if (!stillOn(QStringLiteral("进场过磅单"))) {
+    const auto printed =
+        printSaved(weigh, &TOVBaseWeight::arriveWeighTime, FlowTicket::Arrive, QStringLiteral("进场过磅单"));
+    if (!printed) {
         return true;
     }
-    if (printed) {
+    if (*printed) {
         show(QStringLiteral("进场过磅单已打印,请拿小票后下磅"));
         openBarrier();
     } else {
-        SetMessage(weigh.msg);
-        led(QStringLiteral("进场过磅单打印失败,请联系管理员"));
-        speak(QStringLiteral("进场过磅单打印失败,请联系管理员"));
+        printFailed(weigh, QStringLiteral("进场过磅单打印失败,请联系管理员"));
     }
     return true;
 }
@@ -841,24 +853,18 @@ bool LaneAFlows::plainSecondWeighing(Run&, TOVBaseWeight& weigh) {
     if (!stillOn(QStringLiteral("出场过磅"))) {
         return true;
     }
-    markDone(&weigh);
-    weigh.printTime = weigh.leaveWeighTime;
-    weigh.reprintMark.clear();
-    FlowTicketRecords records;
-    records.weigh = &weigh;
-    const bool printed = printTicket(FlowTicket::Leave, records);
-    if (!stillOn(QStringLiteral("出场过磅单"))) {
+    const auto printed =
+        printSaved(weigh, &TOVBaseWeight::leaveWeighTime, FlowTicket::Leave, QStringLiteral("出场过磅单"));
+    if (!printed) {
         return true;
     }
-    if (printed) {
+    if (*printed) {
         SetMessage(QStringLiteral("出场过磅单已打印,请拿小票后下磅"));
         openBarrier();
         led(QStringLiteral("出场过磅单已打印,请拿小票后下磅"));
         speak(QStringLiteral("出场过磅单已打印,请拿小票后下磅"));
     } else {
-        SetMessage(weigh.msg);
-        led(QStringLiteral("出场过磅单打印失败,请联系管理员"));
-        speak(QStringLiteral("出场过磅单打印失败,请联系管理员"));
+        printFailed(weigh, QStringLiteral("出场过磅单打印失败,请联系管理员"));
     }
     return true;
 }

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace flows {
 
@@ -118,6 +119,16 @@ public:
     bool TruckLeft(TOVBaseWeight& weigh, const QString& where);
     // The failed link steps of a weighing that stands, to the FailLog; True.
     bool ReportLinks(TOVBaseWeight& weigh, const FailedLinks& links);
+    // The phase-2 gross entry saved under its phase-2 record id and linked to
+    // it, then done: False with msg set when it was not saved, True when the
+    // truck left lane A meanwhile (the caller reports the links), empty to go on.
+    std::optional<bool> SavePhaseTwoGross(TOVBaseWeight& weigh, FailedLinks& links, const QString& id,
+                                          const QString& saveFailed, const QString& savedStep,
+                                          const QString& linkStep);
+    // The card marked used in the phase-2 back-end, a failure a link step with
+    // this request; False when the truck left lane A meanwhile.
+    bool MarkPhaseTwoCardStep(TOVBaseWeight& weigh, const TITNFCMaterial& card, FailedLinks& links,
+                              const QString& request);
 
     // ---- phase-2 exits, the re-weighing, outside ships, the inside issue ----
     // The exits by the first detail line; detailsReply is the whole answer of
@@ -179,6 +190,12 @@ private:
     // inputDone, "已完成", and the record copied into inputBaseWeight when asked.
     void markDone(const TOVBaseWeight* saved);
     bool printTicket(Station::FlowTicket ticket, const Station::FlowTicketRecords& records);
+    // The saved weighing done and its ticket printed with the time at when:
+    // empty when the truck left lane A before step, else whether it printed.
+    std::optional<bool> printSaved(TOVBaseWeight& weigh, QString TOVBaseWeight::*when, Station::FlowTicket ticket,
+                                   const QString& step);
+    // A ticket that did not print: the weighing's message, text on the LED and spoken.
+    void printFailed(const TOVBaseWeight& weigh, const QString& text);
     // A link step whose failure leaves the weighing standing: the request to
     // the FailLog for entry by hand, the driver's text says so.
     void linkFailed(TOVBaseWeight& weigh, const QString& step, const QString& request);

@@ -68,6 +68,36 @@ bool LaneAFlows::ReportLinks(TOVBaseWeight& weigh, const FailedLinks& links) {
     return true;
 }
 
+std::optional<bool> LaneAFlows::SavePhaseTwoGross(TOVBaseWeight& weigh, FailedLinks& links, const QString& id,
+                                                  const QString& saveFailed, const QString& savedStep,
+                                                  const QString& linkStep) {
+    weigh.externalCode = id;
+    if (!saveEntry(weigh)) {
+        weigh.msg = saveFailed;
+        return false;
+    }
+    if (!stillOn(savedStep)) {
+        return ReportLinks(weigh, links);
+    }
+    if (!OVUpdateExternalCode(weigh)) {
+        links.add(linkStep, QStringLiteral("externalCode:") + weigh.externalCode);
+    }
+    if (!stillOn(linkStep)) {
+        return ReportLinks(weigh, links);
+    }
+    markDone(&weigh);
+    return std::nullopt;
+}
+
+bool LaneAFlows::MarkPhaseTwoCardStep(TOVBaseWeight& weigh, const TITNFCMaterial& card, FailedLinks& links,
+                                      const QString& request) {
+    if (!MarkPhaseTwoCardUsed(card)) {
+        weigh.msg = CardMarkFailedText;
+        links.add(QStringLiteral("二期更新nfc的使用状态"), request);
+    }
+    return stillOn(QStringLiteral("二期更新nfc的使用状态"));
+}
+
 LaneAFlows::EntryMode LaneAFlows::ShiftTareOf(TOVBaseWeight& weigh, TITBaseClassWeigh& shift, bool equalCounts) {
     shift = TITBaseClassWeigh();
     shift.carNumber = weigh.carNo.trimmed();
@@ -479,35 +509,19 @@ bool LaneAFlows::ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card,
         weigh.msg = QStringLiteral("二期船刷卡 称毛重失败!");
         return false;
     }
-    weigh.externalCode = line.id;
-    if (!saveEntry(weigh)) {
-        weigh.msg = QStringLiteral("二期船毛重过磅失败！请重试");
-        return false;
+    if (const auto done = SavePhaseTwoGross(weigh, links, line.id, QStringLiteral("二期船毛重过磅失败！请重试"),
+                                            QStringLiteral("二期船毛重过磅"), QStringLiteral("称重关联二期船单号"))) {
+        return *done;
     }
-    if (!stillOn(QStringLiteral("二期船毛重过磅"))) {
-        return ReportLinks(weigh, links);
-    }
-    if (!OVUpdateExternalCode(weigh)) {
-        links.add(QStringLiteral("称重关联二期船单号"), QStringLiteral("externalCode:") + weigh.externalCode);
-    }
-    if (!stillOn(QStringLiteral("称重关联二期船单号"))) {
-        return ReportLinks(weigh, links);
-    }
-    markDone(&weigh);
     weigh.printTime = weigh.arriveWeighTime;
     weigh.reprintMark.clear();
     FlowTicketRecords records;
     records.weigh = &weigh;
     records.shipLine2 = &line;
     if (withShiftTare) {
-        if (card.flag.trimmed() == QLatin1String("0")) {
-            if (!MarkPhaseTwoCardUsed(card)) {
-                weigh.msg = CardMarkFailedText;
-                links.add(QStringLiteral("二期更新nfc的使用状态"), QStringLiteral("卡id:") + card.id);
-            }
-            if (!stillOn(QStringLiteral("二期更新nfc的使用状态"))) {
-                return ReportLinks(weigh, links);
-            }
+        if (card.flag.trimmed() == QLatin1String("0") &&
+            !MarkPhaseTwoCardStep(weigh, card, links, QStringLiteral("卡id:") + card.id)) {
+            return ReportLinks(weigh, links);
         }
         if (printTicket(FlowTicket::InsideShip, records)) {
             weigh.msg = UseCount(shift) >= 2 ? QStringLiteral("二期船过磅成功且已打印,请收货后空车过皮重(已3次)")
@@ -629,14 +643,9 @@ bool LaneAFlows::ShipSaleLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, 
         return ReportLinks(weigh, links);
     }
     markDone(&weigh);
-    if (card.flag.trimmed() == QLatin1String("0")) {
-        if (!MarkPhaseTwoCardUsed(card)) {
-            weigh.msg = CardMarkFailedText;
-            links.add(QStringLiteral("二期更新nfc的使用状态"), QStringLiteral("卡id:") + card.id);
-        }
-        if (!stillOn(QStringLiteral("二期更新nfc的使用状态"))) {
-            return ReportLinks(weigh, links);
-        }
+    if (card.flag.trimmed() == QLatin1String("0") &&
+        !MarkPhaseTwoCardStep(weigh, card, links, QStringLiteral("卡id:") + card.id)) {
+        return ReportLinks(weigh, links);
     }
     weigh.printTime = weigh.leaveWeighTime;
     weigh.reprintMark.clear();

@@ -51,6 +51,12 @@ bool cardFormMayOpen(TFrmMain_orvane& form, const Station::Lane& lane) {
     return true;
 }
 
+// A sub-flow of lane A run by its flows; False while they are not wired.
+template <typename... Params, typename... Args>
+bool toLaneA(flows::LaneAFlows* f, bool (flows::LaneAFlows::*flow)(Params...), Args&... args) {
+    return f != nullptr && (f->*flow)(args...);
+}
+
 } // namespace
 
 struct TFrmMain_orvane::FlowParts {
@@ -126,53 +132,43 @@ void TFrmMain_orvane::CheckDeliveryNote(const QString& plate, const QString& tMa
 }
 
 bool TFrmMain_orvane::InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->InsideWeighArriveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::InsideWeighArriveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::InsideWeighLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->InsideWeighLeaveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::InsideWeighLeaveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->CarIronArriveLaneA(weigh, deliver, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::CarIronArriveLaneA, weigh, deliver, strict);
 }
 
 bool TFrmMain_orvane::ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->ScrapLeaveLaneA(weigh, detail, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::ScrapLeaveLaneA, weigh, detail, strict);
 }
 
 bool TFrmMain_orvane::ShipIronArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->ShipIronArriveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::ShipIronArriveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::ShipIronLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->ShipIronLeaveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::ShipIronLeaveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->ShipSaleArriveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::ShipSaleArriveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::ShipSaleLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->ShipSaleLeaveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::ShipSaleLeaveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->InsideIssueArriveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::InsideIssueArriveLaneA, weigh, card, strict);
 }
 
 bool TFrmMain_orvane::InsideIssueLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool strict) {
-    flows::LaneAFlows* f = laneAFlows();
-    return f != nullptr && f->InsideIssueLeaveLaneA(weigh, card, strict);
+    return toLaneA(laneAFlows(), &flows::LaneAFlows::InsideIssueLeaveLaneA, weigh, card, strict);
 }
 
 void TFrmMain_orvane::BtnNFCClick() {
