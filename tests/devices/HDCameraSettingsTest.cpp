@@ -149,7 +149,13 @@ TEST(ProtectedTextTest, RoundTripFreshNonceAndTamperingDetected) {
     const QString a = ProtectedText::protect(secret);
     const QString b = ProtectedText::protect(secret);
     EXPECT_NE(a, b);
-    EXPECT_FALSE(a.contains("pw"));
+    // Neither the text nor its decoded body holds the clear secret (a short
+    // piece such as "pw" may turn up in random Base64 by chance).
+    ASSERT_TRUE(a.startsWith(ProtectedText::Prefix));
+    EXPECT_FALSE(a.contains(secret));
+    const QByteArray body = QByteArray::fromBase64(a.mid(ProtectedText::Prefix.size()).toLatin1());
+    EXPECT_FALSE(body.contains(secret.toUtf8()));
+    EXPECT_FALSE(body.contains(QByteArrayLiteral("pw=1")));
     EXPECT_EQ(ProtectedText::unprotect(a).value_or("?"), secret);
     EXPECT_EQ(ProtectedText::unprotect(ProtectedText::protect("")).value_or("?"), "");
     QString tampered = a;
