@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 QString g_programDir;
@@ -43,6 +45,17 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 QString sourceDir() { return qEnvironmentVariable("WS_SOURCE_DIR", QStringLiteral(WS_SOURCE_DIR_DEFAULT)); }
 QString binaryDir() { return qEnvironmentVariable("WS_BINARY_DIR", QStringLiteral(WS_BINARY_DIR_DEFAULT)); }
+
+bool processUntil(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        QCoreApplication::processEvents();
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 } // namespace TestSupport
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace TestSupport {
 
 // The temporary program folder of this test process.
@@ -22,5 +24,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // The source tree and the build tree (for templates, simulators, fixtures).
 QString sourceDir();
 QString binaryDir();
+
+// Lets the event loop run until done() holds, for at least ms of sleeps
+// between the rounds (time spent handling events does not count); done()'s
+// last answer.
+bool processUntil(const std::function<bool()>& done, int ms = 5000);
 
 } // namespace TestSupport

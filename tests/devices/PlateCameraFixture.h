@@ -3,6 +3,7 @@
 // reached the user-interface thread.
 
 #include "devices/UnitCarnoCamera.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fakes/FakePlateCameraSdk.h"
 
 #include <QCoreApplication>
@@ -36,16 +37,7 @@ public:
 };
 
 // Lets queued messages through until the condition holds (at most ~5 s).
-inline bool processUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-        QCoreApplication::processEvents();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using TestSupport::processUntil;
 
 // A camera connects in the background after it was opened: waits (at most
 // ~5 s) until it reports itself on line.

@@ -42,16 +42,7 @@ using Record = WeighingRecordStore::Record;
 
 const QString kPlate = QStringLiteral("闽A12345");
 
-bool processUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        QCoreApplication::processEvents();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using TestSupport::processUntil;
 
 std::string field(const Record& r, const std::string& key) {
     const auto it = r.find(key);

@@ -137,9 +137,7 @@ TEST_F(ShellFileManagerTest, ARefusingFileManagerOpensTheFolderAndSaysWhy) {
     const Shell::Result r = Shell::openFolderSelecting(file, [&later](const Shell::Result& x) { later.push_back(x); });
     ASSERT_TRUE(r.ok);
     ASSERT_TRUE(files.waitForCalls(1));
-    for (int i = 0; i < 200 && later.empty(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    TestSupport::processUntil([&later] { return !later.empty(); });
     ASSERT_EQ(later.size(), 1u);
     EXPECT_TRUE(later[0].ok);
     EXPECT_TRUE(later[0].error.contains("no window for the file")) << later[0].error.toStdString();

@@ -20,10 +20,7 @@ struct RaiseCount {
     }
     // Lets the instance's event loop take the request (bounded).
     bool wait() {
-        for (int i = 0; i < 200 && count == 0; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return count > 0;
+        return TestSupport::processUntil([this] { return count > 0; });
     }
     int count = 0;
 };

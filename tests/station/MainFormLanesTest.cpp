@@ -37,16 +37,7 @@
 
 namespace {
 
-bool processUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        QCoreApplication::processEvents();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using TestSupport::processUntil;
 
 std::string pngPicture() {
     QImage image(16, 16, QImage::Format_RGB32);

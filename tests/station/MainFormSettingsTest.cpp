@@ -15,6 +15,7 @@
 #include "station/ui/UFrmPasswordUpdate.h"
 #include "station/ui/UFrmWeightUrl.h"
 #include "station/ui/UMyUtilsGrid.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeMonitorCameraSdk.h"
 #include "tests/fakes/FakePlateCameraSdk.h"
 #include "tests/fakes/FakeSpeech.h"
@@ -49,16 +50,7 @@ namespace {
 const QString Typed = QStringLiteral("123456");
 const QString Twice = QStringLiteral("14e1b600b1fd579f47433b88e8d85291"); // the stored form of Typed
 
-bool processUntil(const std::function<bool()>& done, int ms = 8000) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        QCoreApplication::processEvents();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+bool processUntil(const std::function<bool()>& done) { return TestSupport::processUntil(done, 8000); }
 
 QString layoutText() {
     return TestSupport::readGbkFile(TestSupport::programDir() + QStringLiteral("/bin/FormLayout.ini"));
