@@ -7,9 +7,11 @@
 namespace SyntheticKeys {
 
 void press(QWidget* window, int key, const QString& text) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target && window) {
-        target = window->window()->focusWidget();
+    // The keys belong to the window they were pressed on, also in the moment
+    // before the window system has made it the active window.
+    QWidget* target = window ? window->window()->focusWidget() : nullptr;
+    if (!target) {
+        target = QApplication::focusWidget();
     }
     if (!target) {
         return;

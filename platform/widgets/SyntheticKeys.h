@@ -10,9 +10,9 @@ class QWidget;
 
 namespace SyntheticKeys {
 
-// Posts the key (a Qt::Key) with the text it types to the focus widget of the
-// active window; when no window is active, to the focus widget of `window`.
-// Nothing is posted when neither has one.
+// Posts the key (a Qt::Key) with the text it types to the focus widget of
+// `window`'s window (whether or not it is active yet); when it has none, to the
+// focus widget of the active window. Nothing is posted when neither has one.
 void press(QWidget* window, int key, const QString& text);
 
 // The key and text of a character: digits, letters and "." map to their keys.

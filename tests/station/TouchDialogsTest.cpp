@@ -6,6 +6,7 @@
 #include "station/ui/UFrmPasswordUpdate.h"
 #include "station/ui/UFrmTareWeighUpdate.h"
 #include "station/ui/UMyUtilsGrid.h"
+#include "tests/common/TestSupport.h"
 #include "tests/station/DialogTesting.h"
 
 #include <QFontInfo>
@@ -162,6 +163,27 @@ TEST_F(TouchDialogs, PasswordKeypadTypesThroughTheFilterAndChecksTheStoredForm) 
     });
     EXPECT_EQ(keypad.exec(), QDialog::Rejected);
     EXPECT_FALSE(keypad.model().confirmed);
+}
+
+// A key tapped before the window system has made the keypad the active window
+// types into the keypad, never into the field of the window behind it.
+TEST_F(TouchDialogs, KeypadKeysTypeIntoTheKeypadBeforeItIsTheActiveWindow) {
+    QWidget behind;
+    auto* card = new QLineEdit(&behind);
+    behind.show();
+    behind.activateWindow();
+    card->setFocus();
+    ASSERT_TRUE(TestSupport::processUntil([&] { return behind.isActiveWindow() && card->hasFocus(); }));
+
+    TFrmPasswordUpdate keypad;
+    keypad.show(); // made active only once the window system's events are handled
+    ASSERT_FALSE(keypad.isActiveWindow());
+    for (int digit : {1, 2, 3}) {
+        tap(keypad.digitKeys[digit]);
+    }
+    EXPECT_EQ(keypad.edt_tareWeigh->text(), "123");
+    EXPECT_TRUE(card->text().isEmpty());
+    keypad.reject();
 }
 
 TEST_F(TouchDialogs, NumberKeypadTakesFourDecimalsAndEmptyIsZero) {
