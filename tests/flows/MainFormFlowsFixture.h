@@ -20,6 +20,7 @@
 #include "tests/fakes/FakeSpeech.h"
 #include "tests/fakes/FakeWeighingBackend.h"
 #include "tests/fakes/ModbusCoilServer.h"
+#include "tests/fakes/ScaleSimProgram.h"
 #include "tests/fakes/WeighingRecordStore.h"
 #include "tests/tickets/OfficeFixture.h"
 
@@ -29,7 +30,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -100,12 +100,7 @@ protected:
         ASSERT_TRUE(camera1.start());
         ASSERT_TRUE(camera11.start());
         ASSERT_TRUE(plcServer.listening());
-        scale.start(TestSupport::binaryDir() + "/scalesim", {"--port", "0", "--scale", "COM1=0"});
-        ASSERT_TRUE(scale.waitForStarted(5000));
-        ASSERT_TRUE(scale.waitForReadyRead(5000));
-        const QByteArray first = scale.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("listening "));
-        scalePort = first.mid(10).toInt();
+        ASSERT_TRUE(scale.start({"COM1=0"}));
 
         FakeHttpServer& server = backend.server();
         server.on("/api/sys/base/getBaseLoadometerDeliver",
@@ -142,7 +137,7 @@ protected:
         ASSERT_TRUE(TestSupport::writeFile(TestSupport::programDir() + "/bin/FormLayout.ini", Gbk::encode(settings)));
 
         MainFormDependencies deps;
-        deps.scaleServicePort = scalePort;
+        deps.scaleServicePort = scale.port();
         form = std::make_unique<TFrmMain_orvane>(deps);
         form->plc()->setPort(plcServer.port());
         form->ShowMaximisedOnScreen();
@@ -156,10 +151,7 @@ protected:
     void TearDown() override {
         form.reset();
         QFile::remove(TestSupport::programDir() + "/bin/FormLayout.ini");
-        if (scale.state() != QProcess::NotRunning) {
-            scale.write("quit\n");
-            scale.waitForFinished(5000);
-        }
+        scale.stop();
         UnitOrvane::LoginPwd.clear();
         UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
     }
@@ -183,7 +175,7 @@ protected:
 
     // Three equal readings of the weight on lane A's scale.
     void scaleReads(const QByteArray& line, const QString& display) {
-        scale.write(line + "\n");
+        scale.send(line);
         ASSERT_TRUE(processUntil([&] {
             form->weightTimerTimer();
             return form->StaticText_AutoGetWeight->text() == display;
@@ -234,8 +226,7 @@ protected:
     Sim::PlateCameraSim camera1;
     Sim::PlateCameraSim camera11;
     ModbusCoilServer plcServer{TPLC_XinJe::AreaX, 16};
-    QProcess scale;
-    int scalePort = 0;
+    ScaleSimProgram scale;
     std::unique_ptr<TFrmMain_orvane> form;
     QString formMessage; // the card form's message line after the swipe
 };

@@ -17,6 +17,7 @@
 #include "tests/fakes/FakeSpeech.h"
 #include "tests/fakes/FakeWeighingBackend.h"
 #include "tests/fakes/ModbusCoilServer.h"
+#include "tests/fakes/ScaleSimProgram.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -53,13 +53,7 @@ protected:
         ASSERT_TRUE(camera11.start());
         ASSERT_TRUE(plcServer.listening());
 
-        const QString program = TestSupport::binaryDir() + "/scalesim";
-        scale.start(program, {"--port", "0", "--scale", "COM1=0"});
-        ASSERT_TRUE(scale.waitForStarted(5000));
-        ASSERT_TRUE(scale.waitForReadyRead(5000));
-        const QByteArray first = scale.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("listening "));
-        scalePort = first.mid(10).toInt();
+        ASSERT_TRUE(scale.start({"COM1=0"}));
 
         FakeHttpServer& server = backend.server();
         server.on("/api/sys/base/getBaseLoadometerDeliver",
@@ -87,13 +81,12 @@ protected:
         form.reset();
         QFile::remove(TestSupport::programDir() + "/bin/FormLayout.ini");
         QFile::remove(TestSupport::programDir() + "/Excel/torvoLogo.png");
-        scale.write("quit\n");
-        scale.waitForFinished(5000);
+        scale.stop();
         UnitOrvane::LoginPwd.clear();
     }
 
     void scaleReads(const QByteArray& line, const QString& display) {
-        scale.write(line + "\n");
+        scale.send(line);
         ASSERT_TRUE(processUntil([&] {
             form->weightTimerTimer();
             return form->StaticText_AutoGetWeight->text() == display;
@@ -105,14 +98,13 @@ protected:
     Sim::PlateCameraSim camera1;
     Sim::PlateCameraSim camera11;
     ModbusCoilServer plcServer{TPLC_XinJe::AreaX, 16};
-    QProcess scale;
-    int scalePort = 0;
+    ScaleSimProgram scale;
     std::unique_ptr<TFrmMain_orvane> form;
 };
 
 TEST_F(MainFormLanes, StartedStationAdmitsARecognisedTruckAndFreesTheLaneAfterItLeft) {
     MainFormDependencies deps;
-    deps.scaleServicePort = scalePort;
+    deps.scaleServicePort = scale.port();
     form = std::make_unique<TFrmMain_orvane>(deps);
     form->plc()->setPort(plcServer.port());
     form->ShowMaximisedOnScreen(); // the show runs the reload

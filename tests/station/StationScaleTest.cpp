@@ -2,10 +2,9 @@
 // the test weights; one test against the scale simulator over HTTP.
 
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/ScaleSimProgram.h"
 #include "tests/station/StationCoreFixture.h"
 
-#include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -187,17 +186,11 @@ TEST_F(StationScale, TestWeightsStandInForTheScale) {
 }
 
 TEST_F(StationScale, ReadsTheScaleSimulatorOverHttp) {
-    const QString program = TestSupport::binaryDir() + "/scalesim";
-    ASSERT_TRUE(QFile::exists(program));
-    QProcess sim;
-    sim.start(program, {"--port", "0", "--scale", "COM1=18120", "--scale", "COM2=40:unstable"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    const QByteArray first = sim.readLine().trimmed();
-    ASSERT_TRUE(first.startsWith("listening "));
+    ScaleSimProgram sim;
+    ASSERT_TRUE(sim.start({"COM1=18120", "COM2=40:unstable"}));
 
-    Station::CommScale real(first.mid(10).toInt());
-    EXPECT_EQ(real.url("127.0.0.1"), QStringLiteral("http://127.0.0.1:%1/getdata").arg(QString(first.mid(10))));
+    Station::CommScale real(sim.port());
+    EXPECT_EQ(real.url("127.0.0.1"), QStringLiteral("http://127.0.0.1:%1/getdata").arg(sim.port()));
     Station::StationLinks l = links();
     l.scale = &real;
     Station::StationControl withSim(core, l);
@@ -208,8 +201,7 @@ TEST_F(StationScale, ReadsTheScaleSimulatorOverHttp) {
     EXPECT_EQ(b().weightValue, "0.04");
     EXPECT_FALSE(b().stableLight);
 
-    sim.write("quit\n");
-    EXPECT_TRUE(sim.waitForFinished(5000));
+    EXPECT_TRUE(sim.stop());
     withSim.weightTimerTimer(); // nobody answers now
     EXPECT_EQ(a().weightValue, "0.001");
     EXPECT_EQ(core.weightFailCount, 1);
