@@ -54,3 +54,9 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
 };
+
+// A field of a stored record; "" when it was never set.
+inline std::string field(const WeighingRecordStore::Record& r, const std::string& key) {
+    const auto it = r.find(key);
+    return it == r.end() ? std::string() : it->second;
+}

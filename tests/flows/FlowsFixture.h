@@ -30,12 +30,6 @@ namespace FlowTests {
 inline const QString kPlate = QStringLiteral("闽A12345");
 inline const std::string kPlateStd = "闽A12345";
 
-// A field of a stored record; "" when it was never set.
-inline std::string field(const WeighingRecordStore::Record& r, const std::string& key) {
-    const auto it = r.find(key);
-    return it == r.end() ? std::string() : it->second;
-}
-
 // The screen of the lane's weighing: what it was asked to show.
 class Screen final : public Station::WeighingScreenPort {
 public:

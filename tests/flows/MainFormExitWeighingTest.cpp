@@ -44,11 +44,6 @@ const QString kPlate = QStringLiteral("闽A12345");
 
 using TestSupport::processUntil;
 
-std::string field(const Record& r, const std::string& key) {
-    const auto it = r.find(key);
-    return it == r.end() ? std::string() : it->second;
-}
-
 class MainFormExitWeighing : public TicketTests::OfficeTest {
 protected:
     void SetUp() override {

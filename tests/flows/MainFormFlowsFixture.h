@@ -49,11 +49,6 @@ inline const QString kPlate = QStringLiteral("闽A12345");
 
 using TestSupport::processUntil;
 
-inline std::string field(const Record& r, const std::string& key) {
-    const auto it = r.find(key);
-    return it == r.end() ? std::string() : it->second;
-}
-
 // Runs act on the dialog once it is the modal window and ready; gives up after a while.
 template <class Dialog> void whenShown(std::function<bool(Dialog&)> ready, std::function<void(Dialog&)> act) {
     auto* timer = new QTimer;
