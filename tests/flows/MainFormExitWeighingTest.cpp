@@ -30,11 +30,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
 

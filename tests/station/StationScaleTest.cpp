@@ -5,7 +5,6 @@
 #include "tests/fakes/ScaleSimProgram.h"
 #include "tests/station/StationCoreFixture.h"
 
-
 namespace {
 
 class StationScale : public StationCoreFixture {
