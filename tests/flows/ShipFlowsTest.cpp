@@ -262,11 +262,12 @@ TEST_F(ShipFlowsTest, PhaseOneExitWithoutAnAnswerForTheCardsLinePostsNoSecondLin
         FakeHttpServer::Reply lookUp; // the answer to the look-up of the card's line
         bool weighed;
         int grossLines; // replacement gross lines posted
-        QString text;   // empty: the look-up's own text, whatever it is
+        QString text;
     };
+    const QString refused = QStringLiteral("船评铁毛重单查询失败,请稍等5秒后！重新刷卡");
     const Case cases[] = {
-        {"HTTP 500", FakeHttpServer::Reply::withStatus(500), false, 0, QStringLiteral("服务错误！请稍等后，再测试！")},
-        {"text that is no JSON", FakeHttpServer::Reply::withStatus(200, "<html>busy</html>"), false, 0, QString()},
+        {"HTTP 500", FakeHttpServer::Reply::withStatus(500), false, 0, refused},
+        {"text that is no JSON", FakeHttpServer::Reply::withStatus(200, "<html>busy</html>"), false, 0, refused},
         {"no line found", FakeHttpServer::Reply::json(none), true, 1,
          QStringLiteral("船过磅成功且已打印,请拿小票后下磅")},
         {"the line found", FakeHttpServer::Reply::json(found), true, 0,
@@ -288,12 +289,8 @@ TEST_F(ShipFlowsTest, PhaseOneExitWithoutAnAnswerForTheCardsLinePostsNoSecondLin
         if (c.weighed) {
             EXPECT_EQ(cameras.ledTexts(1).last(), c.text);
         } else {
-            // Refused before anything is written, with the look-up's text.
-            EXPECT_FALSE(message().isEmpty());
-            EXPECT_FALSE(message().contains(QStringLiteral("成功"))) << message().toStdString();
-            if (!c.text.isEmpty()) {
-                EXPECT_EQ(message(), c.text);
-            }
+            // Refused before anything is written.
+            EXPECT_EQ(message(), c.text);
             EXPECT_EQ(cameras.ledTexts(1).last(), message());
             EXPECT_EQ(transfer.server().count("/api/nfc/update"), 0);
             EXPECT_EQ(weighingBackend.server().count(kExternal), 0);
