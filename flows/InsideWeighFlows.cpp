@@ -6,6 +6,7 @@
 #include "flows/LaneAFlows.h"
 
 #include "backend/UnitOrvane.h"
+#include "flows/CardEntry.h"
 #include "foundation/JsonUtil.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
@@ -120,20 +121,22 @@ bool LaneAFlows::InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
     inside.remark = card.remark;
     inside.flag = withShiftTare ? QStringLiteral("2") : QStringLiteral("1");
     inside.mark2 = withShiftTare ? QStringLiteral("1") : QStringLiteral("0");
+    FailedLinks links;
     if (!stillOn(QStringLiteral("内转毛重过磅"))) {
-        linkFailed(weigh, QStringLiteral("内转称重写入(车辆已离开地磅)"), insideRequest(inside));
-        return true;
+        links.add(QStringLiteral("内转称重写入(车辆已离开地磅)"), insideRequest(inside));
+        return ReportLinks(weigh, links);
     }
     markDone(nullptr);
 
     const bool posted = UnitInternalTransfer_WhInsideWeigh::ITWhInsideWeighArrive(inside);
     weigh.externalCode = posted ? inside.InWeighNo : QString();
-    const bool linked = posted && OVUpdateExternalCode(weigh);
+    if (!posted) {
+        links.add(QStringLiteral("内转称重写入"), insideRequest(inside));
+    } else if (!OVUpdateExternalCode(weigh)) {
+        links.add(QStringLiteral("称重关联内转单号"), QStringLiteral("externalCode:") + weigh.externalCode);
+    }
     if (!stillOn(QStringLiteral("内转称重写入"))) {
-        if (!posted) {
-            linkFailed(weigh, QStringLiteral("内转称重写入"), insideRequest(inside));
-        }
-        return true;
+        return ReportLinks(weigh, links);
     }
 
     weigh.printTime = weigh.arriveWeighTime;
@@ -152,12 +155,7 @@ bool LaneAFlows::InsideWeighArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
                         ? QStringLiteral("内转毛重成功且已打印,请拿小票后下磅")
                         : QStringLiteral("内转毛重成功但打印失败,请联系管理员补打");
     }
-    if (!posted) {
-        linkFailed(weigh, QStringLiteral("内转称重写入"), insideRequest(inside));
-    } else if (!linked) {
-        linkFailed(weigh, QStringLiteral("称重关联内转单号"), QStringLiteral("externalCode:") + weigh.externalCode);
-    }
-    return true;
+    return ReportLinks(weigh, links);
 }
 
 bool LaneAFlows::InsideWeighLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, bool) {
@@ -263,22 +261,22 @@ bool LaneAFlows::CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver,
     TITWhWeigh yard = yardArrival(note, weigh);
     const QString request =
         QStringLiteral("送货单:") + note.deliverNo + QStringLiteral(" 毛重:") + weigh.arriveWeighAmount;
+    FailedLinks links;
     if (!stillOn(QStringLiteral("车毛重过磅"))) {
-        linkFailed(weigh, QStringLiteral("车评铁写毛重(车辆已离开地磅)"), request);
-        return true;
+        links.add(QStringLiteral("车评铁写毛重(车辆已离开地磅)"), request);
+        return ReportLinks(weigh, links);
     }
     markDone(nullptr);
-    const bool arrived = UnitInternalTransfer_WhWeigh::ITWhWeighArrive(yard);
-    bool linked = false;
-    if (arrived) {
+    if (!UnitInternalTransfer_WhWeigh::ITWhWeighArrive(yard)) {
+        links.add(QStringLiteral("车评铁写毛重"), request);
+    } else {
         weigh.externalCode = note.deliverNo;
-        linked = OVUpdateExternalCode(weigh);
+        if (!OVUpdateExternalCode(weigh)) {
+            links.add(QStringLiteral("称重关联送货单号"), QStringLiteral("externalCode:") + weigh.externalCode);
+        }
     }
     if (!stillOn(QStringLiteral("车评铁写毛重"))) {
-        if (!arrived) {
-            linkFailed(weigh, QStringLiteral("车评铁写毛重"), request);
-        }
-        return true;
+        return ReportLinks(weigh, links);
     }
     core().inputBaseWeight = weigh;
     weigh.printTime = weigh.arriveWeighTime;
@@ -288,12 +286,7 @@ bool LaneAFlows::CarIronArriveLaneA(TOVBaseWeight& weigh, TITWhDeliver& deliver,
     records.yard = &yard;
     weigh.msg = printTicket(FlowTicket::CarGross, records) ? QStringLiteral("车毛重成功且已打印,请拿小票后下磅")
                                                            : QStringLiteral("车毛重成功但打印失败,请联系管理员补打");
-    if (!arrived) {
-        linkFailed(weigh, QStringLiteral("车评铁写毛重"), request);
-    } else if (!linked) {
-        linkFailed(weigh, QStringLiteral("称重关联送货单号"), QStringLiteral("externalCode:") + weigh.externalCode);
-    }
-    return true;
+    return ReportLinks(weigh, links);
 }
 
 bool LaneAFlows::ScrapLeaveLaneA(TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, bool) {

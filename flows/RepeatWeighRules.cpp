@@ -153,11 +153,14 @@ RepeatTolerance CheckRepeatTolerance(const RepeatSettings& settings, double gros
     t.lower = gross + settings.lowerKg * 0.001;
     t.upper = gross + settings.upperKg * 0.001;
     QString side;
-    if (current > t.upper) {
+    switch (SideOfRange(current, t.lower, t.upper)) {
+    case RangeSide::Above:
         side = QStringLiteral("超过 复磅重量");
-    } else if (current < t.lower) {
+        break;
+    case RangeSide::Below:
         side = QStringLiteral("低于 复磅重量");
-    } else {
+        break;
+    case RangeSide::Within:
         return t;
     }
     t.verdict = settings.mode == RepeatMode::Password ? RepeatVerdict::PasswordMayPass : RepeatVerdict::Refused;

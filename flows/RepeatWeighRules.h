@@ -72,7 +72,8 @@ struct RepeatTolerance {
     RepeatVerdict verdict = RepeatVerdict::Within;
     QString msg; // the announcement outside the tolerance
 };
-// The current weight against gross + lowerKg .. gross + upperKg (tonnes).
+// The current weight against gross + lowerKg .. gross + upperKg (tonnes),
+// the bounds included.
 RepeatTolerance CheckRepeatTolerance(const RepeatSettings& settings, double gross, double current);
 
 // The report of a saved re-weighing to the phase-2 back-end, in its key

@@ -26,6 +26,7 @@ const QString kLookupFailed = QStringLiteral("nfcId获取过磅信息失败,请�
 const QString kPhaseTwoDeliverFailed = QStringLiteral("二期送货单查询失败,请稍等5秒后！重新刷卡");
 const QString kPhaseTwoLineMissing = QStringLiteral("二期船刷卡 称毛重单找不到，无法离场（请联系管理员）");
 const QString kPhaseTwoLineLookupFailed = QStringLiteral("二期船刷卡 称毛重单，查询失败请稍等5秒后！重新刷卡");
+const QString kPhaseOneLineLookupFailed = QStringLiteral("船评铁毛重单查询失败,请稍等5秒后！重新刷卡");
 const QString kLeftTheLane = QStringLiteral("(车辆已离开地磅)");
 
 // A delivery is closed from flag 4 on.
@@ -263,6 +264,13 @@ bool LaneAFlows::ShipIronLeaveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card, 
     QString reply;
     UnitInternalTransfer_WhDeliveryDetails::ITWhDeliveryDetailsGetByIdCard(line, reply);
     if (TruckLeft(weigh, QStringLiteral("船评铁出场查询毛重单"))) {
+        return false;
+    }
+    if (line.code != 0) {
+        // No answer is not "no line": a replacement would be a second gross
+        // line of this trip while the entry's stays open. The look-up's own
+        // reason is in its log; the driver gets the station's text.
+        weigh.msg = kPhaseOneLineLookupFailed;
         return false;
     }
     const bool haveLine = !reply.isEmpty() && !line.id.trimmed().isEmpty();

@@ -73,6 +73,16 @@ QString JoinDelimited(const QStringList& items) {
     return out.join(QLatin1Char(','));
 }
 
+RangeSide SideOfRange(double weight, double lower, double upper) {
+    if (weight > upper + RangeMargin) {
+        return RangeSide::Above;
+    }
+    if (weight < lower - RangeMargin) {
+        return RangeSide::Below;
+    }
+    return RangeSide::Within;
+}
+
 ShippedWeightRates ShippedWeightRates::FromConfig() {
     using namespace UnitOrvane;
     ShippedWeightRates r;
@@ -144,11 +154,14 @@ ShippedWeightCheck CheckShippedWeight(const QList<TOVBaseWeightDetail>& lines, c
     c.dev = s.S0 == 0 ? 0 : (s.S0 - c.net) / s.S0;
 
     QString side;
-    if (c.net > s.S1) {
+    switch (SideOfRange(c.net, s.S2, s.S1)) {
+    case RangeSide::Above:
         side = QStringLiteral("超过出货重量");
-    } else if (c.net < s.S2) {
+        break;
+    case RangeSide::Below:
         side = QStringLiteral("低于出货重量");
-    } else {
+        break;
+    case RangeSide::Within:
         c.within = true;
         return c;
     }

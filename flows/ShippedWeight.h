@@ -24,6 +24,14 @@ QString ReceiptArriveType(const QString& detailArriveType);
 // its inner quotes doubled.
 QString JoinDelimited(const QStringList& items);
 
+// Where a weight lies against an allowed range whose bounds belong to it.
+// Weights, bounds and nets are sums of binary fractions that miss their
+// decimal value by far less than the scale's resolution, so a weight within
+// RangeMargin (tonnes) of a bound counts as on it.
+inline constexpr double RangeMargin = 1e-9;
+enum class RangeSide { Within, Below, Above };
+RangeSide SideOfRange(double weight, double lower, double upper);
+
 // The rates and switches of the tolerance. Each rate is added to 1 and
 // multiplies a line's weight, the lower one too (a lower bound below the
 // shipped weight needs a negative lower rate).

@@ -169,6 +169,48 @@ TEST_F(FlowsTest, AFailedLinkLeavesTheWeighingStandingAndIsWrittenForEntryByHand
     }
 }
 
+TEST_F(FlowsTest, ALinkRefusedAfterTheTruckLeftIsWrittenForEntryByHand) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool card;
+        QString step;
+        QString request;
+    };
+    const Case cases[] = {
+        {"inside weighing", [] {}, true, QStringLiteral("称重关联内转单号"), QStringLiteral("externalCode:NZ0001")},
+        {"yard arrival",
+         [this] {
+             UnitOrvane::Loadometer.tMark = QStringLiteral("1");
+             transfer.answer("/api/deliver/list", deliveryNote("1", R"(,"consignorId":"K1","consignorName":"货主甲")"));
+             transfer.answer("/api/weigh/arrive_weigh", R"({"id":"9","weighNo":"W1"})");
+         },
+         false, QStringLiteral("称重关联送货单号"), QStringLiteral("externalCode:SH0001")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeighingRecordStore fresh(weighingBackend.server());
+        c.arrange();
+        // The link code is refused, and lane A lets the truck go meanwhile.
+        weighingBackend.server().on("/api/sys/updateExternalCode", [this](const FakeHttpServer::Recorded&) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this] { laneA().ResetLane(); }, Qt::QueuedConnection);
+            return FakeHttpServer::Reply::json(R"({"code":1,"msg":"后台忙"})");
+        });
+        admit();
+        const flows::LaneATruck truck = flowsA->CurrentTruck();
+        TITNFCMaterial card = vehicleCard();
+        EXPECT_TRUE(c.card ? weighCard(card) : weighPlain());
+        EXPECT_FALSE(flowsA->IsCurrent(truck));
+        ASSERT_EQ(fresh.saves(), 1);
+        const QString id = QString::fromStdString(field(fresh.records()[0], "id"));
+        const QString logged =
+            c.step + QStringLiteral("失败,请手工录入 车号:闽A12345 称重id:") + id + QStringLiteral(" ") + c.request;
+        EXPECT_TRUE(failLog().contains(logged)) << failLog().toStdString();
+        laneA().ResetLane();
+    }
+}
+
 TEST_F(FlowsTest, ALostEntryAnswerLeavesOneRecordAndTheRetryFinishesTheVisit) {
     struct Case {
         const char* name;

@@ -254,6 +254,52 @@ TEST_F(ShipFlowsTest, PhaseOneExitWithoutAnyPlaceIsRefusedBeforeAnythingIsWritte
     EXPECT_EQ(transfer.server().count(kOutShip), 0);
 }
 
+TEST_F(ShipFlowsTest, PhaseOneExitWithoutAnAnswerForTheCardsLinePostsNoSecondLine) {
+    const std::string found = R"({"code":"0","msg":"","result":[{"id":"L1","idCard":"UID-1","placeId":"P3"}]})";
+    const std::string none = R"({"code":"0","msg":"","result":[]})";
+    struct Case {
+        const char* name;
+        FakeHttpServer::Reply lookUp; // the answer to the look-up of the card's line
+        bool weighed;
+        int grossLines; // replacement gross lines posted
+        QString text;
+    };
+    const QString refused = QStringLiteral("船评铁毛重单查询失败,请稍等5秒后！重新刷卡");
+    const Case cases[] = {
+        {"HTTP 500", FakeHttpServer::Reply::withStatus(500), false, 0, refused},
+        {"text that is no JSON", FakeHttpServer::Reply::withStatus(200, "<html>busy</html>"), false, 0, refused},
+        {"no line found", FakeHttpServer::Reply::json(none), true, 1,
+         QStringLiteral("船过磅成功且已打印,请拿小票后下磅")},
+        {"the line found", FakeHttpServer::Reply::json(found), true, 0,
+         QStringLiteral("船过磅成功且已打印,请拿小票后下磅")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptDefaults();
+        transfer.server().clearRequests();
+        WeighingRecordStore fresh(weighingBackend.server());
+        fresh.add(openShipWeighing("15船评铁", "L1"));
+        transfer.server().on(kShipLines, c.lookUp);
+        admit(kPlate, 1, QStringLiteral("12.1"));
+        TITNFCMaterial card = shipCard(QStringLiteral("一期"));
+        EXPECT_EQ(weighCard(card), c.weighed);
+        EXPECT_EQ(transfer.server().count(kInShip), c.grossLines);
+        EXPECT_EQ(fresh.updates(), c.weighed ? 1 : 0);
+        EXPECT_EQ(transfer.server().count(kOutShip), c.weighed ? 1 : 0);
+        if (c.weighed) {
+            EXPECT_EQ(cameras.ledTexts(1).last(), c.text);
+        } else {
+            // Refused before anything is written.
+            EXPECT_EQ(message(), c.text);
+            EXPECT_EQ(cameras.ledTexts(1).last(), message());
+            EXPECT_EQ(transfer.server().count("/api/nfc/update"), 0);
+            EXPECT_EQ(weighingBackend.server().count(kExternal), 0);
+            EXPECT_FALSE(a().done);
+        }
+        laneA().ResetLane();
+    }
+}
+
 TEST_F(ShipFlowsTest, AFailedLinkStepLeavesTheWeighingStandingAndGoesToTheFailLog) {
     struct Case {
         const char* name;

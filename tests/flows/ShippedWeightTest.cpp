@@ -1,4 +1,5 @@
 #include "flows/ShippedWeight.h"
+#include "flows/RepeatWeighRules.h"
 
 #include "backend/UnitOrvane.h"
 
@@ -65,6 +66,60 @@ TEST(ShippedWeight, DefaultRangeIsAdditiveOnBothSides) {
         EXPECT_EQ(c.within, k.within) << k.leave;
         EXPECT_TRUE(c.msg.contains(QString::fromUtf8(k.side))) << k.leave << " " << c.msg.toStdString();
         EXPECT_EQ(c.msg.isEmpty(), k.within) << k.leave;
+    }
+}
+
+TEST(ShippedWeight, AWeightOnAToleranceBoundIsAllowedInBothFlows) {
+    // The bounds and the net are sums of binary fractions: 28.02 - 8.01 is a
+    // hair below 20.01, 20.08 + 0.02 a hair below 20.1. A bound belongs to
+    // the allowed range; a kilogram beyond it does not.
+    enum Flow { KgLines, TonneLines, Repeat };
+    struct Case {
+        const char* name;
+        Flow flow;
+        const char* base;   // the shipped weight in its lines' unit, or the earlier gross
+        const char* arrive; // the empty truck (shipped weight only)
+        const char* now;    // the loaded truck, or the re-weighing's weight
+        const char* range;  // the range the refusal shows; empty: allowed
+    };
+    const Case cases[] = {
+        {"Kg lines, on the lower bound", KgLines, "20000", "8.01", "28.02", ""},
+        {"Kg lines, a kilogram below it", KgLines, "20000", "8.01", "28.019", "低于出货重量20的【20.01~20.026】"},
+        {"Kg lines, on the upper bound", KgLines, "20000", "8.01", "28.036", ""},
+        {"Kg lines, a kilogram above it", KgLines, "20000", "8.01", "28.037", "超过出货重量20的【20.01~20.026】"},
+        {"tonne lines, on the lower bound", TonneLines, "11", "5.03", "16.0355", ""},
+        {"tonne lines, a kilogram inside", TonneLines, "11", "5.03", "16.0365", ""},
+        {"tonne lines, a kilogram below it", TonneLines, "11", "5.03", "16.0345",
+         "低于出货重量11的【11.0055~11.0143】"},
+        {"tonne lines, on the upper bound", TonneLines, "11", "5.02", "16.0343", ""},
+        {"tonne lines, a kilogram above it", TonneLines, "11", "5.02", "16.0353",
+         "超过出货重量11的【11.0055~11.0143】"},
+        {"re-weighing, on the upper bound", Repeat, "20.08", "", "20.1", ""},
+        {"re-weighing, a kilogram inside", Repeat, "20.08", "", "20.099", ""},
+        {"re-weighing, a kilogram above it", Repeat, "20.08", "", "20.101", "超过 复磅重量20.08的【20.06~20.1】"},
+        {"re-weighing, on the lower bound", Repeat, "10.05", "", "10.03", ""},
+        {"re-weighing, a kilogram below it", Repeat, "10.05", "", "10.029", "低于 复磅重量10.05的【10.03~10.07】"},
+    };
+    flows::RepeatSettings strict;
+    strict.mode = flows::RepeatMode::Strict;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString range = QString::fromUtf8(k.range);
+        bool within = false;
+        QString msg;
+        if (k.flow == Repeat) {
+            const auto t = flows::CheckRepeatTolerance(strict, QString::fromUtf8(k.base).toDouble(),
+                                                       QString::fromUtf8(k.now).toDouble());
+            within = t.verdict == flows::RepeatVerdict::Within;
+            msg = t.msg;
+        } else {
+            const auto c = check(linesOf({{k.base, k.flow == KgLines ? "Kg" : "吨"}}), k.arrive, k.now);
+            within = c.within;
+            msg = c.msg;
+        }
+        EXPECT_EQ(within, range.isEmpty());
+        EXPECT_EQ(msg.isEmpty(), range.isEmpty());
+        EXPECT_TRUE(msg.contains(range)) << msg.toStdString();
     }
 }
 
