@@ -19,6 +19,7 @@ const QString ShipCard = QStringLiteral("1");
 const QString FirstWeighingOnly = QStringLiteral("1");
 const QString Received = QStringLiteral("3");
 const QString WeighedLookUpFailed = QStringLiteral("【查询过磅记录失败】，稍等5秒后重试 ");
+const QString CheckLog = QStringLiteral("NfcCheck");
 
 // The texts of the two receipt buttons.
 struct ReceiptTexts {
@@ -130,8 +131,8 @@ void NfcCheckForm::FormShow() {
     }
 }
 
-QString NfcCheckForm::description(const TITNFCMaterial& card) const {
-    QString text = nfcIdNew.trimmed();
+QString NfcCheckForm::description(const QString& typed, const TITNFCMaterial& card) {
+    QString text = typed.trimmed();
     if (card.carType == ShipCard) {
         text += QStringLiteral(" 船号:") + card.shipNo;
     }
@@ -176,6 +177,13 @@ void NfcCheckForm::Swipe() {
     if (typed.trimmed().isEmpty()) {
         return;
     }
+    if (staffActionRunning()) {
+        velkLogUnit::WriteLogTo(QStringLiteral("解绑/收料进行中,刷卡未处理 卡号:") + typed.trimmed() +
+                                    QStringLiteral(" 当前卡:") + nfcId,
+                                CheckLog);
+        nfcIdNew.clear();
+        return;
+    }
     inputEnabled = false;
     letThrough();
     const QString number = NfcCardNumber(typed);
@@ -188,7 +196,7 @@ void NfcCheckForm::Swipe() {
         TITNFCMaterial card;
         switch (lookUp(number, card)) {
         case Found::Card: {
-            message = description(card);
+            message = description(typed, card);
             const WeighedTest test = weighedTest(card);
             if (test.weighed) {
                 message += QStringLiteral("【已过磅】");
@@ -208,7 +216,7 @@ void NfcCheckForm::Swipe() {
     inputEnabled = true;
 }
 
-std::optional<NfcCheckForm::ShownCard> NfcCheckForm::lookUpShown(const QString& notBound) {
+std::optional<NfcCheckForm::ShownCard> NfcCheckForm::lookUpShown(const QString& notBound, const QString& typed) {
     const QString number = nfcId;
     letThrough();
     ShownCard shown;
@@ -219,7 +227,7 @@ std::optional<NfcCheckForm::ShownCard> NfcCheckForm::lookUpShown(const QString& 
     if (found != Found::Card) {
         return std::nullopt;
     }
-    message = description(shown.card);
+    message = description(typed, shown.card);
     const WeighedTest test = weighedTest(shown.card);
     if (test.unknown) {
         message += WeighedLookUpFailed;
@@ -234,8 +242,9 @@ void NfcCheckForm::Unbind() {
     if (noCardShown() || !askPassword()) {
         return;
     }
+    const QString typed = nfcIdNew;
     const Station::BusyGuard busy(unbindBusy);
-    const std::optional<ShownCard> shown = lookUpShown(QStringLiteral("未绑定商品 无需解绑 "));
+    const std::optional<ShownCard> shown = lookUpShown(QStringLiteral("未绑定商品 无需解绑 "), typed);
     if (!shown) {
         return;
     }
@@ -262,8 +271,9 @@ void NfcCheckForm::Receive(NfcReceipt which) {
         return;
     }
     const ReceiptTexts& texts = textsOf(which);
+    const QString typed = nfcIdNew;
     const Station::BusyGuard busy(receiptBusy[indexOf(which)]);
-    const std::optional<ShownCard> shown = lookUpShown(QStringLiteral("未绑定商品 不能收料 "));
+    const std::optional<ShownCard> shown = lookUpShown(QStringLiteral("未绑定商品 不能收料 "), typed);
     if (!shown) {
         return;
     }

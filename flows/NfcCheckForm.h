@@ -42,7 +42,9 @@ public:
     // On showing: clears the card, shows a receipt button only when its
     // configuration item is "1".
     void FormShow();
-    // Enter in the input.
+    // Enter in the input. A card swiped while a staff action waits for its
+    // back-end is not taken: the action's outcome belongs to the card it
+    // found, and stays shown with that card's number.
     void Swipe();
     // "解绑".
     void Unbind();
@@ -62,11 +64,14 @@ private:
     };
 
     Found lookUp(const QString& number, TITNFCMaterial& card);
-    // Looks the shown card up and describes it in the message line. Nothing
-    // when it is not bound (notBound is the line), its look-up failed or the
-    // weighing back-end gave no answer (the line says so).
-    std::optional<ShownCard> lookUpShown(const QString& notBound);
-    QString description(const TITNFCMaterial& card) const;
+    // Looks the shown card up and describes it in the message line after
+    // typed, the input's text when the action began. Nothing when it is not
+    // bound (notBound is the line), its look-up failed or the weighing
+    // back-end gave no answer (the line says so).
+    std::optional<ShownCard> lookUpShown(const QString& notBound, const QString& typed);
+    static QString description(const QString& typed, const TITNFCMaterial& card);
+    // "解绑" or a receipt is under way.
+    bool staffActionRunning() const { return unbindBusy || receiptBusy[0] || receiptBusy[1]; }
     bool askPassword();
     bool noCardShown();
     void letThrough();

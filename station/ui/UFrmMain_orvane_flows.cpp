@@ -239,6 +239,12 @@ void TFrmMain_orvane::BtnBaseClassWeighClick() {
             AnnounceLane(reading + QStringLiteral("地磅重量未稳定,请稍等"), Station::AnnounceBothLanes);
             return;
         }
+        // The tare is the weight on the scale now: only of a truck standing
+        // wholly on it, and not while the truck weighed before a forced
+        // admission may still be there.
+        if (!PrecheckLaneA(QString())) {
+            return;
+        }
         const flows::LaneATruck truck = f->CurrentTruck();
         TFrmBaseClassWeigh form(*f, *talk, this);
         form.setPlate(plate);

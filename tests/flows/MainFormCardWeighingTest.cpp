@@ -3,10 +3,13 @@
 // memory) and the fake internal-transfer back-end, the scale simulator, the
 // light-curtain Modbus server and two plate-camera simulators, the tickets
 // printed by the real office to the default printer, the private print
-// server's PDF queue. The hidden 班次称皮 button saves a truck's shift tare;
-// the hidden 内转刷卡 button opens the vehicle card form into which the reader
-// types the card's number, or the material form when its switch is on.
+// server's PDF queue. The hidden 班次称皮 button saves a truck's shift tare
+// (not while the scale still carries the truck weighed before it, nor with a
+// curtain blocked); the hidden 内转刷卡 button opens the vehicle card form into
+// which the reader types the card's number, or the material form when its
+// switch is on.
 
+#include "station/core/LaneWeighing.h"
 #include "station/ui/FlowTile.h"
 #include "station/ui/UFrmNFCMaterialCar.h"
 #include "tests/flows/MainFormFlowsFixture.h"
@@ -18,6 +21,29 @@
 namespace {
 
 using namespace MainFormFlows;
+
+// Presses the button; a shift tare form that opens is confirmed once its
+// look-ups are done, then closed. True when a form opened.
+bool confirmsShiftTare(QPushButton* button) {
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TFrmBaseClassWeigh*>(QApplication::activeModalWidget());
+        if (d == nullptr || d->rules().busy() || !d->BtnSave->isEnabled() || d->edt_className->text().isEmpty()) {
+            return;
+        }
+        watch.stop();
+        opened = true;
+        d->BtnSave->click();
+        if (d->isVisible()) {
+            d->reject();
+        }
+    });
+    watch.start();
+    button->click();
+    return opened;
+}
 
 TEST_F(MainFormCardWeighing, ShiftTareThenCardWeighingsInAndOutThroughTheLanesBarrier) {
     // The six flow buttons stay hidden in their places; tests press them.
@@ -193,6 +219,77 @@ TEST_F(MainFormCardWeighing, WithTheMaterialSwitchOnABlankCardIsBoundOnATouchedT
     EXPECT_EQ(field(store.records()[0], "tFlag"), "1");
     EXPECT_EQ(field(store.records()[0], "nfcId"), "000000FF");
     EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("内转毛重单")));
+}
+
+// 班次称皮 pressed over a truck on lane A: refused, or its tare saved with its slip.
+class MainFormShiftTare : public MainFormCardWeighing {
+protected:
+    static constexpr const char* AddPath = "/api/class/weigh/add";
+
+    // Refused with the pre-check's text: no form, nothing saved, the lane not done.
+    void refused(const QString& text) {
+        const qsizetype before = speech.texts().size();
+        EXPECT_FALSE(confirmsShiftTare(form->BtnBaseClassWeigh));
+        const QStringList spoken = speech.texts().mid(before);
+        EXPECT_TRUE(spoken.contains(text)) << spoken.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(transfer.server().count(AddPath), 0);
+        EXPECT_FALSE(form->laneA().done);
+    }
+    // The tare of the plate saved in the form, its slip printed, the lane done.
+    void saved(const std::string& plate, const std::string& tare) {
+        const Queue jobs = queueNow();
+        EXPECT_TRUE(confirmsShiftTare(form->BtnBaseClassWeigh));
+        ASSERT_EQ(transfer.server().count(AddPath), 1);
+        EXPECT_EQ(transfer.lastBody(AddPath), JsonUtil::Json({{"carNumber", plate}, {"tareWeigh", tare}}));
+        EXPECT_TRUE(form->laneA().done);
+        EXPECT_NO_FATAL_FAILURE(queued(jobs, QStringLiteral("班次皮重")));
+    }
+};
+
+TEST_F(MainFormShiftTare, WaitsUntilTheTruckWeighedBeforeAForcedAdmissionHasLeftTheScale) {
+    const QString next = QStringLiteral("闽A67890");
+    // The bill's own ticket is left out (no template, nothing printed): the
+    // print queue gets only the shift tare slip.
+    QFile::remove(UnitOrvane::ExcelDir() + QStringLiteral("/03卸货单.xlsx"));
+    backend.server().on("/api/sys/pur/onceWeigh", R"({"code":0,"msg":"ok"})");
+    form->core().settings.finishWeightAutoClear = true;
+
+    // A truck weighed by its bill while the next one queues: the lane clears
+    // at once and admits the queued truck by force.
+    ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
+    camera1.sendPlate(next);
+    ASSERT_TRUE(processUntil([&] { return form->laneA().waitingPlate == next; }));
+    form->BtnWeightA->click();
+    ASSERT_TRUE(processUntil([&] { return form->edt_carNo_input->text() == next; }));
+    ASSERT_TRUE(form->weighing(1)->needsEmptyScale());
+
+    // The weighed truck still stands on the scale: its weight is not the next truck's tare.
+    ASSERT_NO_FATAL_FAILURE(refused(Station::ScaleNotClearedText));
+
+    // It has left and the next truck stands on the scale: its own tare is saved.
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 0 stable", "0 吨"));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 14860 stable", "14.86 吨"));
+    EXPECT_NO_FATAL_FAILURE(saved("闽A67890", "14.86"));
+}
+
+TEST_F(MainFormShiftTare, IsRefusedWhileACurtainIsBlocked) {
+    const auto entryCurtainBlocked = [this](bool on) {
+        plcServer.setCoil(TPLC_XinJe::AreaX, on);
+        form->rasterTimerTimer(); // the PLC is read in the background
+        ASSERT_TRUE(processUntil([&] { return !form->plc()->reading(); }));
+        ASSERT_EQ(form->laneA().leftCurtainState, on ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 14860 stable", "14.86 吨"));
+
+    // The truck's tail is still in the entry curtain: not all of it is on the scale.
+    ASSERT_NO_FATAL_FAILURE(entryCurtainBlocked(true));
+    ASSERT_NO_FATAL_FAILURE(refused(QStringLiteral("车尾未通过光栅，请向前一点")));
+
+    // Wholly on the scale: its tare is saved.
+    ASSERT_NO_FATAL_FAILURE(entryCurtainBlocked(false));
+    EXPECT_NO_FATAL_FAILURE(saved("闽A12345", "14.86"));
 }
 
 } // namespace
