@@ -104,6 +104,9 @@ struct Lane {
     QString rightCurtainState = QStringLiteral("0"); // raster2State / raster4State
     QString leftCurtainLatch = QStringLiteral("0");  // raster1Latch / raster3Latch
     QString rightCurtainLatch = QStringLiteral("0"); // raster2Latch / raster4Latch
+    // The lane's curtains are read from the PLC, but its last read failed: the
+    // states "0" stand for nothing seen, not for clear curtains.
+    bool curtainsUnknown = false;
 
     // Re-entry guards.
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy

@@ -237,6 +237,14 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         return false;
     }
     if (settings().rasterEnabled) {
+        // A truck that may stand in a curtain is not weighed on states that no read delivered.
+        if (l.curtainsUnknown) {
+            velkLogUnit::WriteErrorLog(
+                QStringLiteral("地磅%1 光栅读取失败,状态未知,不能过磅 车号:").arg(m_lane.description().letter) +
+                l.admittedPlate.trimmed());
+            announce(CurtainsUnreadableText, n);
+            return false;
+        }
         const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
         const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
         const LaneDescription& d = m_lane.description();

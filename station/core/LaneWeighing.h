@@ -29,6 +29,8 @@ inline const QString NetworkFailedText = QStringLiteral("网络连接失败！�
 inline const QString BackendMissingText = QStringLiteral("地磅后台未能连接！点击确定后重新连接");
 inline const QString NoPlateToWeighText = QStringLiteral("没有车牌号,无法称重");
 inline const QString NotWeighedNoReprintText = QStringLiteral("未过磅,无法补打");
+// Refusal while the lane's light curtains cannot be read.
+inline const QString CurtainsUnreadableText = QStringLiteral("光栅信号无法读取,暂不能过磅,请联系管理员");
 // Refusal while the scale still carries the truck weighed before a forced admission.
 inline const QString ScaleNotClearedText = QStringLiteral("地磅未清空,请等上一辆车下磅后再过磅");
 

@@ -63,6 +63,8 @@ void StationControl::takeCurtains(bool fromPlc, bool read, bool sameA, bool same
         }
         Lane& lane = controls[i]->lane();
         const LaneSettings& ls = controls[i]->settings();
+        // The pre-check weighs nothing on states that no read delivered.
+        lane.curtainsUnknown = fromPlc && !read && ls.rasterEnabled;
         if (fromPlc) {
             if (!read) {
                 continue; // an unreadable PLC leaves the states "0"
