@@ -8,6 +8,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 namespace Station {
 
 // Camera ids as the plate-camera objects number them; 0 is "no camera".
@@ -69,8 +71,12 @@ struct Lane {
     // this visit records that phase only.
     QString admittedPhase;
     // A look-up showed the bill moved on without a weighing recorded by this
-    // lane (an answer lost on the way): this visit records nothing more.
+    // lane (an answer lost on the way): this visit records nothing more, and
+    // the light-curtain timer frees the lane as for a truck sent off.
     bool weighingStopped = false;
+    // The entry as sent with the last weighing call of this visit that did not
+    // report the weighing recorded: the back-end may hold it all the same.
+    std::optional<TVCarWeightInfo> unconfirmedWeighing;
 
     bool done = false;  // inputDone / outputDone: weighing completed
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing

@@ -54,6 +54,7 @@ void LaneControl::ResetLane() {
     l.phase.clear();
     l.admittedPhase.clear();
     l.weighingStopped = false;
+    l.unconfirmedWeighing.reset();
     l.carFlag.clear();
     l.entryId.clear();
     l.billId.clear();

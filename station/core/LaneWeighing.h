@@ -136,7 +136,10 @@ private:
     int phaseRank(const QString& phase) const;
     bool movedPast(const QString& admitted, const QString& lookedUp) const;
     static QString mayBeRecordedText(const QString& plate);
-    void stopVisit(const Run& run, const QString& lookedUp);
+    // The lane weighs the truck no more; the log names the bill and its state now.
+    void stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now);
+    // The FailLog line of a second weighing that may be recorded without its stock bill.
+    void unconfirmedSecondWeighing(const Run& run, const TVCarWeightInfo& sent);
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);
@@ -157,6 +160,8 @@ private:
     bool m_running = false;
     bool m_needsEmptyScale = false;
     bool m_flowFormOpen = false;
+    // The weighing being recorded reached the back-end (a bill step may refuse before its call).
+    bool m_billCalled = false;
     quint64 m_emptyScaleVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
