@@ -80,6 +80,9 @@ struct Lane {
 
     bool done = false;  // inputDone / outputDone: weighing completed
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
+    // The weighed truck's exit barrier did not open: it opens when its camera
+    // comes back on line within this visit.
+    bool exitGateOwed = false;
 
     // Scale readings in tonnes, newest first.
     QString weightValue;      // Edt_weightValue / Edt_weightValue11

@@ -727,7 +727,7 @@ void LaneWeighing::completeWeighing(const std::shared_ptr<Run>& run) {
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(number());
     }
-    m_lane.OpenExitGate();
+    m_lane.OpenExitGateForTruck();
     if (m_ports.tickets != nullptr) {
         m_ports.tickets->Print(run->rec, false);
     }

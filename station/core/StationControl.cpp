@@ -46,6 +46,18 @@ void StationControl::OnPlateRecognised(int cameraId) {
     }
 }
 
+void StationControl::OnCameraOnline(int cameraId) {
+    for (LaneControl* lane : {&m_a, &m_b}) {
+        try {
+            lane->OnCameraOnline(cameraId);
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOnline: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOnline: unknown error"));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Light curtains
 
