@@ -307,6 +307,17 @@ void TCarnoCamera::onPlate(const PlateCamera::PlateEvent& raw) {
 
 namespace {
 
+// Runs a call into the message target; an error it raises is logged under `what`.
+template <typename Call> void toTarget(const QString& what, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteErrorLog(what + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(what);
+    }
+}
+
 qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
     return e.ip.size() + e.plate.size() + e.colour.size() + e.picture.size() + e.closeUp.size();
 }
@@ -314,14 +325,25 @@ qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
 } // namespace
 
 void TCarnoCamera::onStatus(PlateCamera::Handle h, bool isOnline) {
-    if (!isOnline || !m_sdk) {
+    if (!isOnline) {
         return;
     }
     // A camera that comes on line (at start, later, or again after a loss)
     // shows today's date on the first line of its screen, without waiting.
-    const QByteArray frame = BuildLedFrame(Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
-    if (!m_sdk->postSerialPort(h, frame)) {
-        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 上线, 屏显日期未发出").arg(id), CameraLogName);
+    if (m_sdk) {
+        const QByteArray frame = BuildLedFrame(Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
+        if (!m_sdk->postSerialPort(h, frame)) {
+            velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 上线, 屏显日期未发出").arg(id), CameraLogName);
+        }
+    }
+    // The call has this object as its context, so nothing reaches a freed camera.
+    QMetaObject::invokeMethod(
+        this, [this] { reportOnline(); }, Qt::QueuedConnection);
+}
+
+void TCarnoCamera::reportOnline() {
+    if (targetWindow) {
+        toTarget(QStringLiteral("摄像头上线处理报错"), [this] { targetWindow->cameraOnline(id); });
     }
 }
 
@@ -394,15 +416,8 @@ void TCarnoCamera::receive(const PlateCamera::PlateEvent& event) {
     eventColour = event.colour;
     picture = event.picture;
     closeUp = event.closeUp;
-    if (!targetWindow) {
-        return;
-    }
-    try {
-        targetWindow->plateMessage(id);
-    } catch (const std::exception& e) {
-        velkLogUnit::WriteErrorLog(QStringLiteral("车牌消息处理报错: ") + QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        velkLogUnit::WriteErrorLog(QStringLiteral("车牌消息处理报错"));
+    if (targetWindow) {
+        toTarget(QStringLiteral("车牌消息处理报错"), [this] { targetWindow->plateMessage(id); });
     }
 }
 

@@ -4,7 +4,8 @@
 // the plate, sends it to its LED screen and hands a copy of the event to the
 // user-interface thread, where it becomes the camera's last event and its
 // message target is told the camera's id. A camera that comes on line (also
-// again after a loss) gets today's date on the first line of its LED screen.
+// again after a loss) gets today's date on the first line of its LED screen,
+// and its message target is told so on the user-interface thread.
 
 #include "platform/platecam/PlateCameraSdk.h"
 
@@ -29,6 +30,8 @@ class PlateMessageTarget {
 public:
     virtual ~PlateMessageTarget() = default;
     virtual void plateMessage(int cameraId) = 0;
+    // The camera came on line (at start, later, or again after a loss).
+    virtual void cameraOnline(int /*cameraId*/) {}
 };
 
 // Sizes of the event fields, terminating zero included.
@@ -132,6 +135,8 @@ private:
     // Takes the oldest waiting event, if any (user-interface thread).
     void takeWaiting();
     void receive(const PlateCamera::PlateEvent& event);
+    // Tells the message target that the camera is on line (user-interface thread).
+    void reportOnline();
 
     std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;
     std::unique_ptr<IniFile> m_ini;

@@ -191,7 +191,7 @@ void LaneAFlows::showOutcome(const TOVBaseWeight& weigh) {
 }
 
 void LaneAFlows::openBarrier() {
-    control().OpenExitGate();
+    control().OpenExitGateForTruck();
 }
 
 void LaneAFlows::markDone(const TOVBaseWeight* saved) {

@@ -8,6 +8,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 namespace Station {
 
 // Camera ids as the plate-camera objects number them; 0 is "no camera".
@@ -69,11 +71,18 @@ struct Lane {
     // this visit records that phase only.
     QString admittedPhase;
     // A look-up showed the bill moved on without a weighing recorded by this
-    // lane (an answer lost on the way): this visit records nothing more.
+    // lane (an answer lost on the way): this visit records nothing more, and
+    // the light-curtain timer frees the lane as for a truck sent off.
     bool weighingStopped = false;
+    // The entry as sent with the last weighing call of this visit that did not
+    // report the weighing recorded: the back-end may hold it all the same.
+    std::optional<TVCarWeightInfo> unconfirmedWeighing;
 
     bool done = false;  // inputDone / outputDone: weighing completed
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
+    // The weighed truck's exit barrier did not open: it opens when its camera
+    // comes back on line within this visit.
+    bool exitGateOwed = false;
 
     // Scale readings in tonnes, newest first.
     QString weightValue;      // Edt_weightValue / Edt_weightValue11
@@ -104,6 +113,9 @@ struct Lane {
     QString rightCurtainState = QStringLiteral("0"); // raster2State / raster4State
     QString leftCurtainLatch = QStringLiteral("0");  // raster1Latch / raster3Latch
     QString rightCurtainLatch = QStringLiteral("0"); // raster2Latch / raster4Latch
+    // The lane's curtains are read from the PLC, but its last read failed: the
+    // states "0" stand for nothing seen, not for clear curtains.
+    bool curtainsUnknown = false;
 
     // Re-entry guards.
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy

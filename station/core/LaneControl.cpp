@@ -54,6 +54,8 @@ void LaneControl::ResetLane() {
     l.phase.clear();
     l.admittedPhase.clear();
     l.weighingStopped = false;
+    l.unconfirmedWeighing.reset();
+    l.exitGateOwed = false;
     l.carFlag.clear();
     l.entryId.clear();
     l.billId.clear();
@@ -126,6 +128,39 @@ bool LaneControl::OpenExitGate() {
     return opened;
 }
 
+bool LaneControl::OpenExitGateForTruck() {
+    if (OpenExitGate()) {
+        m_lane.exitGateOwed = false;
+        return true;
+    }
+    if (m_lane.done) {
+        m_lane.exitGateOwed = true;
+    }
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + m_lane.admittedPlate.trimmed() +
+                                       text(" 地磅%1出口道闸未能打开,请联系管理员"),
+                                   description().number);
+    }
+    return false;
+}
+
+void LaneControl::OnCameraOnline(int camera) {
+    Lane& l = m_lane;
+    if (!l.exitGateOwed || l.isFree() || description().exitCameraFor(l.entryCamera) != camera) {
+        return;
+    }
+    if (!OpenExitGate()) {
+        return; // logged; still owed to the truck
+    }
+    l.exitGateOwed = false;
+    const QString line = QStringLiteral("车号:") + l.admittedPlate.trimmed() + text(" 地磅%1出口道闸已打开(摄像头") +
+                         QString::number(camera) + QStringLiteral("已上线)");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
+    }
+}
+
 bool LaneControl::LeaveScale() {
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
         return false;
@@ -133,15 +168,9 @@ bool LaneControl::LeaveScale() {
     try {
         const int lane = description().number;
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
-        const auto gateFailed = [&] {
-            m_ports.talk->AnnounceLane(QStringLiteral("车号:") + m_lane.admittedPlate.trimmed() +
-                                           text(" 地磅%1出口道闸未能打开,请联系管理员"),
-                                       lane);
-            return false;
-        };
         if (m_lane.done) {
-            if (!OpenExitGate()) {
-                return gateFailed();
+            if (!OpenExitGateForTruck()) {
+                return false;
             }
             m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
             return true;
@@ -156,8 +185,8 @@ bool LaneControl::LeaveScale() {
                 return false;
             }
         }
-        if (!OpenExitGate()) {
-            return gateFailed();
+        if (!OpenExitGateForTruck()) {
+            return false;
         }
         if (!m_lane.leave) {
             m_lane.ticks = 0;

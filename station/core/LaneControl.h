@@ -74,6 +74,13 @@ public:
     // when there is no entry camera (nothing to open), False when the barrier
     // could not be opened.
     bool OpenExitGate();
+    // The exit barrier for the lane's truck (OpenExitGate); a barrier that
+    // stays shut is announced to the driver and the staff. A weighed truck's
+    // barrier is then owed to it: it opens when its camera comes back on line
+    // within the visit (OnCameraOnline). True when the barrier opened.
+    bool OpenExitGateForTruck();
+    // A plate camera came on line (again).
+    void OnCameraOnline(int camera);
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
     bool LeaveScale();
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went through.

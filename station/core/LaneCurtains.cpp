@@ -76,7 +76,8 @@ void LaneControl::CurtainsWhileWaiting(bool finishedThisTick) {
             FinishLane(false);
             return;
         }
-        if (l.leave && !l.admittedPlate.isEmpty() && scaleEmpty()) {
+        // A truck the lane stopped weighing counts as sent off.
+        if ((l.leave || l.weighingStopped) && !l.admittedPlate.isEmpty() && scaleEmpty()) {
             finishWhenPassed();
         }
     } catch (...) {

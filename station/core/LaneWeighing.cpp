@@ -78,7 +78,27 @@ const BillStep kSaleSecond{&LaneBackendPort::salTwiceWeigh,        " 提货单�
 const BillStep kCarLog{&LaneBackendPort::baseCarLog,    " 小车进出成功！", &TVCarWeightInfo::carArriveWeightAmount, "3",
                        &TVCarWeightInfo::carArriveTime, StockSave::None};
 
-bool runBillStep(LaneBackendPort& backend, const BillStep& s, TVCarWeightInfo& e) {
+// The stock bill that a recorded weighing of the entry is followed by: a
+// purchase's stock-in bill only when the entry came by land (shipFlag "0").
+StockSave stockBillOf(const BillStep& s, const TVCarWeightInfo& e) {
+    return s.save == StockSave::In && e.shipFlag.trimmed() != kClear ? StockSave::None : s.save;
+}
+
+QString stockBillName(StockSave save) {
+    switch (save) {
+    case StockSave::In:
+        return QStringLiteral("采购入库单");
+    case StockSave::Out:
+        return QStringLiteral("销售出库单");
+    case StockSave::None:
+        break;
+    }
+    return {};
+}
+
+// `called` is set once the weighing has been sent to the back-end.
+bool runBillStep(LaneBackendPort& backend, const BillStep& s, TVCarWeightInfo& e, bool& called) {
+    called = true;
     if (!(backend.*s.call)(e)) {
         return false;
     }
@@ -87,13 +107,14 @@ bool runBillStep(LaneBackendPort& backend, const BillStep& s, TVCarWeightInfo& e
     if ((e.*s.time).trimmed().isEmpty()) {
         e.*s.time = backend.printTime();
     }
-    if (s.save == StockSave::In && e.shipFlag.trimmed() == kClear) {
+    const StockSave save = stockBillOf(s, e);
+    if (save == StockSave::In) {
         if (backend.saveStkInPurchase(e)) {
-            e.msg += QStringLiteral(" 已生成采购入库单");
+            e.msg += QStringLiteral(" 已生成") + stockBillName(save);
         }
-    } else if (s.save == StockSave::Out) {
+    } else if (save == StockSave::Out) {
         if (backend.saveStkOutSale(e)) {
-            e.msg += QStringLiteral(" 已生成销售出库单");
+            e.msg += QStringLiteral(" 已生成") + stockBillName(save);
         }
     }
     return true;
@@ -237,6 +258,14 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         return false;
     }
     if (settings().rasterEnabled) {
+        // A truck that may stand in a curtain is not weighed on states that no read delivered.
+        if (l.curtainsUnknown) {
+            velkLogUnit::WriteErrorLog(
+                QStringLiteral("地磅%1 光栅读取失败,状态未知,不能过磅 车号:").arg(m_lane.description().letter) +
+                l.admittedPlate.trimmed());
+            announce(CurtainsUnreadableText, n);
+            return false;
+        }
         const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
         const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
         const LaneDescription& d = m_lane.description();
@@ -508,6 +537,15 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         end(run, false);
         return;
     }
+    if (!found && rec.code > 0 && l.unconfirmedWeighing) {
+        // The bill is gone after a weighing of this visit went unconfirmed:
+        // that weighing has most likely closed it.
+        const TVCarWeightInfo sent = *l.unconfirmedWeighing;
+        stopVisit(*run, sent, rec.msg.trimmed());
+        unconfirmedSecondWeighing(*run, sent);
+        end(run, false);
+        return;
+    }
     if (!found) {
         l.carFlag.clear();
         l.entryId.clear();
@@ -525,7 +563,7 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
     const int flag = flagOf(rec.carFlag);
     const QString phase = flag == 2 ? core().captionLeave : flag < 2 ? core().captionArrive : QString();
     if (movedPast(l.admittedPhase, phase)) {
-        stopVisit(*run, phase);
+        stopVisit(*run, rec, phase.isEmpty() ? rec.carFlag.trimmed() : phase);
         end(run, false);
         return;
     }
@@ -559,15 +597,39 @@ QString LaneWeighing::mayBeRecordedText(const QString& plate) {
     return QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
 }
 
-void LaneWeighing::stopVisit(const Run& run, const QString& lookedUp) {
+void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now) {
     Lane& l = lane();
     l.weighingStopped = true;
-    velkLogUnit::WriteErrorLog(QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") +
-                               run.rec.billNo.trimmed() + QLatin1Char('/') + run.rec.entryId.trimmed() +
-                               QStringLiteral(" 入场时状态:") + l.admittedPhase + QStringLiteral(" 当前状态:") +
-                               (lookedUp.isEmpty() ? run.rec.carFlag.trimmed() : lookedUp) +
+    // The truck counts as sent off from now on: the light-curtain timer frees
+    // the lane once it has left the scale.
+    l.ticks = 0;
+    velkLogUnit::WriteErrorLog(QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") + bill.billNo.trimmed() +
+                               QLatin1Char('/') + bill.entryId.trimmed() + QStringLiteral(" 入场时状态:") +
+                               l.admittedPhase + QStringLiteral(" 当前状态:") + now +
                                QStringLiteral(" 单据已变化但本车道未记录称重,不再过磅"));
     announce(mayBeRecordedText(run.plate), number());
+}
+
+void LaneWeighing::unconfirmedSecondWeighing(const Run& run, const TVCarWeightInfo& sent) {
+    if (flagOf(sent.carFlag) != 2) {
+        return;
+    }
+    const QString table = sent.tableCode.trimmed();
+    const StockSave save = sameText(table, core().tableCodePurchase) ? stockBillOf(kPurchaseTwice, sent)
+                           : sameText(table, core().tableCodeSale)   ? stockBillOf(kSaleSecond, sent)
+                                                                     : StockSave::None;
+    const QString first = sent.carArriveWeightAmount.trimmed();
+    const QString second = sent.carLeaveWeightAmount.trimmed();
+    const double net = std::fabs(NumberFormat::toDouble(second) - NumberFormat::toDouble(first));
+    // Nothing is written on a guess: the staff check the back-end and enter the bill by hand.
+    velkLogUnit::WriteFailLog(
+        QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") + sent.billNo.trimmed() + QLatin1Char('/') +
+        sent.entryId.trimmed() + QStringLiteral(" 二次过磅未收到结果,单据已关闭,称重可能已记录") +
+        (save == StockSave::None
+             ? QString()
+             : QStringLiteral(",未生成") + stockBillName(save) + QStringLiteral(",请核对后手工录入")) +
+        QStringLiteral(" 一次重量:") + first + QStringLiteral(" 二次重量:") + second + QStringLiteral(" 净重:") +
+        quantity(net));
 }
 
 void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
@@ -593,6 +655,7 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
                             kWeighLog);
     memo(QStringLiteral("车号:") + run->plate + QStringLiteral(" 开始过磅 当前重量: ") + weight);
 
+    m_billCalled = false;
     const bool recorded = recordWeighing(*run);
     if (!stillOn(*run, QStringLiteral("称重"))) {
         if (recorded) {
@@ -606,6 +669,9 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
         return;
     }
     if (!recorded) {
+        if (m_billCalled) {
+            lane().unconfirmedWeighing = run->rec;
+        }
         memo(QStringLiteral("车号:") + run->plate + QLatin1Char(' ') + run->rec.msg);
         end(run, false);
         return;
@@ -661,7 +727,7 @@ void LaneWeighing::completeWeighing(const std::shared_ptr<Run>& run) {
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(number());
     }
-    m_lane.OpenExitGate();
+    m_lane.OpenExitGateForTruck();
     if (m_ports.tickets != nullptr) {
         m_ports.tickets->Print(run->rec, false);
     }
@@ -679,15 +745,15 @@ void LaneWeighing::completeWeighing(const std::shared_ptr<Run>& run) {
 // ---- bill steps ------------------------------------------------------------------------------------------------
 
 bool LaneWeighing::PurchaseOnceWeigh(TVCarWeightInfo& entry) {
-    return runBillStep(backend(), kPurchaseOnce, entry);
+    return runBillStep(backend(), kPurchaseOnce, entry, m_billCalled);
 }
 
 bool LaneWeighing::PurchaseTwiceWeigh(TVCarWeightInfo& entry) {
-    return runBillStep(backend(), kPurchaseTwice, entry);
+    return runBillStep(backend(), kPurchaseTwice, entry, m_billCalled);
 }
 
 bool LaneWeighing::SaleFirstWeigh(TVCarWeightInfo& entry) {
-    return runBillStep(backend(), kSaleFirst, entry);
+    return runBillStep(backend(), kSaleFirst, entry, m_billCalled);
 }
 
 bool LaneWeighing::SaleSecondWeigh(TVCarWeightInfo& entry, bool check) {
@@ -710,7 +776,7 @@ bool LaneWeighing::SaleSecondWeigh(TVCarWeightInfo& entry, bool check) {
             return false;
         }
     }
-    return runBillStep(backend(), kSaleSecond, entry);
+    return runBillStep(backend(), kSaleSecond, entry, m_billCalled);
 }
 
 bool LaneWeighing::CarLogWeigh(TVCarWeightInfo& entry, int camera) {
@@ -733,7 +799,7 @@ bool LaneWeighing::CarLogWeigh(TVCarWeightInfo& entry, int camera) {
         entry.carFlagName = PhaseDone;
     }
     entry.carLeaveMachine = UnitOrvane::Loadometer.loadometerNo;
-    return runBillStep(backend(), kCarLog, entry);
+    return runBillStep(backend(), kCarLog, entry, m_billCalled);
 }
 
 // ---- timer and buttons -----------------------------------------------------------------------------------------

@@ -29,6 +29,8 @@ inline const QString NetworkFailedText = QStringLiteral("网络连接失败！�
 inline const QString BackendMissingText = QStringLiteral("地磅后台未能连接！点击确定后重新连接");
 inline const QString NoPlateToWeighText = QStringLiteral("没有车牌号,无法称重");
 inline const QString NotWeighedNoReprintText = QStringLiteral("未过磅,无法补打");
+// Refusal while the lane's light curtains cannot be read.
+inline const QString CurtainsUnreadableText = QStringLiteral("光栅信号无法读取,暂不能过磅,请联系管理员");
 // Refusal while the scale still carries the truck weighed before a forced admission.
 inline const QString ScaleNotClearedText = QStringLiteral("地磅未清空,请等上一辆车下磅后再过磅");
 
@@ -134,7 +136,10 @@ private:
     int phaseRank(const QString& phase) const;
     bool movedPast(const QString& admitted, const QString& lookedUp) const;
     static QString mayBeRecordedText(const QString& plate);
-    void stopVisit(const Run& run, const QString& lookedUp);
+    // The lane weighs the truck no more; the log names the bill and its state now.
+    void stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now);
+    // The FailLog line of a second weighing that may be recorded without its stock bill.
+    void unconfirmedSecondWeighing(const Run& run, const TVCarWeightInfo& sent);
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);
@@ -155,6 +160,8 @@ private:
     bool m_running = false;
     bool m_needsEmptyScale = false;
     bool m_flowFormOpen = false;
+    // The weighing being recorded reached the back-end (a bill step may refuse before its call).
+    bool m_billCalled = false;
     quint64 m_emptyScaleVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

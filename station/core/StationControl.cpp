@@ -46,6 +46,18 @@ void StationControl::OnPlateRecognised(int cameraId) {
     }
 }
 
+void StationControl::OnCameraOnline(int cameraId) {
+    for (LaneControl* lane : {&m_a, &m_b}) {
+        try {
+            lane->OnCameraOnline(cameraId);
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOnline: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOnline: unknown error"));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Light curtains
 
@@ -63,6 +75,8 @@ void StationControl::takeCurtains(bool fromPlc, bool read, bool sameA, bool same
         }
         Lane& lane = controls[i]->lane();
         const LaneSettings& ls = controls[i]->settings();
+        // The pre-check weighs nothing on states that no read delivered.
+        lane.curtainsUnknown = fromPlc && !read && ls.rasterEnabled;
         if (fromPlc) {
             if (!read) {
                 continue; // an unreadable PLC leaves the states "0"

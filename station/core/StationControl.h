@@ -80,6 +80,8 @@ public:
 
     // A plate camera's message (WM_USER+5 in the station's description).
     void OnPlateRecognised(int cameraId);
+    // A plate camera came on line (again): an exit barrier that waits for it opens.
+    void OnCameraOnline(int cameraId);
 
 private:
     void connectPlateCameras(int reason);

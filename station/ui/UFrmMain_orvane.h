@@ -198,6 +198,8 @@ public:
 
     // A plate camera's message: its latest event is in the camera object.
     void plateMessage(int cameraId) override { OnPlateRecognised(cameraId); }
+    // A plate camera came on line: an exit barrier that waits for it opens.
+    void cameraOnline(int cameraId) override;
 
     // ---- Weighing: pre-check and snapshots, bill weighing, bill tickets (UFrmMain_orvane_weigh.cpp) ----
 

@@ -232,6 +232,11 @@ void TFrmMain_orvane::FinishLaneB(bool force) {
     ShowStationState();
 }
 
+void TFrmMain_orvane::cameraOnline(int cameraId) {
+    guarded("cameraOnline", [this, cameraId] { m_station->OnCameraOnline(cameraId); });
+    ShowStationState();
+}
+
 bool TFrmMain_orvane::OpenExitGate(int lane) {
     const bool opened = guarded("OpenExitGate", [this, lane] { return laneControl(lane).OpenExitGate(); });
     ShowStationState();

@@ -2,9 +2,13 @@
 // the Modbus coil server.
 
 #include "devices/UnitPLC_XinJe.h"
+#include "foundation/velkLogUnit.h"
 #include "platform/net/TcpClient.h"
+#include "station/core/LaneWeighing.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fakes/ModbusCoilServer.h"
 #include "tests/station/StationCoreFixture.h"
+#include "tests/station/WeighingTestSupport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -23,6 +27,22 @@ bool readEnds(const TPLC_XinJe& plc) {
     QCoreApplication::processEvents();
     return !plc.reading();
 }
+
+// The PLC over the Modbus coil server on loopback, as the station reads it.
+struct LoopbackPlc {
+    ModbusCoilServer server{TPLC_XinJe::AreaX, 16};
+    TPLC_XinJe plc;
+    TcpClient client;
+    Station::PlcCurtains curtains{[this] { return &plc; }, client};
+
+    bool connect() {
+        if (!server.listening()) {
+            return false;
+        }
+        plc.setPort(server.port());
+        return curtains.connect("127.0.0.1");
+    }
+};
 
 class LaneCurtains : public StationCoreFixture {
 protected:
@@ -209,15 +229,10 @@ TEST_F(LaneCurtains, TickInsideASlowLookUpLeavesTheOtherLanesCurtainsAlone) {
 }
 
 TEST_F(LaneCurtains, CurtainsAreReadFromTheModbusServer) {
-    ModbusCoilServer server(TPLC_XinJe::AreaX, 16);
-    ASSERT_TRUE(server.listening());
-    TPLC_XinJe plc;
-    plc.setPort(server.port());
-    TcpClient client;
-    Station::PlcCurtains real([&plc] { return &plc; }, client);
-    ASSERT_TRUE(real.connect("127.0.0.1"));
+    LoopbackPlc peer;
+    ASSERT_TRUE(peer.connect());
     Station::StationLinks l = links();
-    l.curtains = &real;
+    l.curtains = &peer.curtains;
     Station::StationControl withPlc(core, l);
 
     core.settings.rasterIP = "127.0.0.1";
@@ -228,13 +243,13 @@ TEST_F(LaneCurtains, CurtainsAreReadFromTheModbusServer) {
     // The PLC is read in the background; the tick goes on when the result is in.
     const auto tick = [&] {
         withPlc.rasterTimerTimer();
-        ASSERT_TRUE(readEnds(plc));
+        ASSERT_TRUE(readEnds(peer.plc));
     };
-    server.setCoil(TPLC_XinJe::AreaX + 8, true);
+    peer.server.setCoil(TPLC_XinJe::AreaX + 8, true);
     tick();
     EXPECT_EQ(a().rightCurtainState, "1");
     EXPECT_EQ(a().leftCurtainState, "0");
-    server.setCoil(TPLC_XinJe::AreaX + 8, false);
+    peer.server.setCoil(TPLC_XinJe::AreaX + 8, false);
     tick();
     EXPECT_TRUE(a().isFree());
 }
@@ -270,17 +285,12 @@ TEST_F(LaneCurtains, ReadThatEndsAfterTheTruckChangedLeavesThatLaneAlone) {
 // once, the scale goes on being read on its 700 ms timer while the three tries
 // and their pauses run, and the tick ends when the failed read is in.
 TEST_F(LaneCurtains, StalledPlcIsReadWhileTheScaleKeepsBeingRead) {
-    ModbusCoilServer server(TPLC_XinJe::AreaX, 16);
-    ASSERT_TRUE(server.listening());
-    TPLC_XinJe plc;
-    plc.setPort(server.port());
-    TcpClient client;
-    Station::PlcCurtains real([&plc] { return &plc; }, client);
-    ASSERT_TRUE(real.connect("127.0.0.1"));
+    LoopbackPlc peer;
+    ASSERT_TRUE(peer.connect());
     int shown = 0;
-    real.setAfterRead([&] { ++shown; });
+    peer.curtains.setAfterRead([&] { ++shown; });
     Station::StationLinks l = links();
-    l.curtains = &real;
+    l.curtains = &peer.curtains;
     Station::StationControl withPlc(core, l);
     useCurtains();
     core.settings.rasterIP = "127.0.0.1";
@@ -288,25 +298,100 @@ TEST_F(LaneCurtains, StalledPlcIsReadWhileTheScaleKeepsBeingRead) {
     core.settings.a.enabled = true;
     admitA("闽A12345", 1);
     a().leftCurtainState = "1"; // what the last tick read
-    server.setSilent(true);
+    peer.server.setSilent(true);
 
     QTimer scaleTimer;
     scaleTimer.setInterval(700);
     QObject::connect(&scaleTimer, &QTimer::timeout, [&] { withPlc.weightTimerTimer(); });
     scaleTimer.start();
     withPlc.rasterTimerTimer();
-    ASSERT_TRUE(plc.reading());
+    ASSERT_TRUE(peer.plc.reading());
     EXPECT_TRUE(core.rasterBusy);
     EXPECT_EQ(a().leftCurtainState, "1"); // the last tick's states hold until the result is in
     withPlc.rasterTimerTimer();           // starts nothing while the read runs
     const qsizetype readingsBefore = scale.hosts.size();
-    ASSERT_TRUE(readEnds(plc));
+    ASSERT_TRUE(readEnds(peer.plc));
     scaleTimer.stop();
     EXPECT_GE(scale.hosts.size() - readingsBefore, 2);
-    EXPECT_EQ(server.requests().size(), 3u); // one read, three tries
+    EXPECT_EQ(peer.server.requests().size(), 3u); // one read, three tries
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(core.rasterBusy);
     EXPECT_EQ(a().leftCurtainState, "0"); // an unreadable PLC leaves the states "0"
+}
+
+// A truck in the entry curtain when the PLC takes the connection and stops
+// answering: the failed read leaves the states "0", which say nothing of the
+// curtains, so the truck is not weighed until a read shows them clear.
+TEST_F(LaneCurtains, TruckInACurtainIsNotWeighedWhileThePlcDoesNotAnswer) {
+    LoopbackPlc peer;
+    ASSERT_TRUE(peer.connect());
+    WeighTest::FakeLaneBackend bills;
+    bills.entry.tableCode = "pur_arrival_entry";
+    bills.entry.carFlag = "1";
+    Station::StationLinks l = links();
+    l.curtains = &peer.curtains;
+    l.backend = &bills;
+    Station::StationControl withPlc(core, l);
+    Station::LaneWeighing weighing(withPlc.lane(1), Station::WeighingPorts{});
+    useCurtains();
+    core.settings.rasterIP = "127.0.0.1";
+    WeighTest::admitTruck(withPlc.lane(1), "闽A12345", 1);
+    a().weightValue = a().weightValue2 = a().weightValue3 = "30.12";
+    a().stableLight = true;
+
+    const auto tick = [&] {
+        withPlc.rasterTimerTimer();
+        ASSERT_TRUE(readEnds(peer.plc));
+    };
+    // What the driver is told at one tick of the automatic weighing.
+    const auto weigh = [&] {
+        talk.announced.clear();
+        weighing.WeighTimerTick();
+        return talk.announced.empty() ? QString() : talk.announced.back().text;
+    };
+    const QString tailInCurtain = "车尾未通过光栅，请向前一点";
+    peer.server.setCoil(TPLC_XinJe::AreaX, true); // the truck's tail in the entry curtain
+    tick();
+    EXPECT_EQ(weigh(), tailInCurtain);
+
+    peer.server.setSilent(true);
+    tick();
+    EXPECT_EQ(a().leftCurtainState, "0");
+    EXPECT_EQ(weigh(), Station::CurtainsUnreadableText);
+    EXPECT_EQ(talk.announced.back().lane, 1);
+    EXPECT_TRUE(talk.spoken.contains(Station::CurtainsUnreadableText));
+    EXPECT_TRUE(bills.calls.isEmpty());
+    const QString error = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")));
+    EXPECT_TRUE(error.contains("地磅A 光栅读取失败,状态未知,不能过磅 车号:闽A12345")) << error.toStdString();
+
+    // Answering again, the PLC shows the truck still in the curtain; once it is clear the truck is weighed.
+    peer.server.setSilent(false);
+    tick();
+    EXPECT_EQ(weigh(), tailInCurtain);
+    EXPECT_TRUE(bills.calls.isEmpty());
+    peer.server.setCoil(TPLC_XinJe::AreaX, false);
+    tick();
+    weigh();
+    EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
+}
+
+// Without curtains of its own a lane is weighed whatever the PLC answers.
+TEST_F(LaneCurtains, LaneWithoutCurtainsIsWeighedWhenThePlcCannotBeRead) {
+    WeighTest::FakeLaneBackend bills;
+    bills.entry.tableCode = "pur_arrival_entry";
+    bills.entry.carFlag = "1";
+    Station::StationLinks l = links();
+    l.backend = &bills;
+    Station::StationControl station2(core, l);
+    Station::LaneWeighing weighing(station2.lane(2), Station::WeighingPorts{});
+    useCurtains(); // lane A's only
+    curtains.readable = false;
+    WeighTest::admitTruck(station2.lane(2), "闽B12345", 2);
+    b().weightValue = b().weightValue2 = b().weightValue3 = "30.12";
+    b().stableLight = true;
+    station2.rasterTimerTimer();
+    weighing.WeighTimerTick();
+    EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
 }
 
 } // namespace

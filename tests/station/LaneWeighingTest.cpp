@@ -560,6 +560,89 @@ TEST_F(WeighingFixture, LostWeighingAnswerLeavesTheVisitAtOneWeighing) {
     EXPECT_TRUE(laneA.lane().done);
 }
 
+// The back-end records a weighing but its answer is lost: after a second
+// weighing the next look-up finds the bill closed, after a first one in its
+// second phase. The lane weighs that truck no more and says so once; after a
+// second weighing it writes no stock bill and leaves the figures for entry by
+// hand. The truck counts as sent off: once it has left the scale the lane
+// frees itself, without reminding the departed driver.
+TEST_F(WeighingFixture, LostWeighingAnswerStopsTheVisitAndTheLaneFreesOnceTheScaleIsEmpty) {
+    struct Case {
+        int lane;
+        const char* tableCode;
+        const char* carFlag; // "2": a second weighing
+        const char* call;
+        QString failLog; // after the bill's number; empty: nothing expected
+    };
+    const QString closed = QStringLiteral(" 二次过磅未收到结果,单据已关闭,称重可能已记录");
+    const QString figures = QStringLiteral(" 一次重量:14.5 二次重量:30.12 净重:15.62");
+    const Case cases[] = {
+        {1, "pur_arrival_entry", "2", "purTwiceWeigh", closed + ",未生成采购入库单,请核对后手工录入" + figures},
+        {2, "pur_arrival_entry", "2", "purTwiceWeigh", closed + ",未生成采购入库单,请核对后手工录入" + figures},
+        {1, "sal_order_entry", "2", "salTwiceWeigh", closed + ",未生成销售出库单,请核对后手工录入" + figures},
+        {2, "sal_order_entry", "2", "salTwiceWeigh", closed + ",未生成销售出库单,请核对后手工录入" + figures},
+        {2, "pur_arrival_entry", "1", "purOnceWeigh", {}},
+        {1, "sal_order_entry", "1", "salFirstWeigh", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " lane " + std::to_string(c.lane));
+        Station::LaneControl& control = c.lane == 1 ? laneA : laneB;
+        Station::LaneWeighing& weighing = c.lane == 1 ? weighA : weighB;
+        Station::Lane& l = control.lane();
+        const QString plate = c.lane == 1 ? Plate : QStringLiteral("粤B54321");
+        const bool second = QString::fromLatin1(c.carFlag) == QLatin1String("2");
+        backend.found = true;
+        backend.calls.clear();
+        backend.results.clear();
+        backend.during.clear();
+        backend.entry.tableCode = QString::fromLatin1(c.tableCode);
+        backend.entry.carFlag = QString::fromLatin1(c.carFlag);
+        backend.entry.stockId = QStringLiteral("S1");
+        backend.entry.carArriveWeightAmount = second ? QStringLiteral("14.5") : QString();
+        admit(control, plate, control.description().leftCamera);
+        steady(l, QStringLiteral("30.12"));
+        backend.results[QString::fromLatin1(c.call)] = false;
+        backend.during[QString::fromLatin1(c.call)] = [this, second] {
+            if (second) {
+                backend.found = false;
+                backend.failMsg = QStringLiteral("没有可过磅的送货单或提货单");
+            } else {
+                backend.entry.carFlag = QStringLiteral("2");
+            }
+        };
+        talk.announced.clear();
+        for (int tick = 0; tick < 3; ++tick) {
+            weighing.WeighTimerTick();
+            timers.fireAll();
+        }
+        EXPECT_EQ(backend.weighCalls(), QStringList{QString::fromLatin1(c.call)}); // and no stock bill
+        EXPECT_FALSE(l.done);
+        EXPECT_TRUE(tickets.printed.empty());
+        const QString told = QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
+        EXPECT_EQ(talk.announced, (std::vector<Announcement>{{told, c.lane}}));
+        const QString error = dayLog(QStringLiteral("ErrorLog"));
+        EXPECT_TRUE(error.contains(QStringLiteral("车号:") + plate + QStringLiteral(" 单据:DH001/E1 入场时状态:") +
+                                   (second ? QStringLiteral("出场过磅 当前状态:没有可过磅的送货单或提货单")
+                                           : QStringLiteral("进场过磅 当前状态:出场过磅"))))
+            << error.toStdString();
+        if (!c.failLog.isEmpty()) {
+            const QString fail = dayLog(QStringLiteral("FailLog"));
+            EXPECT_TRUE(fail.contains(QStringLiteral("车号:") + plate + QStringLiteral(" 单据:DH001/E1") + c.failLog))
+                << fail.toStdString();
+        }
+
+        // The truck drives off the scale.
+        steady(l, QStringLiteral("0"));
+        int ticks = 0;
+        for (; ticks < 200 && !l.isFree(); ++ticks) {
+            control.CurtainsWhileWaiting(false);
+        }
+        EXPECT_TRUE(l.isFree());
+        EXPECT_LE(ticks, 10);
+        EXPECT_EQ(talk.announced.size(), 1u); // no "请快上磅称重"
+    }
+}
+
 TEST_F(WeighingFixture, PlateChangeIsKeptOutOfARunningWeighing) {
     const QString other = QStringLiteral("粤A54321");
     talk.plate = other;
