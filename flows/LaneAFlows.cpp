@@ -363,6 +363,10 @@ bool LaneAFlows::precheck(Run& run) {
         announce(AlreadyWeighedText + device.loadometerNo + QStringLiteral("地磅"), Station::AnnounceLaneA);
         return false;
     }
+    if (m_weighing.CurtainsUnreadable()) {
+        show(Station::CurtainsUnreadableText);
+        return false;
+    }
     if (control().settings().rasterEnabled) {
         const bool first = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
         const bool second = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;

@@ -243,6 +243,17 @@ int LaneWeighing::WeighDirectionCode() const {
 
 // ---- pre-check -------------------------------------------------------------------------------------------------
 
+bool LaneWeighing::CurtainsUnreadable() {
+    const Lane& l = lane();
+    // A truck that may stand in a curtain is not weighed on states that no read delivered.
+    if (!settings().rasterEnabled || !l.curtainsUnknown) {
+        return false;
+    }
+    velkLogUnit::WriteErrorLog(QStringLiteral("地磅%1 光栅读取失败,状态未知,不能过磅 车号:").arg(m_lane.description().letter) +
+                               l.admittedPlate.trimmed());
+    return true;
+}
+
 bool LaneWeighing::PrecheckLane(const QString& arriveType) {
     Lane& l = lane();
     const int n = number();
@@ -258,11 +269,7 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         return false;
     }
     if (settings().rasterEnabled) {
-        // A truck that may stand in a curtain is not weighed on states that no read delivered.
-        if (l.curtainsUnknown) {
-            velkLogUnit::WriteErrorLog(
-                QStringLiteral("地磅%1 光栅读取失败,状态未知,不能过磅 车号:").arg(m_lane.description().letter) +
-                l.admittedPlate.trimmed());
+        if (CurtainsUnreadable()) {
             announce(CurtainsUnreadableText, n);
             return false;
         }

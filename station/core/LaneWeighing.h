@@ -67,6 +67,9 @@ public:
     // PrecheckLaneA/B: may the truck be weighed now? Every refusal is announced
     // on the lane; on success the newest reading becomes the weight taken.
     bool PrecheckLane(const QString& arriveType);
+    // The lane weighs by its light curtains but the last read of the PLC
+    // failed, so what they see is unknown; logged. The caller tells the driver.
+    bool CurtainsUnreadable();
 
     // UploadSnapshotsA/B: the lane's two monitor pictures taken (once per
     // visit) and uploaded as the upload modes ask; done receives the result.

@@ -56,6 +56,23 @@ TEST_F(FlowsTest, CurtainTextsChangePlacesForATruckThatCameInAtTheOtherEnd) {
     EXPECT_TRUE(cameras.ledTexts(11).contains(message()));
 }
 
+TEST_F(FlowsTest, NoCardWeighingWhileTheCurtainsCannotBeRead) {
+    admit(kPlate, 1);
+    core.settings.a.rasterEnabled = true;
+    // The PLC's last read failed: the clear states are only what the lane had before.
+    a().curtainsUnknown = true;
+    TITNFCMaterial card = vehicleCard();
+    EXPECT_FALSE(weighCard(card));
+    EXPECT_EQ(message(), Station::CurtainsUnreadableText);
+    EXPECT_TRUE(cameras.ledTexts(1).contains(message()));
+    EXPECT_EQ(store.saves(), 0);
+    EXPECT_FALSE(a().done);
+
+    a().curtainsUnknown = false;
+    EXPECT_TRUE(weighCard(card)) << message().toStdString();
+    EXPECT_EQ(store.saves(), 1);
+}
+
 TEST_F(FlowsTest, CardEntryWithoutShiftTareSavesTheGrossAndOpensTheExitBarrier) {
     admit(kPlate, 1);
     TITNFCMaterial card = vehicleCard();
