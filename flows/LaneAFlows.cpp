@@ -130,8 +130,12 @@ bool LaneAFlows::IsCurrent(const LaneATruck& truck) const {
     return !truck.plate.isEmpty() && truck.visit == lane().visit && truck.plate == lane().admittedPlate.trimmed();
 }
 
-void LaneAFlows::SetFormOpen(bool open) {
-    m_weighing.setFlowFormOpen(open);
+void LaneAFlows::SetFormOpen(quint64 visit, bool open) {
+    if (open) {
+        m_weighing.holdVisit(visit);
+    } else {
+        m_weighing.releaseVisit(visit);
+    }
 }
 
 QString LaneAFlows::Message() const {

@@ -66,7 +66,7 @@ public:
     // ---- CardWeighing ----
     LaneATruck CurrentTruck() const override;
     bool IsCurrent(const LaneATruck& truck) const override;
-    void SetFormOpen(bool open) override;
+    void SetFormOpen(quint64 visit, bool open) override;
     // The weighing of a card completes before it returns. One without a card
     // first takes the lane's snapshots: its result goes to the other
     // overload's done; this one then returns False while it is still running.
