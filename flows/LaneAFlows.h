@@ -159,8 +159,9 @@ private:
     bool saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply);
     struct Repeat;
     void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
-    // A saved weighing whose ticket failed: what, then the ticket's reason.
-    static void printFailed(TOVBaseWeight& weigh, const QString& what);
+    // A saved weighing whose ticket failed: what, who reprints it, then the ticket's reason.
+    static void printFailed(TOVBaseWeight& weigh, const QString& what,
+                            const QString& reprintBy = QStringLiteral("管理员"));
     // The ticket of a saved weighing dated printTime; weigh.msg says what
     // succeeded and whether its ticket was printed.
     void printSaved(TOVBaseWeight& weigh, const QString& printTime, Station::FlowTicket ticket,

@@ -242,7 +242,8 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
         }
         return;
     }
-    const bool linked = OVUpdateExternalCode(weigh);
+    // A plain re-weighing has no source weighing to link.
+    const bool linked = weigh.externalCode.trimmed().isEmpty() || OVUpdateExternalCode(weigh);
     const QString body =
         RepeatReportBody(repeat->source, weigh, repeat->lines, repeat->weights, repeat->current, repeat->remark);
     const bool reported = UnitPelta2_ReceiptSale::PT2SaveReceiptSale(body);
@@ -271,7 +272,7 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
         openBarrier();
         weigh.msg = QStringLiteral("重车复磅成功且已打印,请拿小票后下磅");
     } else {
-        printFailed(weigh, QStringLiteral("重车复磅"));
+        printFailed(weigh, QStringLiteral("重车复磅"), QStringLiteral("现场人员"));
     }
     announce(weigh.msg + links, Station::AnnounceBothLanes);
 }
