@@ -159,6 +159,9 @@ private:
     bool saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply);
     struct Repeat;
     void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
+    // Lane A's bill weighing runs: the driver is told to wait (message line
+    // and speech), the refusal logged with where; True then.
+    bool billWeighingRuns(const QString& where);
     // A saved weighing whose ticket failed: what, who reprints it, then the ticket's reason.
     static void printFailed(TOVBaseWeight& weigh, const QString& what,
                             const QString& reprintBy = QStringLiteral("管理员"));

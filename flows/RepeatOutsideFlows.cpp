@@ -18,7 +18,9 @@
 #include "transfer/UnitPelta2_WhDeliverDetail.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace flows {
 
@@ -54,9 +56,12 @@ struct LaneAFlows::Repeat {
     TOVBaseWeight source;
     ShippedLines lines;
     RepeatSourceWeights weights;
+    QString weight; // the weight taken, checked and saved
     double current = 0;
     QString note;   // the password override's note
     QString remark; // and its remark for the phase-2 back-end
+    // Lane A held for the truck's visit until the re-weighing ends.
+    std::shared_ptr<void> hold;
 };
 
 // ---- the re-weighing -------------------------------------------------------------------------------------------
@@ -121,7 +126,8 @@ bool LaneAFlows::FindRepeatSourceLaneA(TOVBaseWeight& query) {
 
 bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || m_repeatRunning || !m_weighing.PrecheckLane(arriveType)) {
+    if (l.done || m_repeatRunning || billWeighingRuns(QStringLiteral("重车复磅")) ||
+        !m_weighing.PrecheckLane(arriveType)) {
         return false;
     }
     if (l.phase == core().captionLeave) {
@@ -131,7 +137,11 @@ bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, boo
     auto repeat = std::make_shared<Repeat>();
     repeat->truck = CurrentTruck();
     repeat->arriveType = arriveType.trimmed();
-    repeat->current = NumberFormat::toDouble(l.weightTaken.trimmed());
+    repeat->weight = l.weightTaken.trimmed();
+    repeat->current = NumberFormat::toDouble(repeat->weight);
+    // The lane's own weighing waits for the look-ups, the password box and
+    // the pictures: the weight checked is the weight saved.
+    repeat->hold = m_weighing.HoldThisVisit();
     const RepeatSettings settings = RepeatSettings::FromConfig();
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
     // The look-ups below let events run: one re-weighing at a time, the
@@ -190,6 +200,7 @@ bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, boo
     holding.handedOver = true;
     std::weak_ptr<bool> alive = m_alive;
     m_weighing.UploadSnapshots([this, alive, repeat](bool ok) {
+        const std::shared_ptr<void> hold = std::exchange(repeat->hold, nullptr); // lifted when this step ends
         if (alive.expired()) {
             return;
         }
@@ -223,7 +234,7 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
     weigh.carNo = repeat->truck.plate;
     weigh.arriveSerial = velkToolUnit::NewGuidNoBraces();
     weigh.arriveType = repeat->arriveType;
-    weigh.arriveWeighAmount = l.weightTaken.trimmed();
+    weigh.arriveWeighAmount = repeat->weight;
     weigh.loadometerNo1 = device.loadometerNo;
     weigh.loadometerName1 = device.loadometerName;
     weigh.isTare = QStringLiteral("0");
@@ -281,10 +292,13 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
 
 bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || !m_weighing.PrecheckLane(QString())) {
+    if (l.done || billWeighingRuns(QStringLiteral("外船过磅")) || !m_weighing.PrecheckLane(QString())) {
         return false;
     }
     const LaneATruck truck = CurrentTruck();
+    // The lane's own weighing waits for the look-up, the form and the weighing
+    // it starts.
+    const std::shared_ptr<void> hold = m_weighing.HoldThisVisit();
     TOVBaseWeight open;
     open.carNo = truck.plate;
     const bool answered = OVGetInYard(open);
@@ -317,7 +331,8 @@ bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
         return false;
     }
     try {
-        RecordWeighLaneA(truck, QString(), QString(), QString(), QString(), nullptr, true, Done());
+        // Held until the dispatch, which takes the pictures first, has ended.
+        RecordWeighLaneA(truck, QString(), QString(), QString(), QString(), nullptr, true, [hold](bool) {});
     } catch (...) {
     }
     return true;
@@ -335,11 +350,17 @@ bool LaneAFlows::ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deli
         announce(refusal, Station::AnnounceBothLanes);
         return false;
     }
+    if (billWeighingRuns(QStringLiteral("外船首次过磅"))) {
+        weigh.msg = LaneBusyText;
+        return false;
+    }
     if (!m_weighing.PrecheckLane(QString())) {
         weigh.msg = QStringLiteral("地磅检查未通过,无法外船过磅");
         return false;
     }
     const LaneATruck truck = CurrentTruck();
+    // Held through the look-up, the pictures and the weighing itself.
+    const std::shared_ptr<void> hold = m_weighing.HoldThisVisit();
     TOVBaseWeight open;
     open.carNo = plate;
     const bool answered = OVGetInYard(open);

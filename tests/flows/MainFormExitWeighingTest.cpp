@@ -130,6 +130,39 @@ protected:
     }
     QString said() const { return speech.texts().isEmpty() ? QString() : speech.texts().back(); }
 
+    // Acts on the outside-ship form once it shows its tiles, then closes it
+    // once it is idle; False when it never showed.
+    bool onShipForm(const std::function<void(TFrmPelta2_ShipOutside&)>& act) {
+        bool shown = false;
+        auto* timer = new QTimer(form.get());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, &shown, act] {
+            auto* dialog = qobject_cast<TFrmPelta2_ShipOutside*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->lv_ship->tiles().isEmpty()) {
+                return;
+            }
+            if (!shown) {
+                shown = true;
+                act(*dialog);
+            } else if (!dialog->model().busy) {
+                timer->stop();
+                dialog->reject();
+            }
+        });
+        timer->start();
+        form->BtnShipOutside2->click();
+        timer->stop();
+        return shown;
+    }
+    // The first tile touched, then "外船首次过磅" pressed.
+    static void weighFirstTile(TFrmPelta2_ShipOutside& dialog) {
+        const QPointF at = dialog.lv_ship->tileRect(0).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, dialog.lv_ship->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(dialog.lv_ship, &press);
+        dialog.BtnWeigh->click();
+    }
+
     FakeSpeech speech;
     FakeWeighingBackend backend;
     WeighingRecordStore store{backend.server()};
@@ -271,6 +304,25 @@ TEST_F(MainFormExitWeighing, WithTheMaterialSwitchOnTheCardButtonOpensTheMateria
     form->BtnNFC->click();
     UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
     EXPECT_EQ(plate, kPlate);
+}
+
+TEST_F(MainFormExitWeighing, UnderTheOutsideShipFormTheLanesWeighingWaits) {
+    const std::string lookUp = "/api/sys/pur/isWeigh";
+    ASSERT_NO_FATAL_FAILURE(arrives(QStringLiteral("30.5")));
+    int lookUpsUnderTheForm = -1;
+    QString message;
+    ASSERT_TRUE(onShipForm([&](TFrmPelta2_ShipOutside& dialog) {
+        const int before = backend.server().count(lookUp);
+        form->inputTimerTimer();
+        form->BtnWeightA->click();
+        lookUpsUnderTheForm = backend.server().count(lookUp) - before;
+        weighFirstTile(dialog);
+        message = dialog.edt_msg->text();
+    }));
+    EXPECT_EQ(lookUpsUnderTheForm, 0);
+    ASSERT_EQ(store.saves(), 1) << message.toStdString();
+    EXPECT_EQ(field(store.records().back(), "arriveType"), "40外船过磅");
+    EXPECT_TRUE(form->laneA().done);
 }
 
 } // namespace

@@ -201,6 +201,25 @@ TEST_F(RepeatWeighTest, AFailedReportLeavesTheReweighingStandingAndIsLogged) {
     EXPECT_TRUE(a().done);
 }
 
+TEST_F(RepeatWeighTest, UnderThePasswordBoxTheLanesWeighingWaitsAndTheWeightCheckedIsSaved) {
+    UnitOrvane::OVConfig_enableCarRepeat.configName = QStringLiteral("2");
+    // While the box is open the scale settles a little lower and the lane's timer and weigh button run.
+    size_t lookUpsUnderTheBox = 1;
+    talk.during = [this, &lookUpsUnderTheBox] {
+        setReadings(QStringLiteral("40.48"), QStringLiteral("40.48"), QStringLiteral("40.48"));
+        backend.lookups.clear();
+        weighingA->WeighTimerTick();
+        weighingA->BtnWeightClick();
+        lookUpsUnderTheBox = backend.lookups.size();
+    };
+    repeat(QStringLiteral("40.5"));
+    EXPECT_EQ(talk.passwordsAsked.size(), 1);
+    EXPECT_EQ(lookUpsUnderTheBox, 0u);
+    ASSERT_EQ(store.saves(), 1) << announced().toStdString();
+    EXPECT_EQ(field(store.records().back(), "arriveWeighAmount"), "40.5");
+    EXPECT_EQ(JsonUtil::text(phaseTwo.lastBody(kSaveReceipt), "impurities"), QStringLiteral("40.5"));
+}
+
 TEST_F(RepeatWeighTest, APlainReweighingHasNoLinkToFailAndItsTicketIsReprintedByTheStaffOnSite) {
     UnitOrvane::OVConfig_enableCarRepeat.configName.clear();
     repeat(QStringLiteral("52.3"));
