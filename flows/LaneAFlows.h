@@ -17,6 +17,7 @@
 // changes nothing of the lane. One lane visit records at most one entry.
 
 #include "flows/CardWeighing.h"
+#include "flows/ShipOutsideForm.h"
 #include "station/core/LaneWeighing.h"
 #include "station/core/TransferTicketPrint.h"
 #include "station/core/WeighingPorts.h"
@@ -145,10 +146,11 @@ public:
     // The outside-ship button: the form for a first weighing, the dispatcher
     // for the second.
     bool ShipOutsideLaneA(const QString& arriveType, bool flag);
-    // The first weighing of weigh.carNo for the chosen delivery; the outcome in
-    // weigh.msg. Pictures still uploading refuse it for now (the next press
-    // finds them taken).
-    bool ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, int unused = 0);
+    // The first weighing of weigh.carNo for the chosen delivery: done receives
+    // once whether it was recorded and the weighing with its outcome in msg.
+    // It goes on by itself once the lane's pictures are uploaded (done then
+    // comes after the call has returned), lane A held for the visit meanwhile.
+    void ShipOutsideGrossLaneA(const TOVBaseWeight& weigh, const TPT2WhDeliver& deliver, ShipOutsideDone done);
     bool ShipOutsideLeaveLaneA(TOVBaseWeight& weigh, bool strict);
     bool InsideIssueLaneA(const QString& arriveType, TOVBaseWeight& weigh, bool strict);
     // Opens the outside-ship form for lane A's plate and caption; True when
@@ -159,6 +161,8 @@ private:
     bool saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply);
     struct Repeat;
     void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
+    // The outside ship's first weighing once its pictures are in.
+    bool shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, const LaneATruck& truck);
     // Lane A's bill weighing runs: the driver is told to wait (message line
     // and speech), the refusal logged with where; True then.
     bool billWeighingRuns(const QString& where);

@@ -32,6 +32,7 @@ namespace {
 
 const QString kTransfer = QStringLiteral("32仓库调拨");
 const QString kRepeatLog = QStringLiteral("BaseWeight_carRepeat");
+const QString kFlowLog = QStringLiteral("cardWeighLaneA");
 const QString kRepeatFailed = QStringLiteral("重车复磅失败,请稍等6秒后重试或请联系现场人员");
 const QString kShipWeighed = QStringLiteral("外船已首次过磅，请确认后【点击关闭，再次点击外船过磅】");
 const QString kShipGrossFailed = QStringLiteral("外船过磅 称毛重失败？");
@@ -338,59 +339,90 @@ bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
     return true;
 }
 
-bool LaneAFlows::ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, int) {
+void LaneAFlows::ShipOutsideGrossLaneA(const TOVBaseWeight& request, const TPT2WhDeliver& chosen,
+                                       ShipOutsideDone done) {
+    auto weigh = std::make_shared<TOVBaseWeight>(request);
+    auto deliver = std::make_shared<TPT2WhDeliver>(chosen);
+    const auto refused = [&weigh, &done](const QString& msg) {
+        if (!msg.isNull()) {
+            weigh->msg = msg;
+        }
+        if (done) {
+            done(false, *weigh);
+        }
+    };
     Station::Lane& l = lane();
     if (l.done) {
-        return false;
+        refused(QString());
+        return;
     }
-    const QString plate = weigh.carNo.trimmed();
-    const QString refusal = ShipOutsideGrossRefusal(plate, &deliver);
+    const QString plate = weigh->carNo.trimmed();
+    const QString refusal = ShipOutsideGrossRefusal(plate, deliver.get());
     if (!refusal.isEmpty()) {
-        weigh.msg = refusal;
         announce(refusal, Station::AnnounceBothLanes);
-        return false;
+        refused(refusal);
+        return;
     }
     if (billWeighingRuns(QStringLiteral("外船首次过磅"))) {
-        weigh.msg = LaneBusyText;
-        return false;
+        refused(LaneBusyText);
+        return;
     }
     if (!m_weighing.PrecheckLane(QString())) {
-        weigh.msg = QStringLiteral("地磅检查未通过,无法外船过磅");
-        return false;
+        refused(QStringLiteral("地磅检查未通过,无法外船过磅"));
+        return;
     }
     const LaneATruck truck = CurrentTruck();
     // Held through the look-up, the pictures and the weighing itself.
-    const std::shared_ptr<void> hold = m_weighing.HoldThisVisit();
+    std::shared_ptr<void> hold = m_weighing.HoldThisVisit();
     TOVBaseWeight open;
     open.carNo = plate;
     const bool answered = OVGetInYard(open);
     if (!IsCurrent(truck)) {
-        weigh.msg = TruckChangedText;
-        return false;
+        refused(TruckChangedText);
+        return;
     }
     if (!answered || !open.id.trimmed().isEmpty()) {
-        weigh.msg = answered ? kShipWeighed : Station::NetworkFailedText;
-        SetMessage(weigh.msg);
-        speak(weigh.msg);
-        return false;
+        const QString text = answered ? kShipWeighed : Station::NetworkFailedText;
+        SetMessage(text);
+        speak(text);
+        refused(text);
+        return;
     }
     l.phase = core().captionArrive;
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(l.description->number);
     }
-    // Pictures that are still being taken and uploaded stay the visit's: the
-    // next press finds them and weighs at once.
-    auto uploaded = std::make_shared<std::optional<bool>>();
-    m_weighing.UploadSnapshots([uploaded](bool ok) { *uploaded = ok; });
-    if (!uploaded->has_value()) {
-        weigh.msg = QStringLiteral("正在上传图片,请稍等后再点击外船首次过磅");
-        return false;
-    }
-    if (!**uploaded || !IsCurrent(truck)) {
-        weigh.msg = **uploaded ? TruckChangedText : SnapshotFailedText;
-        return false;
-    }
+    // The weighing goes on once the pictures are in, at once when they are already.
+    std::weak_ptr<bool> alive = m_alive;
+    m_weighing.UploadSnapshots([this, alive, truck, weigh, deliver, hold, done](bool ok) mutable {
+        const std::shared_ptr<void> held = std::exchange(hold, nullptr); // lifted when this step ends
+        bool recorded = false;
+        if (alive.expired()) {
+            weigh->msg = TruckChangedText;
+        } else if (!ok) {
+            weigh->msg = SnapshotFailedText;
+        } else if (!IsCurrent(truck)) {
+            velkLogUnit::WriteLogTo(QStringLiteral("外船首次过磅: 上传图片时地磅A已换车,停止 车号:") + truck.plate,
+                                    kFlowLog);
+            weigh->msg = TruckChangedText;
+        } else {
+            try {
+                recorded = shipOutsideGross(*weigh, *deliver, truck);
+            } catch (const std::exception& e) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("ShipOutsideGrossLaneA: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("ShipOutsideGrossLaneA: unknown error"));
+            }
+        }
+        if (done) {
+            done(recorded, *weigh);
+        }
+    });
+}
 
+bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, const LaneATruck& truck) {
+    Station::Lane& l = lane();
+    const QString plate = weigh.carNo.trimmed();
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
     weigh.carNo = plate;
     weigh.arriveSerial = velkToolUnit::NewGuidNoBraces();

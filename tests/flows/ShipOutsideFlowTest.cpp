@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace FlowTests {
 namespace {
@@ -52,10 +53,17 @@ protected:
         a().stableLight = true;
         a().weightValid = true;
     }
-    bool gross(TPT2WhDeliver deliver, TOVBaseWeight& weigh) {
+    // The first weighing, done before it returns (no pictures to wait for).
+    bool gross(const TPT2WhDeliver& deliver, TOVBaseWeight& weigh) {
         talk.announced.clear();
         weigh.carNo = kPlate;
-        return flowsA->ShipOutsideGrossLaneA(weigh, deliver);
+        std::optional<bool> recorded;
+        flowsA->ShipOutsideGrossLaneA(weigh, deliver, [&](bool ok, const TOVBaseWeight& outcome) {
+            recorded = ok;
+            weigh = outcome;
+        });
+        EXPECT_TRUE(recorded.has_value());
+        return recorded.value_or(false);
     }
 
     FakePelta2Backend phaseTwo;
