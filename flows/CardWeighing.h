@@ -25,9 +25,10 @@ public:
     virtual LaneATruck CurrentTruck() const = 0;
     // True while lane A still holds this truck in the same visit.
     virtual bool IsCurrent(const LaneATruck& truck) const = 0;
-    // A card form is open over lane A: its automatic bill weighing and its
-    // weigh buttons do nothing meanwhile.
-    virtual void SetFormOpen(bool open) = 0;
+    // A card form opened in this lane visit is open (or has closed): while
+    // lane A is still in that visit, its automatic bill weighing and its
+    // weigh buttons do nothing. Each form's close lifts only its own hold.
+    virtual void SetFormOpen(quint64 visit, bool open) = 0;
     // Records one weighing of the truck as a weighing record. card is the card
     // the form read (none from the outside-ship routine). True when a weighing
     // was saved, and after every card exit that passed the card checks.

@@ -18,7 +18,8 @@ bool FormLane::Open(QString& plate) {
     }
     if (!m_open) {
         m_open = true;
-        m_weighing.SetFormOpen(true);
+        m_heldVisit = m_truck.visit;
+        m_weighing.SetFormOpen(m_heldVisit, true);
     }
     if (m_truck.plate.trimmed().isEmpty() || m_truck.plate.trimmed() != plate.trimmed()) {
         // The lane moved on between the opener's checks and the form.
@@ -45,7 +46,7 @@ void FormLane::LogGone(const QString& when) {
 void FormLane::Close() {
     if (m_open) {
         m_open = false;
-        m_weighing.SetFormOpen(false);
+        m_weighing.SetFormOpen(m_heldVisit, false);
     }
 }
 

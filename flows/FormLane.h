@@ -1,6 +1,7 @@
 #pragma once
 // Lane A as a form over it holds it: the truck is taken when the form opens,
-// the lane knows a form is open until it closes, and every step after a wait
+// the lane's visit of that moment is held until the form closes (a truck
+// admitted after that visit weighs as usual), and every step after a wait
 // first checks that the lane still holds the same truck in the same visit.
 
 #include "flows/CardWeighing.h"
@@ -25,13 +26,13 @@ public:
     FormLane(const FormLane&) = delete;
     FormLane& operator=(const FormLane&) = delete;
 
-    // Takes lane A's truck and tells the lane a form is open. plate is the
-    // opener's plate (an empty one becomes the lane's). False, logged, when
-    // the lane holds no truck or another one.
+    // Takes lane A's truck and holds the lane's visit. plate is the opener's
+    // plate (an empty one becomes the lane's). False, logged, when the lane
+    // holds no truck or another one.
     bool Open(QString& plate);
     // After a wait: the lane still holds the truck; otherwise logged.
     bool StillCurrent(const QString& after);
-    // The form closes; the lane's own weighing runs again.
+    // The form closes; its hold of the visit is lifted.
     void Close();
 
     const LaneATruck& truck() const { return m_truck; }
@@ -46,6 +47,7 @@ private:
     QString m_formName;
     LaneATruck m_truck;
     bool m_open = false;
+    quint64 m_heldVisit = 0;
 };
 
 } // namespace flows

@@ -130,8 +130,12 @@ bool LaneAFlows::IsCurrent(const LaneATruck& truck) const {
     return !truck.plate.isEmpty() && truck.visit == lane().visit && truck.plate == lane().admittedPlate.trimmed();
 }
 
-void LaneAFlows::SetFormOpen(bool open) {
-    m_weighing.setFlowFormOpen(open);
+void LaneAFlows::SetFormOpen(quint64 visit, bool open) {
+    if (open) {
+        m_weighing.holdVisit(visit);
+    } else {
+        m_weighing.releaseVisit(visit);
+    }
 }
 
 QString LaneAFlows::Message() const {
@@ -257,6 +261,17 @@ bool LaneAFlows::stillOn(const QString& where) {
     return false;
 }
 
+bool LaneAFlows::billWeighingRuns(const QString& where) {
+    if (!m_weighing.weighing()) {
+        return false;
+    }
+    SetMessage(LaneBusyText);
+    speak(LaneBusyText);
+    velkLogUnit::WriteLogTo(where + QStringLiteral(": 地磅A正在称重,未开始 车号:") + lane().admittedPlate.trimmed(),
+                            kFlowLog);
+    return true;
+}
+
 // ---- the dispatcher --------------------------------------------------------------------------------------------
 
 void LaneAFlows::RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
@@ -270,9 +285,7 @@ void LaneAFlows::RecordWeighLaneA(const LaneATruck& truck, const QString& arrive
         }
         return;
     }
-    if (m_weighing.weighing()) {
-        SetMessage(LaneBusyText);
-        speak(LaneBusyText);
+    if (billWeighingRuns(QStringLiteral("地磅A称重记录"))) {
         if (done) {
             done(false);
         }

@@ -17,6 +17,7 @@
 // changes nothing of the lane. One lane visit records at most one entry.
 
 #include "flows/CardWeighing.h"
+#include "flows/ShipOutsideForm.h"
 #include "station/core/LaneWeighing.h"
 #include "station/core/TransferTicketPrint.h"
 #include "station/core/WeighingPorts.h"
@@ -66,7 +67,7 @@ public:
     // ---- CardWeighing ----
     LaneATruck CurrentTruck() const override;
     bool IsCurrent(const LaneATruck& truck) const override;
-    void SetFormOpen(bool open) override;
+    void SetFormOpen(quint64 visit, bool open) override;
     // The weighing of a card completes before it returns. One without a card
     // first takes the lane's snapshots: its result goes to the other
     // overload's done; this one then returns False while it is still running.
@@ -145,10 +146,11 @@ public:
     // The outside-ship button: the form for a first weighing, the dispatcher
     // for the second.
     bool ShipOutsideLaneA(const QString& arriveType, bool flag);
-    // The first weighing of weigh.carNo for the chosen delivery; the outcome in
-    // weigh.msg. Pictures still uploading refuse it for now (the next press
-    // finds them taken).
-    bool ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, int unused = 0);
+    // The first weighing of weigh.carNo for the chosen delivery: done receives
+    // once whether it was recorded and the weighing with its outcome in msg.
+    // It goes on by itself once the lane's pictures are uploaded (done then
+    // comes after the call has returned), lane A held for the visit meanwhile.
+    void ShipOutsideGrossLaneA(const TOVBaseWeight& weigh, const TPT2WhDeliver& deliver, ShipOutsideDone done);
     bool ShipOutsideLeaveLaneA(TOVBaseWeight& weigh, bool strict);
     bool InsideIssueLaneA(const QString& arriveType, TOVBaseWeight& weigh, bool strict);
     // Opens the outside-ship form for lane A's plate and caption; True when
@@ -159,8 +161,14 @@ private:
     bool saleExit(bool pickup, TOVBaseWeight& weigh, TOVBaseWeightDetail& detail, const QString& detailsReply);
     struct Repeat;
     void repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat);
-    // A saved weighing whose ticket failed: what, then the ticket's reason.
-    static void printFailed(TOVBaseWeight& weigh, const QString& what);
+    // The outside ship's first weighing once its pictures are in.
+    bool shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, const LaneATruck& truck);
+    // Lane A's bill weighing runs: the driver is told to wait (message line
+    // and speech), the refusal logged with where; True then.
+    bool billWeighingRuns(const QString& where);
+    // A saved weighing whose ticket failed: what, who reprints it, then the ticket's reason.
+    static void printFailed(TOVBaseWeight& weigh, const QString& what,
+                            const QString& reprintBy = QStringLiteral("管理员"));
     // The ticket of a saved weighing dated printTime; weigh.msg says what
     // succeeded and whether its ticket was printed.
     void printSaved(TOVBaseWeight& weigh, const QString& printTime, Station::FlowTicket ticket,

@@ -41,9 +41,9 @@ void LaneAFlows::printSaved(TOVBaseWeight& weigh, const QString& printTime, Flow
     }
 }
 
-void LaneAFlows::printFailed(TOVBaseWeight& weigh, const QString& what) {
+void LaneAFlows::printFailed(TOVBaseWeight& weigh, const QString& what, const QString& reprintBy) {
     const QString reason = weigh.msg.trimmed();
-    weigh.msg = what + QStringLiteral("成功但打印失败,请联系管理员补打");
+    weigh.msg = what + QStringLiteral("成功但打印失败,请联系") + reprintBy + QStringLiteral("补打");
     if (!reason.isEmpty()) {
         weigh.msg += QStringLiteral("(") + reason + QStringLiteral(")");
     }

@@ -18,7 +18,9 @@
 #include "transfer/UnitPelta2_WhDeliverDetail.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace flows {
 
@@ -30,6 +32,7 @@ namespace {
 
 const QString kTransfer = QStringLiteral("32仓库调拨");
 const QString kRepeatLog = QStringLiteral("BaseWeight_carRepeat");
+const QString kFlowLog = QStringLiteral("cardWeighLaneA");
 const QString kRepeatFailed = QStringLiteral("重车复磅失败,请稍等6秒后重试或请联系现场人员");
 const QString kShipWeighed = QStringLiteral("外船已首次过磅，请确认后【点击关闭，再次点击外船过磅】");
 const QString kShipGrossFailed = QStringLiteral("外船过磅 称毛重失败？");
@@ -54,9 +57,12 @@ struct LaneAFlows::Repeat {
     TOVBaseWeight source;
     ShippedLines lines;
     RepeatSourceWeights weights;
+    QString weight; // the weight taken, checked and saved
     double current = 0;
     QString note;   // the password override's note
     QString remark; // and its remark for the phase-2 back-end
+    // Lane A held for the truck's visit until the re-weighing ends.
+    std::shared_ptr<void> hold;
 };
 
 // ---- the re-weighing -------------------------------------------------------------------------------------------
@@ -121,7 +127,8 @@ bool LaneAFlows::FindRepeatSourceLaneA(TOVBaseWeight& query) {
 
 bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || m_repeatRunning || !m_weighing.PrecheckLane(arriveType)) {
+    if (l.done || m_repeatRunning || billWeighingRuns(QStringLiteral("重车复磅")) ||
+        !m_weighing.PrecheckLane(arriveType)) {
         return false;
     }
     if (l.phase == core().captionLeave) {
@@ -131,7 +138,11 @@ bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, boo
     auto repeat = std::make_shared<Repeat>();
     repeat->truck = CurrentTruck();
     repeat->arriveType = arriveType.trimmed();
-    repeat->current = NumberFormat::toDouble(l.weightTaken.trimmed());
+    repeat->weight = l.weightTaken.trimmed();
+    repeat->current = NumberFormat::toDouble(repeat->weight);
+    // The lane's own weighing waits for the look-ups, the password box and
+    // the pictures: the weight checked is the weight saved.
+    repeat->hold = m_weighing.HoldThisVisit();
     const RepeatSettings settings = RepeatSettings::FromConfig();
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
     // The look-ups below let events run: one re-weighing at a time, the
@@ -190,6 +201,7 @@ bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, boo
     holding.handedOver = true;
     std::weak_ptr<bool> alive = m_alive;
     m_weighing.UploadSnapshots([this, alive, repeat](bool ok) {
+        const std::shared_ptr<void> hold = std::exchange(repeat->hold, nullptr); // lifted when this step ends
         if (alive.expired()) {
             return;
         }
@@ -223,7 +235,7 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
     weigh.carNo = repeat->truck.plate;
     weigh.arriveSerial = velkToolUnit::NewGuidNoBraces();
     weigh.arriveType = repeat->arriveType;
-    weigh.arriveWeighAmount = l.weightTaken.trimmed();
+    weigh.arriveWeighAmount = repeat->weight;
     weigh.loadometerNo1 = device.loadometerNo;
     weigh.loadometerName1 = device.loadometerName;
     weigh.isTare = QStringLiteral("0");
@@ -242,7 +254,8 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
         }
         return;
     }
-    const bool linked = OVUpdateExternalCode(weigh);
+    // A plain re-weighing has no source weighing to link.
+    const bool linked = weigh.externalCode.trimmed().isEmpty() || OVUpdateExternalCode(weigh);
     const QString body =
         RepeatReportBody(repeat->source, weigh, repeat->lines, repeat->weights, repeat->current, repeat->remark);
     const bool reported = UnitPelta2_ReceiptSale::PT2SaveReceiptSale(body);
@@ -271,7 +284,7 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
         openBarrier();
         weigh.msg = QStringLiteral("重车复磅成功且已打印,请拿小票后下磅");
     } else {
-        printFailed(weigh, QStringLiteral("重车复磅"));
+        printFailed(weigh, QStringLiteral("重车复磅"), QStringLiteral("现场人员"));
     }
     announce(weigh.msg + links, Station::AnnounceBothLanes);
 }
@@ -280,10 +293,13 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
 
 bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || !m_weighing.PrecheckLane(QString())) {
+    if (l.done || billWeighingRuns(QStringLiteral("外船过磅")) || !m_weighing.PrecheckLane(QString())) {
         return false;
     }
     const LaneATruck truck = CurrentTruck();
+    // The lane's own weighing waits for the look-up, the form and the weighing
+    // it starts.
+    const std::shared_ptr<void> hold = m_weighing.HoldThisVisit();
     TOVBaseWeight open;
     open.carNo = truck.plate;
     const bool answered = OVGetInYard(open);
@@ -316,59 +332,97 @@ bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
         return false;
     }
     try {
-        RecordWeighLaneA(truck, QString(), QString(), QString(), QString(), nullptr, true, Done());
+        // Held until the dispatch, which takes the pictures first, has ended.
+        RecordWeighLaneA(truck, QString(), QString(), QString(), QString(), nullptr, true, [hold](bool) {});
     } catch (...) {
     }
     return true;
 }
 
-bool LaneAFlows::ShipOutsideGrossLaneA(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, int) {
+void LaneAFlows::ShipOutsideGrossLaneA(const TOVBaseWeight& request, const TPT2WhDeliver& chosen,
+                                       ShipOutsideDone done) {
+    auto weigh = std::make_shared<TOVBaseWeight>(request);
+    auto deliver = std::make_shared<TPT2WhDeliver>(chosen);
+    const auto refused = [&weigh, &done](const QString& msg) {
+        if (!msg.isNull()) {
+            weigh->msg = msg;
+        }
+        if (done) {
+            done(false, *weigh);
+        }
+    };
     Station::Lane& l = lane();
     if (l.done) {
-        return false;
+        refused(QString());
+        return;
     }
-    const QString plate = weigh.carNo.trimmed();
-    const QString refusal = ShipOutsideGrossRefusal(plate, &deliver);
+    const QString plate = weigh->carNo.trimmed();
+    const QString refusal = ShipOutsideGrossRefusal(plate, deliver.get());
     if (!refusal.isEmpty()) {
-        weigh.msg = refusal;
         announce(refusal, Station::AnnounceBothLanes);
-        return false;
+        refused(refusal);
+        return;
+    }
+    if (billWeighingRuns(QStringLiteral("外船首次过磅"))) {
+        refused(LaneBusyText);
+        return;
     }
     if (!m_weighing.PrecheckLane(QString())) {
-        weigh.msg = QStringLiteral("地磅检查未通过,无法外船过磅");
-        return false;
+        refused(QStringLiteral("地磅检查未通过,无法外船过磅"));
+        return;
     }
     const LaneATruck truck = CurrentTruck();
+    // Held through the look-up, the pictures and the weighing itself.
+    std::shared_ptr<void> hold = m_weighing.HoldThisVisit();
     TOVBaseWeight open;
     open.carNo = plate;
     const bool answered = OVGetInYard(open);
     if (!IsCurrent(truck)) {
-        weigh.msg = TruckChangedText;
-        return false;
+        refused(TruckChangedText);
+        return;
     }
     if (!answered || !open.id.trimmed().isEmpty()) {
-        weigh.msg = answered ? kShipWeighed : Station::NetworkFailedText;
-        SetMessage(weigh.msg);
-        speak(weigh.msg);
-        return false;
+        const QString text = answered ? kShipWeighed : Station::NetworkFailedText;
+        SetMessage(text);
+        speak(text);
+        refused(text);
+        return;
     }
     l.phase = core().captionArrive;
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(l.description->number);
     }
-    // Pictures that are still being taken and uploaded stay the visit's: the
-    // next press finds them and weighs at once.
-    auto uploaded = std::make_shared<std::optional<bool>>();
-    m_weighing.UploadSnapshots([uploaded](bool ok) { *uploaded = ok; });
-    if (!uploaded->has_value()) {
-        weigh.msg = QStringLiteral("正在上传图片,请稍等后再点击外船首次过磅");
-        return false;
-    }
-    if (!**uploaded || !IsCurrent(truck)) {
-        weigh.msg = **uploaded ? TruckChangedText : SnapshotFailedText;
-        return false;
-    }
+    // The weighing goes on once the pictures are in, at once when they are already.
+    std::weak_ptr<bool> alive = m_alive;
+    m_weighing.UploadSnapshots([this, alive, truck, weigh, deliver, hold, done](bool ok) mutable {
+        const std::shared_ptr<void> held = std::exchange(hold, nullptr); // lifted when this step ends
+        bool recorded = false;
+        if (alive.expired()) {
+            weigh->msg = TruckChangedText;
+        } else if (!ok) {
+            weigh->msg = SnapshotFailedText;
+        } else if (!IsCurrent(truck)) {
+            velkLogUnit::WriteLogTo(QStringLiteral("外船首次过磅: 上传图片时地磅A已换车,停止 车号:") + truck.plate,
+                                    kFlowLog);
+            weigh->msg = TruckChangedText;
+        } else {
+            try {
+                recorded = shipOutsideGross(*weigh, *deliver, truck);
+            } catch (const std::exception& e) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("ShipOutsideGrossLaneA: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("ShipOutsideGrossLaneA: unknown error"));
+            }
+        }
+        if (done) {
+            done(recorded, *weigh);
+        }
+    });
+}
 
+bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, const LaneATruck& truck) {
+    Station::Lane& l = lane();
+    const QString plate = weigh.carNo.trimmed();
     const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
     weigh.carNo = plate;
     weigh.arriveSerial = velkToolUnit::NewGuidNoBraces();

@@ -111,7 +111,6 @@ void ShipOutsideForm::Weigh() {
         message = QStringLiteral("必须选择船号，才能有商品过磅");
         return;
     }
-    const Station::BusyGuard working(busy);
     TPT2WhDeliver deliver;
     deliver.id = deliverId.trimmed();
     deliver.deliverNo = deliverNo.trimmed();
@@ -122,15 +121,42 @@ void ShipOutsideForm::Weigh() {
     deliver.mark = mark.trimmed();
     TOVBaseWeight weigh;
     weigh.carNo = plate.trimmed();
-    if (m_gross && m_gross(weigh, deliver)) {
+    if (!m_gross) {
+        weighed(false, weigh, deliver.carNumber);
+        return;
+    }
+    busy = true;
+    m_inWeigh = true;
+    try {
+        std::weak_ptr<bool> alive = m_alive;
+        m_gross(weigh, deliver, [this, alive, ship = deliver.carNumber](bool recorded, const TOVBaseWeight& outcome) {
+            if (alive.expired()) {
+                return;
+            }
+            weighed(recorded, outcome, ship);
+            if (!m_inWeigh && m_changed) {
+                m_changed();
+            }
+        });
+    } catch (...) {
+        m_inWeigh = false;
+        busy = false;
+        throw;
+    }
+    m_inWeigh = false;
+}
+
+void ShipOutsideForm::weighed(bool recorded, const TOVBaseWeight& weigh, const QString& ship) {
+    busy = false;
+    if (recorded) {
         weighDone = true;
         return;
     }
     // The weighing's own outcome, never what an earlier flow left on the
     // main screen.
     message = weigh.msg;
-    velkLogUnit::WriteFailLog(QStringLiteral("外船首次过磅失败 ") + weigh.carNo + QStringLiteral(" 船号:") +
-                              deliver.carNumber + QLatin1Char(' ') + weigh.msg);
+    velkLogUnit::WriteFailLog(QStringLiteral("外船首次过磅失败 ") + weigh.carNo + QStringLiteral(" 船号:") + ship +
+                              QLatin1Char(' ') + weigh.msg);
 }
 
 } // namespace flows

@@ -13,14 +13,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace flows {
 
 inline const QString ShipOutsideCaption = QStringLiteral("外部船 打过磅单");
 
-// Lane A's outside-ship first weighing of weigh.carNo for the delivery; True
-// when it was recorded. Its outcome, on failure the reason, is weigh.msg.
-using ShipOutsideGross = std::function<bool(TOVBaseWeight& weigh, TPT2WhDeliver& deliver)>;
+// The end of lane A's outside-ship first weighing: whether it was recorded,
+// and the weighing with its outcome (on failure the reason) in msg.
+using ShipOutsideDone = std::function<void(bool recorded, const TOVBaseWeight& weigh)>;
+// Lane A's outside-ship first weighing of weigh.carNo for the delivery; done
+// is called once, also after the call has returned while the lane's pictures
+// are uploaded first.
+using ShipOutsideGross =
+    std::function<void(const TOVBaseWeight& weigh, const TPT2WhDeliver& deliver, ShipOutsideDone done)>;
 
 // The deliveries of the outside-ship query's answer ("data" "list", at most
 // 128); an element that cannot be read is logged and skipped.
@@ -54,13 +61,19 @@ public:
     void FormShow();
     // A touch on tile index, or outside any tile (-1).
     void Touch(int index);
-    // "外船首次过磅".
+    // "外船首次过磅". The weighing may end after it returns: busy until then.
     void Weigh();
+    // Called when a weighing ends after Weigh has returned.
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
 private:
     void loadDeliveries();
+    void weighed(bool recorded, const TOVBaseWeight& weigh, const QString& ship);
 
     ShipOutsideGross m_gross;
+    std::function<void()> m_changed;
+    bool m_inWeigh = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace flows

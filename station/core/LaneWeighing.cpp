@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace Station {
 
@@ -817,7 +818,7 @@ void LaneWeighing::WeighTimerTick() {
         OnScaleReading();
         if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
-            m_running || needsEmptyScale() || l.weighingStopped || m_flowFormOpen) {
+            m_running || needsEmptyScale() || l.weighingStopped || visitHeld()) {
             return;
         }
         l.weighBusy = true;
@@ -845,7 +846,7 @@ void LaneWeighing::BtnWeightPasswordClick() {
 void LaneWeighing::weighByButton(bool passwordButton) {
     Lane& l = lane();
     const int n = number();
-    if (l.weighBusy || l.buttonBusy || m_running || m_flowFormOpen) {
+    if (l.weighBusy || l.buttonBusy || m_running || visitHeld()) {
         return;
     }
     l.buttonBusy = true;
@@ -971,6 +972,42 @@ void LaneWeighing::OnScaleReading() {
 
 bool LaneWeighing::needsEmptyScale() const {
     return m_needsEmptyScale && lane().visit == m_emptyScaleVisit;
+}
+
+// ---- holds of a visit ------------------------------------------------------------------------------------------
+
+void LaneWeighing::holdVisit(quint64 visit) {
+    ++m_holds[visit];
+}
+
+void LaneWeighing::releaseVisit(quint64 visit) {
+    const auto it = m_holds.find(visit);
+    if (it != m_holds.end() && --it->second <= 0) {
+        m_holds.erase(it);
+    }
+}
+
+bool LaneWeighing::visitHeld() const {
+    return m_holds.count(lane().visit) > 0;
+}
+
+std::shared_ptr<void> LaneWeighing::HoldThisVisit() {
+    struct Hold {
+        std::weak_ptr<bool> alive;
+        LaneWeighing* weighing;
+        quint64 visit;
+        Hold(std::weak_ptr<bool> a, LaneWeighing* w, quint64 v) : alive(std::move(a)), weighing(w), visit(v) {}
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() {
+            if (!alive.expired()) {
+                weighing->releaseVisit(visit);
+            }
+        }
+    };
+    const quint64 visit = lane().visit;
+    holdVisit(visit);
+    return std::make_shared<Hold>(m_alive, this, visit);
 }
 
 } // namespace Station

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -106,10 +107,17 @@ public:
     void OnScaleReading();
     bool needsEmptyScale() const;
 
-    // A card, transfer or ship form is open over the lane: its automatic
-    // weighing and its weigh buttons do nothing meanwhile.
-    void setFlowFormOpen(bool open) { m_flowFormOpen = open; }
-    bool flowFormOpen() const { return m_flowFormOpen; }
+    // A card, transfer or ship form, or a flow that waits on the driver or
+    // its pictures, holds the lane for the visit it began in: while the lane
+    // is in that visit its automatic weighing and its weigh buttons do
+    // nothing. Holds count, so each release lifts only its own hold; a hold
+    // of a visit that has ended holds nothing.
+    void holdVisit(quint64 visit);
+    void releaseVisit(quint64 visit);
+    bool visitHeld() const;
+    // The lane held for its visit now until the last copy of the returned
+    // hold is dropped (harmless after this object is gone).
+    std::shared_ptr<void> HoldThisVisit();
 
     // A weighing chain of this lane is running.
     bool weighing() const { return m_running; }
@@ -162,9 +170,9 @@ private:
     WeighingPorts m_ports;
     bool m_running = false;
     bool m_needsEmptyScale = false;
-    bool m_flowFormOpen = false;
     // The weighing being recorded reached the back-end (a bill step may refuse before its call).
     bool m_billCalled = false;
+    std::map<quint64, int> m_holds; // visit -> holds
     quint64 m_emptyScaleVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -93,7 +94,9 @@ void TFrmMain_orvane::WireFlows(Station::LaneWeighing& laneA, Station::WeighingS
     flows::LaneAFlows* f = m_flows->laneA.get();
     f->openShipOutsideForm = [this, f](const QString& plate, const QString& caption) {
         TFrmPelta2_ShipOutside form(
-            [f](TOVBaseWeight& weigh, TPT2WhDeliver& deliver) { return f->ShipOutsideGrossLaneA(weigh, deliver); },
+            [f](const TOVBaseWeight& weigh, const TPT2WhDeliver& deliver, flows::ShipOutsideDone done) {
+                f->ShipOutsideGrossLaneA(weigh, deliver, std::move(done));
+            },
             this);
         form.edt_carNo->setText(plate);
         form.lbl_inputPlate->setText(caption);

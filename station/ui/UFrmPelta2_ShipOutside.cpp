@@ -44,6 +44,8 @@ TFrmPelta2_ShipOutside::TFrmPelta2_ShipOutside(flows::ShipOutsideGross gross, QW
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(lv_ship, &FlowTileList::touched, this,
             [this](int index) { run("lv_shipTouched", [this, index] { m_model.Touch(index); }); });
+    // A weighing that waited for the lane's pictures ends here.
+    m_model.setChanged([this] { settle(); });
 }
 
 void TFrmPelta2_ShipOutside::showEvent(QShowEvent* event) {
@@ -78,6 +80,10 @@ void TFrmPelta2_ShipOutside::showModel() {
 
 template <typename F> void TFrmPelta2_ShipOutside::run(const char* where, F&& action) {
     guarded(where, std::forward<F>(action));
+    settle();
+}
+
+void TFrmPelta2_ShipOutside::settle() {
     showModel();
     if (m_model.weighDone) {
         accept();

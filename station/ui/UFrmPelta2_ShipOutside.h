@@ -3,7 +3,8 @@
 // chooses an outside ship's delivery on a tile and starts the first (gross)
 // weighing. The opener sets the plate and the phase caption, hands in lane
 // A's outside-ship gross weighing, shows the form modally (exec) and reads
-// weighDone(). The rules are the flows' (flows/ShipOutsideForm.h).
+// weighDone(). A weighing that waits for the lane's pictures keeps the form
+// busy until it ends. The rules are the flows' (flows/ShipOutsideForm.h).
 
 #include "flows/ShipOutsideForm.h"
 #include "station/ui/TileFormDialog.h"
@@ -38,6 +39,8 @@ private:
     void FormShow();
     void BtnWeighClick();
     template <typename F> void run(const char* where, F&& action);
+    // The model shown; the form closes once it weighed, or when a close waits.
+    void settle();
     void showModel();
 
     flows::ShipOutsideForm m_model;

@@ -1,7 +1,8 @@
 #pragma once
 // Lane A as the card forms see it, for the tests of the forms: the truck and
-// its visit, the form-open switch, and the card weighings asked for. A test
-// may run code "during" the next weighing, as the event loop would then.
+// its visit, the form-open switch with the visit it names, and the card
+// weighings asked for. A test may run code "during" the next weighing, as
+// the event loop would then.
 
 #include "flows/CardWeighing.h"
 
@@ -29,13 +30,17 @@ public:
     std::function<void()> during;
 
     std::vector<bool> formOpenCalls;
+    std::vector<quint64> formOpenVisits; // the visit each call named
     std::vector<Weighing> weighings;
 
     flows::LaneATruck CurrentTruck() const override { return truck; }
     bool IsCurrent(const flows::LaneATruck& t) const override {
         return t.plate == truck.plate && t.visit == truck.visit;
     }
-    void SetFormOpen(bool open) override { formOpenCalls.push_back(open); }
+    void SetFormOpen(quint64 visit, bool open) override {
+        formOpenCalls.push_back(open);
+        formOpenVisits.push_back(visit);
+    }
     bool RecordWeighLaneA(const flows::LaneATruck& t, const QString& arriveType, const QString& nfcId,
                           const QString& nfcUuid, const QString& isTare, TITNFCMaterial* card, bool strict) override {
         weighings.push_back({t, arriveType, nfcId, nfcUuid, isTare, card ? *card : TITNFCMaterial{}, strict});

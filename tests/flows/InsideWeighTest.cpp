@@ -314,12 +314,16 @@ TEST_F(FlowsTest, NoBillWeighingWhileAFlowFormIsOpen) {
     admit();
     a().stableLight = true;
     backend.lookups.clear();
-    flowsA->SetFormOpen(true);
+    const quint64 visit = a().visit;
+    // A card form, and a second form opened over it and closed again.
+    flowsA->SetFormOpen(visit, true);
+    flowsA->SetFormOpen(visit, true);
+    flowsA->SetFormOpen(visit, false);
     weighingA->WeighTimerTick();
     weighingA->BtnWeightClick();
     EXPECT_TRUE(backend.lookups.empty());
     EXPECT_FALSE(weighingA->weighing());
-    flowsA->SetFormOpen(false);
+    flowsA->SetFormOpen(visit, false);
     weighingA->WeighTimerTick();
     EXPECT_FALSE(backend.lookups.empty());
 }

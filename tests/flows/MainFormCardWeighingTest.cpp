@@ -292,4 +292,44 @@ TEST_F(MainFormShiftTare, IsRefusedWhileACurtainIsBlocked) {
     EXPECT_NO_FATAL_FAILURE(saved("闽A12345", "14.86"));
 }
 
+TEST_F(MainFormCardWeighing, ACardFormLeftOpenHoldsOnlyTheVisitItWasOpenedIn) {
+    const std::string lookUp = "/api/sys/pur/isWeigh";
+    const std::string weighed = "/api/sys/pur/onceWeigh";
+    backend.server().on(weighed, R"({"code":0,"msg":"ok"})");
+    cardIs("000000FF", "UID-1", "1");
+    ASSERT_NO_FATAL_FAILURE(arrives(kPlate));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 30500 stable", "30.5 吨"));
+    const QString next = QStringLiteral("闽A67890");
+    int lookUpsUnderTheForm = -1;
+    bool nextWeighed = false;
+    bool closedAtTheSwipe = false;
+    whenShown<TFrmNFC>([](TFrmNFC& d) { return !d.rules().busy() && d.edt_nfcIdNew->isEnabled(); },
+                       [&](TFrmNFC& d) {
+                           // While the form is open over its truck the lane's timer weighs nothing.
+                           const int before = backend.server().count(lookUp);
+                           form->inputTimerTimer();
+                           lookUpsUnderTheForm = backend.server().count(lookUp) - before;
+                           // The driver drives off without a swipe; the lane lets the truck go and
+                           // admits the next one, which the timer weighs.
+                           arrives(next);
+                           scaleReads("COM1 31000 stable", "31 吨");
+                           form->inputTimerTimer();
+                           nextWeighed = processUntil([&] { return form->laneA().done; }, 15000);
+                           // The old form, touched again, finds its truck gone.
+                           QTest::keyClicks(d.edt_nfcIdNew, QStringLiteral("255"));
+                           QTest::keyClick(d.edt_nfcIdNew, Qt::Key_Return);
+                           closedAtTheSwipe = processUntil([&] { return !d.isVisible(); });
+                           if (d.isVisible()) {
+                               d.reject();
+                           }
+                       });
+    form->BtnNFC->click();
+    EXPECT_EQ(lookUpsUnderTheForm, 0);
+    EXPECT_TRUE(nextWeighed) << form->edt_msg->text().toStdString();
+    ASSERT_EQ(backend.server().count(weighed), 1);
+    EXPECT_EQ(JsonUtil::text(JsonUtil::parse(backend.server().last(weighed).text()).value, "carNo"), next);
+    EXPECT_TRUE(closedAtTheSwipe);
+    EXPECT_TRUE(store.records().empty());
+}
+
 } // namespace

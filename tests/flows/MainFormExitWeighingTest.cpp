@@ -5,6 +5,8 @@
 // as the scale would leave them.
 
 #include "backend/UnitOrvane.h"
+#include "devices/HDCameraControl.h"
+#include "devices/HDFileOperate.h"
 #include "foundation/JsonUtil.h"
 #include "platform/text/Gbk.h"
 #include "sim/lib/PlateCameraSim.h"
@@ -13,6 +15,7 @@
 #include "station/ui/UFrmNFCMaterialCar.h"
 #include "station/ui/UFrmPelta2_ShipOutside.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fakes/FakeMonitorCameraSdk.h"
 #include "tests/fakes/FakePelta2Backend.h"
 #include "tests/fakes/FakeSpeech.h"
 #include "tests/fakes/FakeWeighingBackend.h"
@@ -92,6 +95,12 @@ protected:
 
         MainFormDependencies deps;
         deps.scaleServicePort = 1; // no scale service: the test sets the readings
+        // Monitor cameras that take pictures only once a test lets one play.
+        deps.monitorCameraSdk = [this] {
+            auto fake = std::make_unique<FakeMonitorCameraSdk>();
+            monitorSdk = fake.get();
+            return std::unique_ptr<MonitorCam::MonitorCameraSdk>(std::move(fake));
+        };
         form = std::make_unique<TFrmMain_orvane>(deps);
         form->ShowMaximisedOnScreen();
         for (QTimer* t :
@@ -130,12 +139,46 @@ protected:
     }
     QString said() const { return speech.texts().isEmpty() ? QString() : speech.texts().back(); }
 
+    // Acts on the outside-ship form once it shows its tiles, then closes it
+    // once it is idle; False when it never showed.
+    bool onShipForm(const std::function<void(TFrmPelta2_ShipOutside&)>& act) {
+        bool shown = false;
+        auto* timer = new QTimer(form.get());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, &shown, act] {
+            auto* dialog = qobject_cast<TFrmPelta2_ShipOutside*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->lv_ship->tiles().isEmpty()) {
+                return;
+            }
+            if (!shown) {
+                shown = true;
+                act(*dialog);
+            } else if (!dialog->model().busy) {
+                timer->stop();
+                dialog->reject();
+            }
+        });
+        timer->start();
+        form->BtnShipOutside2->click();
+        timer->stop();
+        return shown;
+    }
+    // The first tile touched, then "外船首次过磅" pressed.
+    static void weighFirstTile(TFrmPelta2_ShipOutside& dialog) {
+        const QPointF at = dialog.lv_ship->tileRect(0).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, dialog.lv_ship->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(dialog.lv_ship, &press);
+        dialog.BtnWeigh->click();
+    }
+
     FakeSpeech speech;
     FakeWeighingBackend backend;
     WeighingRecordStore store{backend.server()};
     FakePelta2Backend phaseTwo;
     Sim::PlateCameraSim camera1;
     Sim::PlateCameraSim camera11;
+    FakeMonitorCameraSdk* monitorSdk = nullptr;
     std::unique_ptr<TFrmMain_orvane> form;
 };
 
@@ -271,6 +314,52 @@ TEST_F(MainFormExitWeighing, WithTheMaterialSwitchOnTheCardButtonOpensTheMateria
     form->BtnNFC->click();
     UnitOrvane::OVConfig_enableNFCMaterialCar.configName.clear();
     EXPECT_EQ(plate, kPlate);
+}
+
+TEST_F(MainFormExitWeighing, UnderTheOutsideShipFormTheLanesWeighingWaits) {
+    const std::string lookUp = "/api/sys/pur/isWeigh";
+    ASSERT_NO_FATAL_FAILURE(arrives(QStringLiteral("30.5")));
+    int lookUpsUnderTheForm = -1;
+    QString message;
+    ASSERT_TRUE(onShipForm([&](TFrmPelta2_ShipOutside& dialog) {
+        const int before = backend.server().count(lookUp);
+        form->inputTimerTimer();
+        form->BtnWeightA->click();
+        lookUpsUnderTheForm = backend.server().count(lookUp) - before;
+        weighFirstTile(dialog);
+        message = dialog.edt_msg->text();
+    }));
+    EXPECT_EQ(lookUpsUnderTheForm, 0);
+    ASSERT_EQ(store.saves(), 1) << message.toStdString();
+    EXPECT_EQ(field(store.records().back(), "arriveType"), "40外船过磅");
+    EXPECT_TRUE(form->laneA().done);
+}
+
+TEST_F(MainFormExitWeighing, OnePressWeighsAnOutsideShipInOnceTheLanesPictureIsUploaded) {
+    // Lane A's left monitor camera plays; its picture must be uploaded before the weighing is saved.
+    const std::string upload = "/api/sys/file/upload64Img";
+    backend.server().on(upload, R"({"code":0,"data":{"data":"/upload/2026/a1.jpg"}})");
+    HDFileOperate::HDCamerasData->Cameras[0].IP = "10.0.0.9";
+    HDCameraControl::HDCameraCtl->InitHDCameraChannels(1);
+    ASSERT_NE(monitorSdk, nullptr);
+    monitorSdk->fireStatus(HDCameraControl::HDCameraCtl->LoginId(1), MonitorCam::StatusReady);
+    ASSERT_GT(HDCameraControl::HDCameraCtl->PlayHandle(1), 0);
+    form->core().settings.a.midEnabled = QStringLiteral("1");
+    ASSERT_NO_FATAL_FAILURE(arrives(QStringLiteral("30.5")));
+    int presses = 0;
+    QString message;
+    ASSERT_TRUE(onShipForm([&](TFrmPelta2_ShipOutside& dialog) {
+        weighFirstTile(dialog);
+        ++presses;
+        message = dialog.edt_msg->text();
+    }));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(backend.server().count(upload), 1);
+    ASSERT_EQ(store.saves(), 1) << message.toStdString();
+    const Record r = store.records().back();
+    EXPECT_EQ(field(r, "arriveType"), "40外船过磅");
+    EXPECT_EQ(field(r, "arriveImage"), "/upload/2026/a1.jpg");
+    EXPECT_TRUE(form->laneA().done);
 }
 
 } // namespace

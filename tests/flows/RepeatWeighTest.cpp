@@ -8,6 +8,8 @@
 #include "backend/UnitOrvane.h"
 #include "tests/fakes/FakePelta2Backend.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -196,6 +198,44 @@ TEST_F(RepeatWeighTest, AFailedReportLeavesTheReweighingStandingAndIsLogged) {
     EXPECT_EQ(store.saves(), 1);
     EXPECT_TRUE(announced().endsWith(flows::LinkFailedText)) << announced().toStdString();
     EXPECT_TRUE(failLog().contains(QStringLiteral("2期重车复磅记录失败")));
+    EXPECT_TRUE(a().done);
+}
+
+TEST_F(RepeatWeighTest, UnderThePasswordBoxTheLanesWeighingWaitsAndTheWeightCheckedIsSaved) {
+    UnitOrvane::OVConfig_enableCarRepeat.configName = QStringLiteral("2");
+    // While the box is open the scale settles a little lower and the lane's timer and weigh button run.
+    size_t lookUpsUnderTheBox = 1;
+    talk.during = [this, &lookUpsUnderTheBox] {
+        setReadings(QStringLiteral("40.48"), QStringLiteral("40.48"), QStringLiteral("40.48"));
+        backend.lookups.clear();
+        weighingA->WeighTimerTick();
+        weighingA->BtnWeightClick();
+        lookUpsUnderTheBox = backend.lookups.size();
+    };
+    repeat(QStringLiteral("40.5"));
+    EXPECT_EQ(talk.passwordsAsked.size(), 1);
+    EXPECT_EQ(lookUpsUnderTheBox, 0u);
+    ASSERT_EQ(store.saves(), 1) << announced().toStdString();
+    EXPECT_EQ(field(store.records().back(), "arriveWeighAmount"), "40.5");
+    EXPECT_EQ(JsonUtil::text(phaseTwo.lastBody(kSaveReceipt), "impurities"), QStringLiteral("40.5"));
+}
+
+TEST_F(RepeatWeighTest, APlainReweighingHasNoLinkToFailAndItsTicketIsReprintedByTheStaffOnSite) {
+    UnitOrvane::OVConfig_enableCarRepeat.configName.clear();
+    repeat(QStringLiteral("52.3"));
+    ASSERT_EQ(store.saves(), 1);
+    EXPECT_EQ(announced(), QStringLiteral("重车复磅成功且已打印,请拿小票后下磅"));
+    EXPECT_TRUE(failLog().isEmpty()) << failLog().toStdString();
+
+    // Without its template the ticket fails; the weighing stands.
+    laneA().ResetLane();
+    QFile::remove(UnitOrvane::ExcelDir() + QStringLiteral("/复检过磅单.xlsx"));
+    repeat(QStringLiteral("52.3"));
+    ASSERT_EQ(store.saves(), 2);
+    EXPECT_TRUE(announced().startsWith(QStringLiteral("重车复磅成功但打印失败,请联系现场人员补打(")))
+        << announced().toStdString();
+    EXPECT_FALSE(announced().contains(flows::LinkFailedText)) << announced().toStdString();
+    EXPECT_TRUE(failLog().isEmpty()) << failLog().toStdString();
     EXPECT_TRUE(a().done);
 }
 

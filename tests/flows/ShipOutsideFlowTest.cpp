@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace FlowTests {
 namespace {
 
@@ -50,10 +53,17 @@ protected:
         a().stableLight = true;
         a().weightValid = true;
     }
-    bool gross(TPT2WhDeliver deliver, TOVBaseWeight& weigh) {
+    // The first weighing, done before it returns (no pictures to wait for).
+    bool gross(const TPT2WhDeliver& deliver, TOVBaseWeight& weigh) {
         talk.announced.clear();
         weigh.carNo = kPlate;
-        return flowsA->ShipOutsideGrossLaneA(weigh, deliver);
+        std::optional<bool> recorded;
+        flowsA->ShipOutsideGrossLaneA(weigh, deliver, [&](bool ok, const TOVBaseWeight& outcome) {
+            recorded = ok;
+            weigh = outcome;
+        });
+        EXPECT_TRUE(recorded.has_value());
+        return recorded.value_or(false);
     }
 
     FakePelta2Backend phaseTwo;
@@ -175,6 +185,53 @@ TEST_F(ShipOutsideFlowTest, TheSecondWeighingTakesAFinishedLinesWeightElsePostsT
         EXPECT_EQ(gates(), std::vector<int>{11});
     }
     UnitOrvane::OVConfig_enableBaseInLoad = UnitOrvane::ConfigItem(QStringLiteral("enableBaseInLoad"));
+}
+
+TEST_F(ShipOutsideFlowTest, NoReweighingOrOutsideShipStartsWhileTheLanesBillWeighingRuns) {
+    bool formOpened = false;
+    flowsA->openShipOutsideForm = [&formOpened](const QString&, const QString&) {
+        formOpened = true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        // With no tolerance configured a re-weighing is saved at once.
+        {"re-weighing", [this] { flowsA->RepeatWeighLaneA(core.arriveTypeCarRepeat, QString(), true); }},
+        {"outside-ship button", [this] { flowsA->ShipOutsideLaneA(QString(), true); }},
+        {"outside-ship first weighing",
+         [this] {
+             TOVBaseWeight weigh;
+             gross(delivery(), weigh);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        laneA().ResetLane();
+        admit(kPlate, 1, QStringLiteral("30.5"));
+        a().phase = core.captionArrive;
+        a().stableLight = true;
+        a().weightValid = true;
+        core.messageText.clear();
+        formOpened = false;
+        const int saves = store.saves();
+        const int arrivals = phaseTwo.server().count(kArrive);
+        // The press comes while the bill weighing waits for its look-up.
+        bool running = false;
+        backend.during = [&] {
+            backend.during = nullptr;
+            running = weighingA->weighing();
+            c.press();
+        };
+        weighingA->BillWeighLane(QString(), true);
+        EXPECT_TRUE(running);
+        EXPECT_EQ(message(), flows::LaneBusyText);
+        EXPECT_EQ(store.saves(), saves);
+        EXPECT_EQ(phaseTwo.server().count(kArrive), arrivals);
+        EXPECT_FALSE(formOpened);
+    }
 }
 
 } // namespace

@@ -28,12 +28,14 @@ protected:
     bool records = true;
     QString failure = QStringLiteral("外船过磅-毛重过磅失败！请重试");
     std::vector<std::pair<TOVBaseWeight, TPT2WhDeliver>> grossCalls;
-    flows::ShipOutsideGross gross = [this](TOVBaseWeight& weigh, TPT2WhDeliver& deliver) {
+    flows::ShipOutsideGross gross = [this](const TOVBaseWeight& weigh, const TPT2WhDeliver& deliver,
+                                           flows::ShipOutsideDone done) {
         grossCalls.emplace_back(weigh, deliver);
+        TOVBaseWeight outcome = weigh;
         if (!records) {
-            weigh.msg = failure;
+            outcome.msg = failure;
         }
-        return records;
+        done(records, outcome);
     };
     flows::ShipOutsideForm form{gross};
 
