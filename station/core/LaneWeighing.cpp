@@ -250,8 +250,9 @@ bool LaneWeighing::CurtainsUnreadable() {
     if (!settings().rasterEnabled || !l.curtainsUnknown) {
         return false;
     }
-    velkLogUnit::WriteErrorLog(QStringLiteral("地磅%1 光栅读取失败,状态未知,不能过磅 车号:").arg(m_lane.description().letter) +
-                               l.admittedPlate.trimmed());
+    velkLogUnit::WriteErrorLog(
+        QStringLiteral("地磅%1 光栅读取失败,状态未知,不能过磅 车号:").arg(m_lane.description().letter) +
+        l.admittedPlate.trimmed());
     return true;
 }
 
