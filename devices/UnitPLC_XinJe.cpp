@@ -80,20 +80,45 @@ bool replyFits(const QByteArray& request, const QByteArray& reply, int replyLeng
     return true;
 }
 
+// Throws away whatever the PLC has sent that was not read, without waiting.
+void discardWaiting(TcpClient& client) {
+    client.setReadTimeoutMs(0);
+    QByteArray stale;
+    for (int i = 0; i < 64 && client.readAvailable(stale) == TcpClient::Status::Ok; ++i) {
+    }
+    client.setReadTimeoutMs(TPLC_XinJe::ReadTimeoutMs);
+}
+
 // One request/reply exchange on a fresh connection of the client, up to
 // three tries while it stays connected; `pause` runs after a failed write or
-// read and ends the tries when it returns False.
+// read and ends the tries when it returns False. `reached`: the connection
+// was made. Every request has the same transaction id, so nothing tells a
+// late reply to an earlier try from the answer to this one: a try after a
+// failed write or read (a time-out) goes on a fresh connection, where a reply
+// to the old one cannot arrive; one after a reply that did not fit first
+// throws away what is still waiting.
 bool transact(TcpClient& client, const QString& host, int port, const QByteArray& request, int replyLength,
-              QByteArray& reply, QString& status, const std::function<bool()>& pause) {
+              QByteArray& reply, QString& status, const std::function<bool()>& pause, bool* reached = nullptr) {
     reply.clear();
     if (!reconnect(client, host, port, status)) {
         return false;
     }
+    if (reached != nullptr) {
+        *reached = true;
+    }
     bool good = false;
     for (int attempt = 1; attempt <= TPLC_XinJe::Tries && client.connected(); ++attempt) {
+        if (attempt > 1) {
+            discardWaiting(client);
+            if (!client.connected()) {
+                break;
+            }
+        }
         QByteArray answer;
         if (client.write(request) != TcpClient::Status::Ok || !readReply(client, replyLength, answer)) {
-            if (attempt < TPLC_XinJe::Tries && !pause()) {
+            // A reply to this try may still come on an open connection: the next try goes on a fresh one.
+            if (attempt < TPLC_XinJe::Tries &&
+                (!pause() || (client.connected() && !reconnect(client, host, port, status)))) {
                 break;
             }
             continue;
@@ -157,6 +182,9 @@ bool TPLC_XinJe::ConnectPlc(TcpClient* client, const QString& host, int unitId) 
     applyBounds(*client);
     if (client->connectToHost() != TcpClient::Status::Ok) {
         m_status = QStringLiteral("脱机") + client->errorString();
+        m_pendingClient = client;
+        m_pendingHost = host;
+        m_pendingUnitId = unitId;
         return false;
     }
     if (!client->connected()) {
@@ -182,6 +210,9 @@ void TPLC_XinJe::DisconnectPlc() {
     m_unitId = 0;
     m_unitIdByte = 0;
     m_connected = false;
+    m_pendingClient = nullptr;
+    m_pendingHost.clear();
+    m_pendingUnitId = 0;
 }
 
 bool TPLC_XinJe::ReconnectPlc() {
@@ -214,6 +245,18 @@ bool TPLC_XinJe::ReadCoils(int start, int count) {
     return read;
 }
 
+void TPLC_XinJe::takePendingConnection() {
+    m_client = m_pendingClient;
+    m_host = m_pendingHost;
+    m_unitId = m_pendingUnitId;
+    m_unitIdByte = static_cast<unsigned char>(m_pendingUnitId);
+    m_connected = true;
+    m_status = QStringLiteral("在线");
+    m_pendingClient = nullptr;
+    m_pendingHost.clear();
+    m_pendingUnitId = 0;
+}
+
 bool TPLC_XinJe::pauseUnlessCancelled() {
     std::unique_lock lock(m_pauseMutex);
     return !m_pauseChanged.wait_for(lock, std::chrono::milliseconds(RetryPauseMs), [this] { return m_cancel.load(); });
@@ -226,20 +269,29 @@ bool TPLC_XinJe::ReadPlcAreaAsync(const QString& area, int count, std::function<
     if (m_worker.joinable()) {
         m_worker.join(); // the last read has handed its result over already
     }
-    const QByteArray request = UnitModbusTcp::ReadCoilsRequest(m_header, m_unitIdByte, AreaAddress(area), count);
-    const bool tried = m_connected;
-    const QString host = m_host;
+    // Not connected after a failed ConnectPlc: this read connects first.
+    const bool connecting = !m_connected && m_pendingClient != nullptr;
+    const unsigned char unitIdByte = connecting ? static_cast<unsigned char>(m_pendingUnitId) : m_unitIdByte;
+    const QByteArray request = UnitModbusTcp::ReadCoilsRequest(m_header, unitIdByte, AreaAddress(area), count);
+    const bool tried = m_connected || connecting;
+    const QString host = connecting ? m_pendingHost : m_host;
     const int port = m_port;
     const quint64 generation = m_generation;
     QObject* receiver = m_receiver.get();
-    auto finish = [this, generation, count, done = std::move(done)](bool ok, const QByteArray& reply,
-                                                                    const QString& status) {
+    auto finish = [this, generation, count, connecting,
+                   done = std::move(done)](bool ok, bool reached, const QByteArray& reply, const QString& status) {
         m_reading = false;
         QString bits;
         const bool read = ok && generation == m_generation && coilBits(reply, count, bits);
         if (generation == m_generation) {
             m_bits = bits;
-            if (m_connected) {
+            if (connecting) {
+                if (reached) {
+                    takePendingConnection();
+                } else {
+                    m_status = QStringLiteral("脱机") + status;
+                }
+            } else if (m_connected) {
                 m_status = status; // what the reconnection left, as after ReadPlcArea
             }
         }
@@ -253,13 +305,16 @@ bool TPLC_XinJe::ReadPlcAreaAsync(const QString& area, int count, std::function<
             QByteArray reply;
             QString status;
             bool ok = false;
+            bool reached = false;
             if (tried && !m_cancel) {
                 TcpClient client;
-                ok = transact(client, host, port, request, replyLengthFor(wordAt(request, 10)), reply, status,
-                              [this] { return pauseUnlessCancelled(); });
+                ok = transact(
+                    client, host, port, request, replyLengthFor(wordAt(request, 10)), reply, status,
+                    [this] { return pauseUnlessCancelled(); }, &reached);
             }
             QMetaObject::invokeMethod(
-                receiver, [finish = std::move(finish), ok, reply, status] { finish(ok, reply, status); },
+                receiver,
+                [finish = std::move(finish), ok, reached, reply, status] { finish(ok, reached, reply, status); },
                 Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {

@@ -43,8 +43,10 @@ public:
 
     // Test connection: "在线" and the connected flag on success (the TCP
     // connection is closed again at once), "脱机" and the error text on failure.
+    // A failure leaves the address for ReadPlcAreaAsync to connect to.
     bool ConnectPlc(TcpClient* client, const QString& host, int unitId);
-    // Forgets the connection: client, host, unit id and the connected flag.
+    // Forgets the connection: client, host, unit id, the connected flag and
+    // the address a failed ConnectPlc left.
     void DisconnectPlc();
     // A fresh TCP connection for the next transaction; needs the connected flag.
     bool ReconnectPlc();
@@ -58,6 +60,10 @@ public:
     // tries, time-outs and pauses; the caller is not held up. `done` runs
     // later on this object's thread with the result, which bits() then holds
     // (a read that a new ConnectPlc or DisconnectPlc overtook reports False).
+    // Not connected after a failed ConnectPlc, the read connects to its address
+    // first (within ConnectTimeoutMs, on that thread); once the connection is
+    // made the object is connected as after ConnectPlc ("在线"), whatever the
+    // tries then read, and a failed connection leaves "脱机" and the error.
     // False when a read is still running: nothing is started, `done` is not
     // called. Destroying the object cuts a running read short and drops its result.
     bool ReadPlcAreaAsync(const QString& area, int count, std::function<void(bool ok)> done);
@@ -77,6 +83,8 @@ public:
     const QString& status() const { return m_status; }
     bool connected() const { return m_connected; }
     const QString& host() const { return m_host; }
+    // The address the next background read connects to while not connected; empty when none.
+    const QString& pendingHost() const { return m_pendingHost; }
     int port() const { return m_port; }
     int unitId() const { return m_unitId; }
     const QString& bits() const { return m_bits; }
@@ -85,6 +93,8 @@ private:
     // Waits the pause between tries of a background read; False when the
     // object is going away.
     bool pauseUnlessCancelled();
+    // The background read reached the address a failed ConnectPlc left: connected as after ConnectPlc.
+    void takePendingConnection();
 
     QByteArray m_header;
     TcpClient* m_client = nullptr; // borrowed from the owner, never freed here
@@ -95,6 +105,10 @@ private:
     QString m_host;
     int m_port = Port;
     QString m_bits;
+    // What a failed ConnectPlc was asked for, for the background read to connect to.
+    TcpClient* m_pendingClient = nullptr;
+    QString m_pendingHost;
+    int m_pendingUnitId = 0;
 
     // The background read: its result comes back through the receiver, a
     // queued call with copied values; a ConnectPlc or DisconnectPlc since

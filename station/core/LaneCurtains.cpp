@@ -28,10 +28,12 @@ bool LaneControl::finishWhenPassed() {
     const bool noCamera = entry != description().leftCamera && entry != description().rightCamera;
     if (!noCamera) {
         // The exit curtain is the one at the other end from the entry camera.
+        // Its "0" after a failed read says nothing of it: the truck may still
+        // stand in it, and only the tick count finishes the lane then.
         const bool leftIsExit = entry == description().rightCamera;
         const QString& state = leftIsExit ? l.leftCurtainState : l.rightCurtainState;
         const QString& latch = leftIsExit ? l.leftCurtainLatch : l.rightCurtainLatch;
-        if (state == Off && latch == On) {
+        if (!l.curtainsUnknown && state == Off && latch == On) {
             FinishLane(false);
             return true;
         }

@@ -197,6 +197,24 @@ int CarnoCameras::readPlateMailbox(int id, int lane) {
 // ---------------------------------------------------------------------------
 // Light-curtain PLC
 
+namespace {
+
+// After a read that had to connect the PLC to `host` first: its return is
+// logged, and the first failure of an outage.
+void logPlcConnection(const TPLC_XinJe& plc, const QString& host, bool& outageLogged) {
+    if (plc.connected()) {
+        outageLogged = false;
+        velkLogUnit::WriteLogTo(QStringLiteral("光栅PLC重新连接成功 ") + host, QStringLiteral("velkRaster"));
+    } else if (!outageLogged && plc.pendingHost() == host) {
+        outageLogged = true;
+        const QString line = QStringLiteral("光栅PLC连接失败,读光栅时重连 ") + host + QLatin1Char(' ') + plc.status();
+        velkLogUnit::WriteLogTo(line, QStringLiteral("velkRaster"));
+        velkLogUnit::WriteErrorLog(line);
+    }
+}
+
+} // namespace
+
 bool PlcCurtains::connected() const {
     const TPLC_XinJe* plc = m_plc();
     return plc != nullptr && plc->connected();
@@ -205,18 +223,27 @@ bool PlcCurtains::connect(const QString& host) {
     TPLC_XinJe* plc = m_plc();
     return plc != nullptr && plc->ConnectPlc(&m_client, host, 0);
 }
+
 bool PlcCurtains::readInputs(std::function<void(bool)> done) {
     TPLC_XinJe* plc = m_plc();
     if (plc == nullptr) {
         done(false);
         return true;
     }
-    return plc->ReadPlcAreaAsync(QStringLiteral("X"), 12, [done = std::move(done), after = m_afterRead](bool read) {
+    // Not connected, the read connects to the address the device connection failed on.
+    const QString connecting = plc->connected() ? QString() : plc->pendingHost();
+    // The result comes back on the object's own receiver: it is alive when this runs.
+    auto handOn = [done = std::move(done), after = m_afterRead, plc, connecting,
+                   outageLogged = m_outageLogged](bool read) {
+        if (!connecting.isEmpty()) {
+            logPlcConnection(*plc, connecting, *outageLogged);
+        }
         done(read);
         if (after) {
             after();
         }
-    });
+    };
+    return plc->ReadPlcAreaAsync(QStringLiteral("X"), 12, std::move(handOn));
 }
 QString PlcCurtains::input(const QString& name) const {
     const TPLC_XinJe* plc = m_plc();

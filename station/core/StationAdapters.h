@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TPLC_XinJe;
@@ -88,6 +89,8 @@ public:
     bool connected() const override;
     bool connect(const QString& host) override;
     // On the PLC object's own thread and connection (TPLC_XinJe::ReadPlcAreaAsync).
+    // A PLC that could not be connected is connected by the read itself; its
+    // outage and its return are logged once each.
     bool readInputs(std::function<void(bool)> done) override;
     QString input(const QString& name) const override;
 
@@ -95,6 +98,8 @@ private:
     std::function<TPLC_XinJe*()> m_plc;
     TcpClient& m_client;
     std::function<void()> m_afterRead;
+    // Set once a read found the PLC unreachable; cleared when a read connects it.
+    std::shared_ptr<bool> m_outageLogged = std::make_shared<bool>(false);
 };
 
 // The scale-reading service on its port (44444) and its program velkComm in

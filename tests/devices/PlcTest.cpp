@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,10 +33,17 @@ int refusedPort() {
     return ntohs(addr.sin_port);
 }
 
-// A PLC on loopback that answers every request with the same bytes.
+// A PLC on loopback that answers its requests from a script, one connection
+// at a time: the n-th request (counted over all connections) gets the n-th
+// reply after its delay, the last reply answers the rest.
 class ScriptedPlc final {
 public:
-    explicit ScriptedPlc(QByteArray reply) : m_reply(std::move(reply)) {
+    struct Reply {
+        QByteArray bytes;
+        int delayMs = 0;
+    };
+    explicit ScriptedPlc(QByteArray reply) : ScriptedPlc(std::vector<Reply>{{std::move(reply), 0}}) {}
+    explicit ScriptedPlc(std::vector<Reply> script) : m_script(std::move(script)) {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -73,8 +82,11 @@ private:
                 if (::recv(fd, request, sizeof(request), MSG_WAITALL) != sizeof(request)) {
                     break; // the station closed the connection
                 }
-                ++m_requests;
-                ::send(fd, m_reply.constData(), static_cast<size_t>(m_reply.size()), MSG_NOSIGNAL);
+                const Reply& reply = m_script[qMin<size_t>(static_cast<size_t>(m_requests++), m_script.size() - 1)];
+                for (int waited = 0; waited < reply.delayMs && !m_stop; waited += 10) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ::send(fd, reply.bytes.constData(), static_cast<size_t>(reply.bytes.size()), MSG_NOSIGNAL);
             }
             if (fd >= 0) {
                 ::close(fd);
@@ -82,7 +94,7 @@ private:
         }
     }
 
-    QByteArray m_reply;
+    std::vector<Reply> m_script;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -196,6 +208,23 @@ TEST(Plc, RepliesThatDoNotFitTheRequestAreFailedTries) {
         EXPECT_EQ(plc.bits(), c.read ? "101000000101" : "") << c.what;
         EXPECT_EQ(peer.requests(), c.read ? 1 : 3) << c.what;
     }
+}
+
+// The first try's reply comes after the read time-out, while the station
+// pauses before the next try; every request has transaction id 0, so only
+// the connection tells the replies apart: the retry takes the answer to its
+// own request, not the late one.
+TEST(Plc, RetryDoesNotTakeTheLateReplyOfTheTryBefore) {
+    const int late = TPLC_XinJe::ReadTimeoutMs + TPLC_XinJe::RetryPauseMs / 2;
+    ScriptedPlc peer({{QByteArray::fromHex("000000000005000102050a"), late}, // X0 X2 X11 X13
+                      {QByteArray::fromHex("000000000005000102020c"), 0}});  // X1 X12 X13
+    TcpClient client;
+    TPLC_XinJe plc;
+    plc.setPort(peer.port());
+    ASSERT_TRUE(plc.ConnectPlc(&client, "127.0.0.1", 0));
+    ASSERT_TRUE(plc.ReadPlcArea("X", 12));
+    EXPECT_EQ(plc.bits(), "010000000011");
+    EXPECT_EQ(peer.requests(), 2);
 }
 
 TEST(Plc, RefusedPortIsOfflineWithTheReason) {

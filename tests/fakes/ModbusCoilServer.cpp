@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ModbusCoilServer::ModbusCoilServer(int start, int count) : m_start(start) {
-    m_ctx = modbus_new_tcp("127.0.0.1", 0);
+ModbusCoilServer::ModbusCoilServer(int start, int count, int port) : m_start(start) {
+    m_ctx = modbus_new_tcp("127.0.0.1", port);
     m_mapping =
         modbus_mapping_new_start_address(static_cast<unsigned>(start), static_cast<unsigned>(count), 0, 0, 0, 0, 0, 0);
     if (m_ctx == nullptr || m_mapping == nullptr) {

@@ -15,8 +15,9 @@ struct _modbus_mapping_t;
 
 class ModbusCoilServer final {
 public:
-    // Serves count coils from the address start (all 0 at first).
-    ModbusCoilServer(int start, int count);
+    // Serves count coils from the address start (all 0 at first), on the
+    // given loopback port (0: an ephemeral one).
+    ModbusCoilServer(int start, int count, int port = 0);
     ~ModbusCoilServer();
     ModbusCoilServer(const ModbusCoilServer&) = delete;
     ModbusCoilServer& operator=(const ModbusCoilServer&) = delete;

@@ -11,6 +11,9 @@
 #include "tests/station/WeighingTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -26,6 +29,17 @@ bool readEnds(const TPLC_XinJe& plc) {
     }
     QCoreApplication::processEvents();
     return !plc.reading();
+}
+
+// A loopback port with nothing listening on it (connections are refused).
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 // The PLC over the Modbus coil server on loopback, as the station reads it.
@@ -373,6 +387,124 @@ TEST_F(LaneCurtains, TruckInACurtainIsNotWeighedWhileThePlcDoesNotAnswer) {
     tick();
     weigh();
     EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
+}
+
+// After a weighing the exit curtain showed the truck, then the PLC cannot be
+// read: the states "0" of the failed reads are no passage, and the lane is
+// finished only by the ten-tick count; a read that shows the curtain clear
+// finishes it at once.
+TEST_F(LaneCurtains, FailedReadIsNoPassageOfTheLatchedExitCurtain) {
+    const struct {
+        const char* what;
+        int lane;
+        int camera;
+        const char* exit; // the exit curtain's input
+        bool readable;    // the reads after the signal
+        int freeAtTick;
+    } cases[] = {
+        {"lane A entered at camera 1, PLC unreadable", 1, 1, "X1", false, 10},
+        {"lane A entered at camera 11, PLC unreadable", 1, 11, "X0", false, 10},
+        {"lane B entered at camera 2, PLC unreadable", 2, 2, "X3", false, 10},
+        {"lane A entered at camera 1, curtain read clear", 1, 1, "X1", true, 2},
+        {"lane B entered at camera 12, curtain read clear", 2, 12, "X2", true, 2},
+    };
+    useCurtains();
+    core.settings.b.rasterEnabled = true;
+    core.settings.b.leftCurtainCaption = "X2";
+    core.settings.b.rightCurtainCaption = "X3";
+    for (const auto& c : cases) {
+        Station::LaneControl& control = c.lane == 1 ? laneA() : laneB();
+        Station::Lane& lane = control.lane();
+        laneA().ResetLane();
+        laneB().ResetLane();
+        curtains.inputs.clear();
+        curtains.readable = true;
+        backend.answer = LaneFakes::Backend::found();
+        control.AdmitPlate(c.lane == 1 ? "闽A12345" : "闽B54321", QString(), false, c.camera);
+        ASSERT_FALSE(lane.isFree()) << c.what;
+        lane.done = true;
+        lane.phase = "已完成";
+        lane.weightValue = "0";
+
+        curtains.inputs[c.exit] = "1"; // the truck passes the exit curtain
+        station.rasterTimerTimer();
+        curtains.inputs[c.exit] = "0";
+        curtains.readable = c.readable;
+        int freeAt = -1;
+        for (int tick = 2; tick <= 30 && freeAt < 0; ++tick) {
+            station.rasterTimerTimer();
+            if (lane.isFree()) {
+                freeAt = tick;
+            }
+        }
+        EXPECT_EQ(freeAt, c.freeAtTick) << c.what;
+    }
+}
+
+// The PLC refuses connections when the devices connect (the station came up
+// before it) and listens a little later, while a truck stands on each lane
+// (so the device check connects nothing): the curtain read connects it, and
+// lane A's truck is weighed within a few ticks.
+TEST_F(LaneCurtains, PlcDownWhenTheDevicesConnectIsReadOnceItListens) {
+    const int port = freePort();
+    ASSERT_NE(port, 0);
+    TPLC_XinJe plc;
+    plc.setPort(port);
+    TcpClient client;
+    Station::PlcCurtains plcCurtains{[&plc] { return &plc; }, client};
+    WeighTest::FakeLaneBackend bills;
+    bills.entry.tableCode = "pur_arrival_entry";
+    bills.entry.carFlag = "1";
+    Station::StationLinks l = links();
+    l.curtains = &plcCurtains;
+    l.backend = &bills;
+    Station::StationControl withPlc(core, l);
+    Station::LaneWeighing weighing(withPlc.lane(1), Station::WeighingPorts{});
+    useCurtains();
+    core.settings.rasterIP = "127.0.0.1";
+    core.settings.b.rasterEnabled = true;
+    core.settings.b.leftCurtainCaption = "X2";
+    core.settings.b.rightCurtainCaption = "X3";
+
+    QFile::remove(velkLogUnit::NamedLogPath(QStringLiteral("velkRaster")));
+    withPlc.ConnectDevices(0);
+    EXPECT_FALSE(plc.connected());
+    WeighTest::admitTruck(withPlc.lane(1), "闽A12345", 1);
+    WeighTest::admitTruck(withPlc.lane(2), "闽B54321", 2);
+    a().weightValue = a().weightValue2 = a().weightValue3 = "30.12";
+    a().stableLight = true;
+    b().weightValue = "25.4";
+
+    const auto tick = [&] {
+        withPlc.rasterTimerTimer();
+        ASSERT_TRUE(readEnds(plc));
+    };
+    const auto weigh = [&] {
+        talk.announced.clear();
+        weighing.WeighTimerTick();
+        return talk.announced.empty() ? QString() : talk.announced.back().text;
+    };
+    tick();
+    EXPECT_TRUE(a().curtainsUnknown);
+    EXPECT_EQ(weigh(), Station::CurtainsUnreadableText);
+    withPlc.cameraTimerTimer(); // both lanes hold a truck: the device check waits
+    tick();
+    EXPECT_EQ(weigh(), Station::CurtainsUnreadableText);
+    EXPECT_TRUE(bills.calls.isEmpty());
+
+    ModbusCoilServer server{TPLC_XinJe::AreaX, 16, port};
+    ASSERT_TRUE(server.listening());
+    for (int i = 0; i < 3 && bills.weighCalls().isEmpty(); ++i) {
+        tick();
+        weigh();
+    }
+    EXPECT_FALSE(a().curtainsUnknown);
+    EXPECT_FALSE(b().curtainsUnknown);
+    EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
+    EXPECT_TRUE(plc.connected());
+    const QString log = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("velkRaster")));
+    EXPECT_EQ(log.count("光栅PLC连接失败,读光栅时重连 127.0.0.1"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("光栅PLC重新连接成功 127.0.0.1"), 1) << log.toStdString();
 }
 
 // Without curtains of its own a lane is weighed whatever the PLC answers.
