@@ -203,6 +203,17 @@ bool TCarnoCamera::IsCameraOnline() {
     return online;
 }
 
+CameraStatus TCarnoCamera::QueryCameraStatus() {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0) {
+        online = false;
+        return CameraStatus::Offline;
+    }
+    const int status = m_sdk->queryStatus(h);
+    online = status == 1;
+    return status == 1 ? CameraStatus::Online : status == 0 ? CameraStatus::Offline : CameraStatus::NoAnswer;
+}
+
 bool TCarnoCamera::OpenCameraGate() {
     const PlateCamera::Handle h = handle.load();
     if (h == 0) {
@@ -326,6 +337,9 @@ qsizetype eventBytes(const PlateCamera::PlateEvent& e) {
 
 void TCarnoCamera::onStatus(PlateCamera::Handle h, bool isOnline) {
     if (!isOnline) {
+        // A copy of the handle goes along: a report of a link closed meanwhile is dropped.
+        QMetaObject::invokeMethod(
+            this, [this, h] { reportOffline(h); }, Qt::QueuedConnection);
         return;
     }
     // A camera that comes on line (at start, later, or again after a loss)
@@ -344,6 +358,16 @@ void TCarnoCamera::onStatus(PlateCamera::Handle h, bool isOnline) {
 void TCarnoCamera::reportOnline() {
     if (targetWindow) {
         toTarget(QStringLiteral("摄像头上线处理报错"), [this] { targetWindow->cameraOnline(id); });
+    }
+}
+
+void TCarnoCamera::reportOffline(PlateCamera::Handle h) {
+    if (h != handle.load()) {
+        return;
+    }
+    online = false;
+    if (targetWindow) {
+        toTarget(QStringLiteral("摄像头离线处理报错"), [this] { targetWindow->cameraOffline(id); });
     }
 }
 

@@ -32,7 +32,13 @@ public:
     virtual void plateMessage(int cameraId) = 0;
     // The camera came on line (at start, later, or again after a loss).
     virtual void cameraOnline(int /*cameraId*/) {}
+    // The camera went off line, or its first connection failed.
+    virtual void cameraOffline(int /*cameraId*/) {}
 };
+
+// What a status query found: the camera on line, the camera saying it is
+// not, or no answer (no connection, a refusal, no reply within the time-out).
+enum class CameraStatus { Online, Offline, NoAnswer };
 
 // Sizes of the event fields, terminating zero included.
 inline constexpr int IpSize = 33;
@@ -86,6 +92,9 @@ public:
     bool OpenCamera(const QString& cameraIp, PlateCamera::PreviewTarget* videoWindow);
     void CloseCamera();
     bool IsCameraOnline();
+    // IsCameraOnline with what stands behind an off-line reading; a closed
+    // camera is off line.
+    CameraStatus QueryCameraStatus();
     // True once the command reached the camera, whatever its relay answered.
     bool OpenCameraGate();
     bool SendSerialText(const QByteArray& data);
@@ -137,6 +146,9 @@ private:
     void receive(const PlateCamera::PlateEvent& event);
     // Tells the message target that the camera is on line (user-interface thread).
     void reportOnline();
+    // Tells the message target that the camera's link of that handle is off
+    // line, while it is still the camera's (user-interface thread).
+    void reportOffline(PlateCamera::Handle h);
 
     std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;
     std::unique_ptr<IniFile> m_ini;

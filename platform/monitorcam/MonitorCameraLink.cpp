@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -150,6 +151,7 @@ int LinkSdk::login(const QString& address, int loginPort, const QString& user, c
     auto s = std::make_shared<Session>();
     s->user = user;
     s->password = password;
+    s->address = host + QLatin1Char(':') + QString::number(loginPort);
     Link::ClientOptions linkOptions;
     linkOptions.connectTimeoutMs = m_options.connectTimeoutMs;
     linkOptions.requestTimeoutMs = m_options.requestTimeoutMs;
@@ -181,7 +183,9 @@ void LinkSdk::endSession(const std::shared_ptr<Session>& s) {
         for (auto it = m_plays.begin(); it != m_plays.end();) {
             it = it->second.sessionId == s->id ? m_plays.erase(it) : std::next(it);
         }
+        s->ending = true;
     }
+    s->retryWake.notify_all(); // a login waiting to be asked again gives up
     // One caller stops the link (a logout of the user-interface thread and one
     // of a callback may meet); it waits for its handlers, which never wait for us.
     if (mine) {
@@ -431,10 +435,18 @@ void LinkSdk::onConnection(int sessionId, bool connected) {
     QString user;
     QString password;
     bool lost = false;
+    bool outageBegins = false;
+    bool loggedInBefore = false;
     {
         std::lock_guard lock(m_mutex);
         lost = !connected && s->loggedIn;
         s->loggedIn = false;
+        if (lost && !s->outage) {
+            s->outage = true;
+            s->outageRefusal = false;
+            outageBegins = true;
+        }
+        loggedInBefore = s->everLoggedIn;
         user = s->user;
         password = s->password;
     }
@@ -445,16 +457,26 @@ void LinkSdk::onConnection(int sessionId, bool connected) {
         item.code = StatusLost;
         post(std::move(item));
     }
+    if (outageBegins) {
+        note(QStringLiteral("[E]monitor camera %1: connection lost (%2), connecting again every %3 ms")
+                 .arg(s->address, s->link->lastError())
+                 .arg(m_options.reconnectDelayMs));
+    }
     if (!connected) {
         return; // the link connects again by itself
     }
     // Every connection logs in afresh: the camera then reports itself ready
     // and the station (re)starts the stream.
+    if (loggedInBefore) {
+        logInAgain(s, user, password);
+        return;
+    }
     QString error;
     const bool ok = authenticate(*s->link, user, password, error);
     if (ok) {
         std::lock_guard lock(m_mutex);
         s->loggedIn = true;
+        s->everLoggedIn = true;
         return;
     }
     if (!s->link->isRunning()) {
@@ -466,6 +488,54 @@ void LinkSdk::onConnection(int sessionId, bool connected) {
     item.code = StatusLoginFailed;
     item.error = error;
     post(std::move(item));
+}
+
+// A camera that accepts connections before it takes logins (as while it
+// starts again) is asked again after the pause, on this thread: nothing of
+// the session waits for it, and a logout wakes it.
+void LinkSdk::logInAgain(const std::shared_ptr<Session>& s, const QString& user, const QString& password) {
+    while (true) {
+        QString error;
+        if (authenticate(*s->link, user, password, error)) {
+            bool back = false;
+            {
+                std::lock_guard lock(m_mutex);
+                s->loggedIn = true;
+                back = s->outage;
+                s->outage = false;
+            }
+            if (back) {
+                note(QStringLiteral("monitor camera %1: logged in again").arg(s->address));
+            }
+            return;
+        }
+        bool first = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (s->ending || !s->link->isRunning()) {
+                return;
+            }
+            s->outage = true;
+            first = !s->outageRefusal;
+            s->outageRefusal = true;
+        }
+        if (first) {
+            note(QStringLiteral("[E]monitor camera %1: %2, trying again every %3 ms")
+                     .arg(s->address, error)
+                     .arg(m_options.reconnectDelayMs));
+        }
+        {
+            std::unique_lock lock(m_mutex);
+            s->retryWake.wait_for(lock, std::chrono::milliseconds(m_options.reconnectDelayMs),
+                                  [&] { return s->ending; });
+            if (s->ending) {
+                return;
+            }
+        }
+        if (!s->link->isConnected()) {
+            return; // the link connects again and logs in on the new connection
+        }
+    }
 }
 
 void LinkSdk::post(Item item) {

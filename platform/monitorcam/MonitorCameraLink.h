@@ -75,8 +75,16 @@ private:
         int id = 0;
         QString user;
         QString password;
+        QString address; // host:port, for the log
         std::unique_ptr<Link::Client> link;
         bool loggedIn = false;
+        // Once logged in, a camera that refuses the login again after a loss
+        // is asked again after the pause until it takes it or is logged out.
+        bool everLoggedIn = false;
+        bool outage = false;               // lost, not logged in again yet
+        bool outageRefusal = false;        // a refused login of this outage was logged
+        bool ending = false;               // logged out: a waiting retry gives up
+        std::condition_variable retryWake; // with the layer's m_mutex
     };
     struct Play {
         int sessionId = 0;
@@ -98,6 +106,9 @@ private:
     bool authenticate(Link::Client& link, const QString& user, const QString& password, QString& error);
     void onEvent(int sessionId, const QJsonObject& event);
     void onConnection(int sessionId, bool connected);
+    // Logs in again after a loss until the login is taken, the connection is
+    // lost (the link connects again by itself) or the session ends.
+    void logInAgain(const std::shared_ptr<Session>& s, const QString& user, const QString& password);
     std::shared_ptr<Session> session(int loginId) const;
     void endSession(const std::shared_ptr<Session>& s);
     static void setError(const QString& error);

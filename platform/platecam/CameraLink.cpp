@@ -239,12 +239,20 @@ std::optional<Link::EventQueueStats> CameraLink::eventQueue(Handle handle) const
 }
 
 int CameraLink::getStatus(Handle handle) {
+    return queryStatus(handle) == 1 ? 1 : 0;
+}
+
+int CameraLink::queryStatus(Handle handle) {
     auto s = session(handle);
     if (!s || !s->client.isConnected()) {
-        return 0;
+        return -1;
     }
     const Link::Reply reply = s->client.request(QStringLiteral("status"));
-    return reply.ok() && reply.body.value(QStringLiteral("online")).toBool(false) ? 1 : 0;
+    if (!reply.ok()) {
+        note(s->address + QStringLiteral(" status: ") + failure(reply));
+        return -1;
+    }
+    return reply.body.value(QStringLiteral("online")).toBool(false) ? 1 : 0;
 }
 
 int CameraLink::openGate(Handle handle) {

@@ -29,6 +29,7 @@ public:
     void close(Handle handle) override;
     void setStatusCallback(StatusCallback callback) override;
     int getStatus(Handle handle) override;
+    int queryStatus(Handle handle) override;
     int openGate(Handle handle) override;
     int transSerialPort(Handle handle, const QByteArray& bytes) override;
     int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,

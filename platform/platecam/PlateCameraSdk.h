@@ -58,6 +58,10 @@ public:
     virtual void setStatusCallback(StatusCallback callback) = 0;
     // Non-zero = on line.
     virtual int getStatus(Handle handle) = 0;
+    // The status with what stands behind an off-line reading: 1 = on line,
+    // 0 = the camera answered that it is not, -1 = no answer (no connection,
+    // a refusal, or no reply within the time-out).
+    virtual int queryStatus(Handle handle) { return getStatus(handle) != 0 ? 1 : 0; }
     // The camera's own result: 1 = the relay switched; -1 = not delivered
     // (the camera is off line).
     virtual int openGate(Handle handle) = 0;

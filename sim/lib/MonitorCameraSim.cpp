@@ -123,6 +123,10 @@ std::optional<QJsonObject> MonitorCameraSim::handle(const QJsonObject& request) 
         return QJsonObject{{QStringLiteral("nonce"), Link::toBase64(nonce)}};
     }
     if (cmd == QLatin1String("login")) {
+        if (m_refuseLogins > 0) {
+            --m_refuseLogins;
+            return refused(QStringLiteral("camera starting"));
+        }
         const QString user = request.value(QStringLiteral("user")).toString();
         const QByteArray digest = request.value(QStringLiteral("digest")).toString().toLatin1();
         for (auto it = m_nonces.begin(); it != m_nonces.end(); ++it) {

@@ -48,6 +48,9 @@ public:
     // Requests of that command are recorded but never answered, as by a
     // camera that hangs (empty: all are answered).
     void setUnanswered(const QString& command);
+    // The next `count` logins are refused (as by a camera that accepts
+    // connections before it takes logins), however right their digest.
+    void refuseLogins(int count) { m_refuseLogins = count; }
     // False: live streams stay open but send no frames.
     void setStreaming(bool streaming) { m_streaming = streaming; }
     // The next header block is cut to this many bytes (0: whole).
@@ -78,6 +81,7 @@ private:
     std::atomic<int> m_playsStarted{0};
     std::atomic<int> m_logins{0};
     std::atomic<int> m_headerLength{0};
+    std::atomic<int> m_refuseLogins{0};
     std::atomic<bool> m_streaming{true};
     std::thread m_streamer;
 };

@@ -51,7 +51,9 @@ public:
     bool scaleEmpty() const;
 
     // A plate event of one of this lane's cameras (OnPlateRecognised from the lane decision on).
-    void OnPlate(int camera, const PlateEventData& event);
+    // When the camera's status query got no answer the plate is kept as the
+    // waiting plate for the look-up retry and not admitted now.
+    void OnPlate(int camera, const PlateEventData& event, bool cameraAnswered = true);
 
     // Admission of a plate (force: no occupancy or weight check, no barrier).
     // One admission per lane at a time: while a look-up runs, another plate

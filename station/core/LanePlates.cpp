@@ -1,6 +1,7 @@
 // A plate event of one of the lane's cameras: pictures filed, the plate
 // normalised, the optional trigger check, the waiting plate recorded and the
-// plate handed to the admission.
+// plate handed to the admission (or, when the camera did not answer its
+// status query, left to the look-up retry).
 
 #include "station/core/LaneControl.h"
 
@@ -25,7 +26,7 @@ QString NormalisePlate(const QString& plate, const QString& colour) {
     return result;
 }
 
-void LaneControl::OnPlate(int camera, const PlateEventData& event) {
+void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAnswered) {
     velkLogUnit::WriteLogTo(event.plate + QLatin1Char('-') + event.colour,
                             description().settingsPrefix + QStringLiteral("velkCamera"));
     QString plate = event.plate.trimmed();
@@ -40,6 +41,26 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event) {
         return;
     }
     plate = NormalisePlate(plate, colour);
+
+    // The camera has voiced and shown the plate, but did not answer its status
+    // query: the plate waits for the lane's look-up retry (whose admission
+    // makes the usual checks), as after a look-up without an answer.
+    if (!cameraAnswered) {
+        const QString line =
+            QStringLiteral("摄像头%1 识别车牌%2后状态查询无应答, 车牌留待重试查询").arg(QString::number(camera), plate);
+        velkLogUnit::WriteLogTo(line, QStringLiteral("velkCamera"));
+        velkLogUnit::WriteErrorLog(line);
+        m_lane.parkedPlate.clear();
+        m_lane.waitingPlate = plate;
+        m_lane.waitingPicture = picture;
+        m_lane.lastCamera = camera;
+        const int lane = description().number;
+        if (!m_ports.timers->isActive(lane, LaneTimer::Like)) {
+            m_lane.likeCount = QStringLiteral("0");
+            m_ports.timers->start(lane, LaneTimer::Like);
+        }
+        return;
+    }
 
     // A plate that a second look of the camera does not confirm waits for the lane's next event.
     if (UnitOrvane::Loadometer.tFlag == QLatin1String("1") && m_ports.plateEvents != nullptr) {

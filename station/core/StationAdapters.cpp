@@ -121,6 +121,21 @@ bool CarnoCameras::isOnline(int id) const {
     TCarnoCamera* c = camera(id);
     return c != nullptr && c->IsCameraOnline();
 }
+CameraStatus CarnoCameras::status(int id) const {
+    TCarnoCamera* c = camera(id);
+    if (c == nullptr) {
+        return CameraStatus::Offline;
+    }
+    switch (c->QueryCameraStatus()) {
+    case UnitCarnoCamera::CameraStatus::Online:
+        return CameraStatus::Online;
+    case UnitCarnoCamera::CameraStatus::Offline:
+        return CameraStatus::Offline;
+    case UnitCarnoCamera::CameraStatus::NoAnswer:
+        break;
+    }
+    return CameraStatus::NoAnswer;
+}
 bool CarnoCameras::openGate(int id) {
     TCarnoCamera* c = camera(id);
     return c != nullptr && c->OpenCameraGate();

@@ -64,6 +64,7 @@ class CarnoCameras final : public PlateCameraPort, public PlateEventPort {
 public:
     bool isOpen(int camera) const override;
     bool isOnline(int camera) const override;
+    CameraStatus status(int camera) const override;
     bool openGate(int camera) override;
     bool showLedText(int camera, const QString& text) override;
     bool sendLedFrame(int camera, const QString& text, int command, int param) override;

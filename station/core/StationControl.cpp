@@ -26,7 +26,13 @@ StationControl::StationControl(MainScreenState& core, StationLinks links)
 void StationControl::OnPlateRecognised(int cameraId) {
     try {
         const std::optional<PlateEventData> event = m_links.plateEvents->lastEvent(cameraId);
-        if (!event || !m_links.cameras->isOnline(cameraId)) {
+        if (!event) {
+            return;
+        }
+        // A camera that says it is off line is not heard; one that did not
+        // answer (time-out, refusal, link lost) did see the truck.
+        const CameraStatus status = m_links.cameras->status(cameraId);
+        if (status == CameraStatus::Offline) {
             return;
         }
         if (!event->closeUp.isEmpty()) {
@@ -34,7 +40,7 @@ void StationControl::OnPlateRecognised(int cameraId) {
         }
         for (LaneControl* lane : {&m_a, &m_b}) {
             if (lane->description().ownsCamera(cameraId) && lane->recognitionMode(cameraId) > 0) {
-                lane->OnPlate(cameraId, *event);
+                lane->OnPlate(cameraId, *event, status == CameraStatus::Online);
                 return;
             }
         }
@@ -55,6 +61,19 @@ void StationControl::OnCameraOnline(int cameraId) {
         } catch (...) {
             velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOnline: unknown error"));
         }
+    }
+    try {
+        showPlateCameraState(cameraId, true);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOnline: view hint failed"));
+    }
+}
+
+void StationControl::OnCameraOffline(int cameraId) {
+    try {
+        showPlateCameraState(cameraId, false);
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("OnCameraOffline: view hint failed"));
     }
 }
 

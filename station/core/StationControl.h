@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace Station {
@@ -80,11 +81,16 @@ public:
 
     // A plate camera's message (WM_USER+5 in the station's description).
     void OnPlateRecognised(int cameraId);
-    // A plate camera came on line (again): an exit barrier that waits for it opens.
+    // A plate camera came on line (again): an exit barrier that waits for it
+    // opens; its view shows it on line.
     void OnCameraOnline(int cameraId);
+    // A plate camera went off line (or its first connection failed): its view shows it off line.
+    void OnCameraOffline(int cameraId);
 
 private:
     void connectPlateCameras(int reason);
+    // A plate camera's view hint follows its link; a change is logged once.
+    void showPlateCameraState(int cameraId, bool online);
     void connectMonitorChannels(int reason);
     void checkScaleProgram(const QString& logRunning, const QString& logStarted);
     void loadFurtherBackends();
@@ -108,6 +114,8 @@ private:
     LaneControl m_b;
     StationScreen m_screen;
     std::function<void()> m_adoptWaitingSettings;
+    // The link state last logged per plate camera (none: not known since it was opened).
+    std::map<int, bool> m_plateCameraLogged;
     // A curtain read that ends after the station is gone finds this expired.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

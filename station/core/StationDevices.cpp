@@ -73,13 +73,23 @@ void StationControl::connectPlateCameras(int reason) {
             reconnects(reason, refreshMode(ls.*row.refresh), [&] { return m_links.cameras->isOnline(row.id); })) {
             m_links.devices->closePlateCamera(row.id);
             const bool opened = m_links.devices->openPlateCamera(row.id, address, panel);
-            m_links.devices->setPlateViewHint(panel, opened ? QStringLiteral("在线") : QStringLiteral("离线"));
-            const QString side = QString::fromUtf8(row.side);
-            const QString lane = row.lane == 2 ? QStringLiteral("B") : QStringLiteral("A");
-            velkLogUnit::WriteLogTo(opened ? QStringLiteral("连接") + side +
-                                                 QStringLiteral("摄像头成功(离场重连) 地磅") + lane
-                                           : QStringLiteral("连接") + side + QStringLiteral("摄像头失败！地磅") + lane,
-                                    QStringLiteral("avelkCamera"));
+            // An opened camera is reached in the background: it shows on line,
+            // and its connection is logged, once it reports itself on line.
+            m_links.devices->setPlateViewHint(panel, QStringLiteral("离线"));
+            if (opened) {
+                // A camera known off line stays so without a new line; one that
+                // was on line is logged again when it is back.
+                const auto known = m_plateCameraLogged.find(row.id);
+                if (known != m_plateCameraLogged.end() && known->second) {
+                    m_plateCameraLogged.erase(known);
+                }
+            } else {
+                const QString lane = row.lane == 2 ? QStringLiteral("B") : QStringLiteral("A");
+                velkLogUnit::WriteLogTo(QStringLiteral("连接") + QString::fromUtf8(row.side) +
+                                            QStringLiteral("摄像头失败！地磅") + lane,
+                                        QStringLiteral("avelkCamera"));
+                m_plateCameraLogged[row.id] = false;
+            }
         }
         try {
             if (m_links.cameras->isOnline(row.id)) {
@@ -89,6 +99,31 @@ void StationControl::connectPlateCameras(int reason) {
         } catch (...) {
             // The date line is a courtesy.
         }
+    }
+}
+
+void StationControl::showPlateCameraState(int cameraId, bool online) {
+    for (const DeviceRow& row : PlateCameraRows) {
+        if (row.id != cameraId) {
+            continue;
+        }
+        const LaneSettings& ls = m_core.settings.lane(row.lane);
+        const int panel = ScreenPanel(ls.*row.screen);
+        if (panel != 0) {
+            m_links.devices->setPlateViewHint(panel, online ? QStringLiteral("在线") : QStringLiteral("离线"));
+        }
+        const auto known = m_plateCameraLogged.find(cameraId);
+        if (known != m_plateCameraLogged.end() && known->second == online) {
+            return;
+        }
+        m_plateCameraLogged[cameraId] = online;
+        const QString side = QString::fromUtf8(row.side);
+        const QString lane = row.lane == 2 ? QStringLiteral("B") : QStringLiteral("A");
+        velkLogUnit::WriteLogTo(online
+                                    ? QStringLiteral("连接") + side + QStringLiteral("摄像头成功(离场重连) 地磅") + lane
+                                    : side + QStringLiteral("摄像头离线！地磅") + lane,
+                                QStringLiteral("avelkCamera"));
+        return;
     }
 }
 

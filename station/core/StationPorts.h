@@ -75,12 +75,20 @@ public:
 
 namespace Station {
 
+// What a camera's status query found: on line, the camera saying it is not,
+// or no answer (no connection, a refusal, no reply within the time-out).
+enum class CameraStatus { Online, Offline, NoAnswer };
+
 // The plate cameras of both lanes (ids 1, 11, 2, 12), as the lanes use them.
 class PlateCameraPort {
 public:
     virtual ~PlateCameraPort() = default;
     virtual bool isOpen(int camera) const = 0;
     virtual bool isOnline(int camera) const = 0;
+    // isOnline with what stands behind an off-line reading.
+    virtual CameraStatus status(int camera) const {
+        return isOnline(camera) ? CameraStatus::Online : CameraStatus::Offline;
+    }
     virtual bool openGate(int camera) = 0;                                                  // OpenCameraGate
     virtual bool showLedText(int camera, const QString& text) = 0;                          // ShowLedText
     virtual bool sendLedFrame(int camera, const QString& text, int command, int param) = 0; // SendLedFrame

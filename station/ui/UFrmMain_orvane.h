@@ -198,8 +198,11 @@ public:
 
     // A plate camera's message: its latest event is in the camera object.
     void plateMessage(int cameraId) override { OnPlateRecognised(cameraId); }
-    // A plate camera came on line: an exit barrier that waits for it opens.
+    // A plate camera came on line: an exit barrier that waits for it opens,
+    // its view shows it on line.
     void cameraOnline(int cameraId) override;
+    // A plate camera went off line: its view shows it off line.
+    void cameraOffline(int cameraId) override;
 
     // ---- Weighing: pre-check and snapshots, bill weighing, bill tickets (UFrmMain_orvane_weigh.cpp) ----
 

@@ -237,6 +237,10 @@ void TFrmMain_orvane::cameraOnline(int cameraId) {
     ShowStationState();
 }
 
+void TFrmMain_orvane::cameraOffline(int cameraId) {
+    guarded("cameraOffline", [this, cameraId] { m_station->OnCameraOffline(cameraId); });
+}
+
 bool TFrmMain_orvane::OpenExitGate(int lane) {
     const bool opened = guarded("OpenExitGate", [this, lane] { return laneControl(lane).OpenExitGate(); });
     ShowStationState();

@@ -122,6 +122,32 @@ TEST_F(MonitorCameraLinkTest, LostConnectionLogsInAgainAndRestartsTheStream) {
     EXPECT_EQ(sim->plays(), 2);
 }
 
+// A camera that starts again takes connections before it takes logins: the
+// refused login after the loss is asked again after the pause, the outage and
+// the return are logged once each, and snapshots work again by themselves.
+TEST_F(MonitorCameraLinkTest, RefusedLoginAfterALossIsAskedAgainUntilTheCameraTakesIt) {
+    control->InitHDCameraChannels(0);
+    ASSERT_TRUE(eventually([&] { return surface.frames.load() > 0; }));
+    const int loginId = control->LoginId(1);
+    const int firstPlay = control->PlayHandle(1);
+    sim->refuseLogins(2);
+    sim->dropClients();
+    ASSERT_TRUE(eventually([&] { return sim->logins() == 2 && control->PlayHandle(1) != firstPlay; }));
+    EXPECT_EQ(control->LoginId(1), loginId);
+    EXPECT_EQ(sim->server().requests(QStringLiteral("login")).size(), 4);
+    EXPECT_TRUE(control->SnapHDCameraToLog(1));
+    const int before = surface.frames.load();
+    EXPECT_TRUE(eventually([&] { return surface.frames.load() > before; }));
+
+    const QString log = hdLog();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(sim->port());
+    EXPECT_EQ(log.count(QStringLiteral("[E]monitor camera %1: connection lost").arg(address)), 1) << log.toStdString();
+    EXPECT_EQ(
+        log.count(QStringLiteral("[E]monitor camera %1: login refused: camera starting, trying again").arg(address)), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("monitor camera %1: logged in again").arg(address)), 1) << log.toStdString();
+}
+
 // The login is made in the background: its refusal is logged as it comes and
 // leaves the channel without a login.
 TEST_F(MonitorCameraLinkTest, WrongPasswordFailsTheLoginAndIsLogged) {

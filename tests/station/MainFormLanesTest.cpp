@@ -114,7 +114,7 @@ TEST_F(MainFormLanes, StartedStationAdmitsARecognisedTruckAndFreesTheLaneAfterIt
     EXPECT_TRUE(QFile::exists(TestSupport::programDir() + "/Excel/torvoLogo.png"));
     EXPECT_TRUE(camera1.server().waitForClients(1, 3000));
     EXPECT_TRUE(camera11.server().waitForClients(1, 3000));
-    EXPECT_EQ(form->carPanels[0]->toolTip(), "在线");
+    EXPECT_TRUE(processUntil([&] { return form->carPanels[0]->toolTip() == "在线"; }));
     EXPECT_TRUE(form->plc()->connected());
     struct Armed {
         QTimer* timer;

@@ -1,9 +1,18 @@
 // Plate events on the core: the lane a camera serves, the pictures it files,
-// the plate normalised and the trigger check.
+// the plate normalised and the trigger check; and, against the camera
+// simulator on loopback, a camera that does not answer its status query.
 
 #include "tests/station/StationCoreFixture.h"
 
+#include "devices/UnitCarnoCamera.h"
+#include "foundation/velkLogUnit.h"
+#include "platform/platecam/CameraLink.h"
+#include "sim/lib/PlateCameraSim.h"
+#include "tests/common/TestSupport.h"
+
 namespace {
+
+using TestSupport::processUntil;
 
 class PlateEvents : public StationCoreFixture {
 protected:
@@ -123,6 +132,83 @@ TEST_F(PlateEvents, UnconfirmedPlateIsParkedUntilTheLanesNextEvent) {
     event(1, "闽A66666");
     EXPECT_EQ(a().admittedPlate, "闽A66666");
     EXPECT_EQ(cameras.captureCalls, 4);
+}
+
+// Hands the camera's messages to the station, as the main screen does.
+class ToStation final : public UnitCarnoCamera::PlateMessageTarget {
+public:
+    explicit ToStation(Station::StationControl& station) : m_station(station) {}
+    void plateMessage(int cameraId) override {
+        ++plates;
+        m_station.OnPlateRecognised(cameraId);
+    }
+    void cameraOnline(int cameraId) override { ++online[cameraId]; }
+    int plates = 0;
+    std::map<int, int> online;
+
+private:
+    Station::StationControl& m_station;
+};
+
+// Lane A's entry camera 1 over the camera link, the rest on the fakes.
+class PlateEventsOnTheLink : public StationCoreFixture {
+protected:
+    void SetUp() override {
+        StationCoreFixture::SetUp();
+        backend.answer = LaneFakes::Backend::found();
+        ASSERT_TRUE(camera.start());
+        Link::ClientOptions o;
+        o.requestTimeoutMs = 300;
+        o.reconnectDelayMs = 50;
+        UnitCarnoCamera::InitCarnoCameras(std::make_shared<PlateCamera::CameraLink>(o));
+        UnitCarnoCamera::CarnoCamera1->targetWindow = &target;
+        ASSERT_TRUE(UnitCarnoCamera::CarnoCamera1->OpenCamera(camera.cameraAddress(), nullptr));
+        ASSERT_TRUE(processUntil([&] { return target.online[1] == 1; }));
+    }
+    void TearDown() override {
+        UnitCarnoCamera::FreeCarnoCameras();
+        StationCoreFixture::TearDown();
+    }
+    Station::StationLinks cameraLinks() {
+        Station::StationLinks l = links();
+        l.cameras = &carno;
+        l.plateEvents = &carno;
+        return l;
+    }
+
+    Sim::PlateCameraSim camera;
+    Station::CarnoCameras carno;
+    Station::StationControl onLink{core, cameraLinks()};
+    ToStation target{onLink};
+};
+
+// The camera voiced and showed the plate, then its status query got no
+// answer: the plate waits for the lane's retry, which admits it once the
+// camera answers again.
+TEST_F(PlateEventsOnTheLink, PlateWhoseStatusQueryIsNotAnsweredIsAdmittedByTheRetry) {
+    camera.setAnswering(false);
+    camera.sendPlate(QStringLiteral("闽A12345"));
+    ASSERT_TRUE(processUntil([&] { return target.plates == 1; }));
+    EXPECT_TRUE(a().admittedPlate.isEmpty());
+    EXPECT_EQ(a().waitingPlate, QStringLiteral("闽A12345"));
+    EXPECT_EQ(a().lastCamera, 1);
+    EXPECT_TRUE(a().waitingPicture.startsWith(QStringLiteral("Log/"))) << a().waitingPicture.toStdString();
+    EXPECT_TRUE(backend.lookups.empty());
+    EXPECT_EQ(camera.gateRequests(), 0);
+    EXPECT_EQ(timers.likeActive, std::set<int>{1});
+    const QString line = QStringLiteral("摄像头1 识别车牌闽A12345后状态查询无应答, 车牌留待重试查询");
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("velkCamera"))).contains(line));
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::LogDebugDir() + QStringLiteral("/2026-12/ErrorLog_20261215.txt"))
+                    .contains(line));
+
+    camera.setAnswering(true);
+    onLink.lane(1).LikeTimerTick();
+    EXPECT_EQ(a().admittedPlate, QStringLiteral("闽A12345"));
+    EXPECT_EQ(a().entryCamera, 1);
+    ASSERT_EQ(backend.lookups.size(), 1u);
+    EXPECT_EQ(backend.lookups[0].carNo, QStringLiteral("闽A12345"));
+    EXPECT_EQ(camera.gateRequests(), 1);
+    EXPECT_TRUE(timers.likeActive.empty());
 }
 
 } // namespace

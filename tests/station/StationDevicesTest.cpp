@@ -49,9 +49,15 @@ TEST_F(StationDevices, CamerasAreReconnectedByReasonRefreshModeAndStatus) {
             EXPECT_EQ(plate[0], "open 1 192.168.1.20 1");
             EXPECT_EQ(monitor[0], "restart 1 2");
             EXPECT_TRUE(devices.calls.contains("close 1"));
-            EXPECT_TRUE(devices.calls.contains("hint 1 在线"));
+            // Reached in the background: on line once the camera reports it.
+            EXPECT_TRUE(devices.calls.contains("hint 1 离线"));
+            EXPECT_FALSE(devices.calls.contains("hint 1 在线"));
         }
         EXPECT_EQ(devices.calls.last(), "layout");
+        if (c.reconnected) {
+            station.OnCameraOnline(1);
+            EXPECT_EQ(devices.calls.last(), "hint 1 在线");
+        }
     }
     const QString log = TestSupport::readGbkFile(velkLogUnit::NamedLogPath("avelkCamera"));
     EXPECT_TRUE(log.contains("连接左边摄像头成功(离场重连) 地磅A"));
