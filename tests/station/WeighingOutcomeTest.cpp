@@ -181,32 +181,40 @@ TEST_F(WeighingOutcome, RefusedSecondWeighingIsNotTakenForALostOne) {
 }
 
 // After a lost second weighing, a look-up that finds another open bill of the
-// plate means the lost call closed bill 1: the truck's weight is not recorded
-// on the other bill in the same visit, and the staff are told of bill 1.
+// plate (before its first weighing or at its second) means the lost call
+// closed bill 1: the truck's weight is not recorded on the other bill in the
+// same visit, and the staff are told of bill 1.
 TEST_F(WeighingOutcome, AnotherBillAfterALostSecondWeighingIsNotWeighedInTheVisit) {
+    struct Other {
+        const char* carFlag;
+        const char* phase;
+    };
+    const Other others[] = {{"1", "进场过磅"}, {"2", "出场过磅"}};
     for (const LaneKind& k : Kinds) {
-        SCOPED_TRACE(trace(k));
-        admitAt(k, "2");
-        fake.server().onSequence(IsWeigh, {Reply::json(entry(k, "2")), Reply::json(entry(k, "1", "2"))});
-        fake.server().on(k.secondPath, Reply::withStatus(500));
-        fake.server().on(k.firstPath, R"({"code":0,"msg":"ok"})");
-        const qsizetype from = logSize(QStringLiteral("FailLog"));
-        const qsizetype errorFrom = logSize(QStringLiteral("ErrorLog"));
-        tick(k, 3);
-        EXPECT_EQ(fake.server().count(k.secondPath), 1);
-        EXPECT_EQ(fake.server().count(k.firstPath), 0);
-        EXPECT_FALSE(lane(k).done);
-        EXPECT_TRUE(tickets.printed.empty());
-        EXPECT_TRUE(cameras.gates.isEmpty());
-        EXPECT_TRUE(lane(k).weighingStopped);
-        EXPECT_EQ(talk.texts(), QStringList{mayBeRecorded(k)});
-        const QString fail = logSince(QStringLiteral("FailLog"), from);
-        EXPECT_TRUE(fail.contains(unconfirmedSecond(k))) << fail.toStdString();
-        const QString error = logSince(QStringLiteral("ErrorLog"), errorFrom);
-        EXPECT_TRUE(
-            error.contains(QStringLiteral("车号:") + plate(k) +
-                           QStringLiteral(" 单据:NO1/E1 入场时状态:出场过磅 当前状态:另一单据:NO2/E2 进场过磅")))
-            << error.toStdString();
+        for (const Other& o : others) {
+            SCOPED_TRACE(trace(k) + " other bill at " + o.carFlag);
+            admitAt(k, "2");
+            fake.server().onSequence(IsWeigh, {Reply::json(entry(k, "2")), Reply::json(entry(k, o.carFlag, "2"))});
+            fake.server().on(k.secondPath, Reply::withStatus(500));
+            fake.server().on(k.firstPath, R"({"code":0,"msg":"ok"})");
+            const qsizetype from = logSize(QStringLiteral("FailLog"));
+            const qsizetype errorFrom = logSize(QStringLiteral("ErrorLog"));
+            tick(k, 3);
+            EXPECT_EQ(fake.server().count(k.secondPath), 1);
+            EXPECT_EQ(fake.server().count(k.firstPath), 0);
+            EXPECT_FALSE(lane(k).done);
+            EXPECT_TRUE(tickets.printed.empty());
+            EXPECT_TRUE(cameras.gates.isEmpty());
+            EXPECT_TRUE(lane(k).weighingStopped);
+            EXPECT_EQ(talk.texts(), QStringList{mayBeRecorded(k)});
+            const QString fail = logSince(QStringLiteral("FailLog"), from);
+            EXPECT_TRUE(fail.contains(unconfirmedSecond(k))) << fail.toStdString();
+            const QString error = logSince(QStringLiteral("ErrorLog"), errorFrom);
+            EXPECT_TRUE(error.contains(QStringLiteral("车号:") + plate(k) +
+                                       QStringLiteral(" 单据:NO1/E1 入场时状态:出场过磅 当前状态:另一单据:NO2/E2 ") +
+                                       QString::fromUtf8(o.phase)))
+                << error.toStdString();
+        }
     }
 }
 
