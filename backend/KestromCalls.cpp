@@ -5,8 +5,13 @@
 namespace UnitKestrom::Calls {
 
 QString post(const QString& path, const Json& body) {
+    CallOutcome outcome = CallOutcome::NoAnswer;
+    return post(path, body, outcome);
+}
+
+QString post(const QString& path, const Json& body, CallOutcome& outcome) {
     QString response;
-    UnitOrvane::PostJson(path, JsonUtil::dump(body), true, response);
+    outcome = UnitOrvane::PostJson(path, JsonUtil::dump(body), true, response);
     return response;
 }
 

@@ -2,6 +2,7 @@
 // What the cement bill calls share: the POST with the token, reading the
 // answer envelope {"code", "msg", "data"} and the first row of a page.
 
+#include "backend/CallOutcome.h"
 #include "foundation/JsonUtil.h"
 
 #include <QString>
@@ -15,6 +16,8 @@ using Json = JsonUtil::Json;
 // POSTs the body to a path under the base address with the token; the
 // server's answer or the transport's error object.
 QString post(const QString& path, const Json& body);
+// The same, with what the call came to (UnitOrvane::PostJson).
+QString post(const QString& path, const Json& body, CallOutcome& outcome);
 
 // The envelope of an answer.
 struct Answer {

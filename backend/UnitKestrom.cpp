@@ -51,11 +51,14 @@ bool BaseMaterial_materialId(TBaseMaterial& rec) {
 bool VCarWeightInfo_isWeigh(V& rec, int type) {
     const QString tag = QStringLiteral("VCarWeightInfo_isWeigh");
     rec.code = -1;
-    const QString response = Calls::post(QStringLiteral("api/sys/pur/isWeigh"), IsWeighBody(rec, type));
+    const QString response = Calls::post(QStringLiteral("api/sys/pur/isWeigh"), IsWeighBody(rec, type), rec.outcome);
     bool result = false;
-    if (!response.isEmpty()) {
+    if (response.isEmpty()) {
+        rec.outcome = CallOutcome::NoAnswer;
+    } else {
         const Calls::Answer answer = Calls::parseAnswer(response);
         if (!answer.readable) {
+            rec.outcome = CallOutcome::NoAnswer;
             rec.msg = answer.error;
             Calls::logError(rec.msg, tag);
         } else if (answer.ok) {

@@ -9,6 +9,7 @@
 // the transport's code) and `msg` its message. All calls run on the
 // user-interface thread and go through UnitOrvane::PostJson with the token.
 
+#include "backend/CallOutcome.h"
 #include "backend/RecordKeys.h"
 
 #include <QString>
@@ -38,6 +39,9 @@
 struct TVCarWeightInfo {
     int code = -1;
     QString msg;
+    // What the last look-up or weighing call made with the record came to;
+    // `code` and `msg` keep their own meaning beside it.
+    CallOutcome outcome = CallOutcome::NoAnswer;
     std::array<QString, 2> spare; // kept empty
     QString printerName;          // printer of the ticket
     QString headPrintMode;        // "PrintOut" or "ExcelOut"
@@ -101,7 +105,7 @@ inline const QString TableCodePurchase = QStringLiteral("pur_arrival_entry");
 inline const QString TableCodeSale = QStringLiteral("sal_order_entry");
 inline const QString TableCodeCarLog = QStringLiteral("base_car_log");
 
-// Sets `code` to -1 and every text to empty.
+// Sets `code` to -1, the outcome to no answer and every text to empty.
 void VCarWeightInfo_init(TVCarWeightInfo& rec);
 
 // Readers: an item that is not a JSON object changes nothing; `code` is never
@@ -129,13 +133,16 @@ bool BaseMaterial_materialId(TBaseMaterial& rec); // the material of rec.materia
 // or 13 at admission and 1, 2 or 3 at weighing. True only when the back-end
 // answered code "0" and delivered an entry object; an answer without one
 // returns False with `code` -1, so that no barrier opens for a truck without
-// a bill.
+// a bill. `outcome` tells whether the back-end answered about the plate at
+// all: answered (code 0, with or without an entry), refused, or no answer.
 bool VCarWeightInfo_isWeigh(TVCarWeightInfo& rec, int type);
 
 // Weighing calls: True when the back-end answered code "0" (then `code` is 0).
 // On failure `msg` holds the back-end's or the transport's message and `code`
-// keeps its value. The second weighings read back the weights (and, for the
-// purchase, the source fields of the stock-in bill) from the answer's "data".
+// keeps its value. `outcome` is answered, refused (nothing recorded) or no
+// answer (the weighing may have been recorded all the same). The second
+// weighings read back the weights (and, for the purchase, the source fields
+// of the stock-in bill) from the answer's "data".
 bool VCarWeightInfo_baseCarLog(TVCarWeightInfo& rec);
 bool VCarWeightInfo_purOnceWeigh(TVCarWeightInfo& rec);
 bool VCarWeightInfo_purTwiceWeigh(TVCarWeightInfo& rec);

@@ -28,20 +28,23 @@ constexpr RecordKey<V> SalTwiceReadBack[] = {
 
 // Posts the body; True on answer code "0" (then `code` 0 and the read-back
 // fields copied from "data" when it is an object). On another code `msg`
-// takes the answer's message and `code` stays as it was.
+// takes the answer's message and `code` stays as it was. `outcome` tells the
+// three apart as the post saw them.
 //
 // Without an answer of the back-end's own (a time-out, a lost connection, an
-// unreadable text) the weighing may have been recorded all the same: the
-// request goes to the fail log, so that it can be checked by hand.
+// HTTP error status, an unreadable text) the weighing may have been recorded
+// all the same: the request goes to the fail log, so that it can be checked
+// by hand. A refusal recorded nothing and is not logged there.
 bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag,
                std::span<const RecordKey<V>> readBack = {}) {
-    const QString response = Calls::post(path, body);
+    const QString response = Calls::post(path, body, rec.outcome);
     bool result = false;
-    bool answered = false;
-    if (!response.isEmpty()) {
+    if (response.isEmpty()) {
+        rec.outcome = CallOutcome::NoAnswer;
+    } else {
         const Calls::Answer answer = Calls::parseAnswer(response);
-        answered = answer.readable && answer.code != -1;
         if (!answer.readable) {
+            rec.outcome = CallOutcome::NoAnswer;
             rec.msg = answer.error;
             Calls::logError(rec.msg, tag);
         } else if (answer.ok) {
@@ -58,7 +61,7 @@ bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag
         }
     }
     Calls::logJson(response, tag);
-    if (!answered) {
+    if (rec.outcome == CallOutcome::NoAnswer) {
         velkLogUnit::WriteFailLog(tag + QStringLiteral(" 无应答,称重可能已记录 车号:") + rec.carNo.trimmed() +
                                   QStringLiteral(" 原因:") +
                                   (response.isEmpty() ? QStringLiteral("后台无应答") : rec.msg) +

@@ -45,7 +45,7 @@ QString withSlash(const QString& url) {
     return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
 }
 
-void post(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts) {
+CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts) {
     JsonPost::PostResult r = JsonPost::post(
         Profile(longTimeouts), PlatformUrl, url, jsonText, withToken,
         [withToken](HttpHeaders& headers) { PrepareRequest(headers, withToken); }, response);
@@ -56,18 +56,21 @@ void post(const QString& url, const QString& jsonText, bool withToken, QString& 
         velkLogUnit::WriteErrorLog(JsonUtil::mask(r.out.error));
         if (withToken && JsonUtil::text(r.out.answer, "code") == QLatin1String("403")) {
             expireToken();
+            return CallOutcome::NoAnswer; // the login was refused, not the request
         }
-        break;
+        return CallOutcome::Refused;
     case JsonPost::Posted::Failed:
         if (r.out.expireToken) {
             expireToken();
         }
         velkLogUnit::WriteErrorLog(r.address + QLatin1Char(' ') + JsonUtil::mask(r.out.error));
-        break;
-    case JsonPost::Posted::NotSent:
+        return CallOutcome::NoAnswer;
     case JsonPost::Posted::Accepted:
+        return CallOutcome::Answered;
+    case JsonPost::Posted::NotSent:
         break;
     }
+    return CallOutcome::NoAnswer;
 }
 
 } // namespace
@@ -145,12 +148,12 @@ void PrepareRequest(HttpHeaders& headers, bool withToken) {
     headers.append({QByteArrayLiteral("Sec-Fetch-Site"), QByteArrayLiteral("same-origin")});
 }
 
-void PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response) {
-    post(url, jsonText, withToken, response, false);
+CallOutcome PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response) {
+    return post(url, jsonText, withToken, response, false);
 }
 
-void PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response) {
-    post(url, jsonText, withToken, response, true);
+CallOutcome PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response) {
+    return post(url, jsonText, withToken, response, true);
 }
 
 bool Login(const QString& url, const QString& user, const QString& tissueId, const QString& password, bool store) {

@@ -4,6 +4,7 @@
 // POST through which every call to that back-end goes. User-interface thread
 // only.
 
+#include "backend/CallOutcome.h"
 #include "backend/UnitOrvane_BaseLoadometer.h"
 #include "foundation/JsonPost.h"
 
@@ -86,10 +87,13 @@ QString ResolveUrl(const QString& url);
 // missing or stale.
 void PrepareRequest(HttpHeaders& headers, bool withToken);
 // The POST: response is always set, to the server's text or to the
-// client-made error object {"code", "_COMMON_CODE_", "msg"}.
-void PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response);
+// client-made error object {"code", "_COMMON_CODE_", "msg"}. Returns what the
+// call came to: answered (code "0"), refused (another code) or no answer (no
+// readable answer, an HTTP error status, nothing sent, or answer code "403"
+// to a request with token: the login was refused, not the request).
+CallOutcome PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response);
 // The same with 30-second time-outs (picture upload).
-void PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response);
+CallOutcome PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response);
 
 // Logs in to url ("api/sys/login"); with store keeps token, expiry (two
 // hours) and the user's data. An answer with code 0 but no token is a failed

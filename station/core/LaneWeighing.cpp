@@ -97,9 +97,18 @@ QString stockBillName(StockSave save) {
     return {};
 }
 
+// How the lane reads what a back-end call came to, for every decision about
+// a bill: only a call without an answer leaves open whether the back-end
+// did what was asked. A refusal recorded nothing; an answered or refused
+// look-up tells what the back-end holds.
+bool unknownToTheLane(const TVCarWeightInfo& rec) {
+    return rec.outcome == CallOutcome::NoAnswer;
+}
+
 // `called` is set once the weighing has been sent to the back-end.
 bool runBillStep(LaneBackendPort& backend, const BillStep& s, TVCarWeightInfo& e, bool& called) {
     called = true;
+    e.outcome = CallOutcome::NoAnswer; // until the call says what it came to
     if (!(backend.*s.call)(e)) {
         return false;
     }
@@ -546,14 +555,17 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         end(run, false);
         return;
     }
-    if (!found && rec.code > 0 && l.unconfirmedWeighing) {
-        // The bill is gone after a weighing of this visit went unconfirmed:
-        // that weighing has most likely closed it.
+    if (l.unconfirmedWeighing && !unknownToTheLane(rec)) {
+        // After a weighing of this visit got no answer, only its bill at the
+        // phase it was sent for may be weighed; the bill gone, moved on or
+        // replaced by another means that weighing has most likely been recorded.
         const TVCarWeightInfo sent = *l.unconfirmedWeighing;
-        stopVisit(*run, sent, rec.msg.trimmed());
-        unconfirmedSecondWeighing(*run, sent);
-        end(run, false);
-        return;
+        if (const std::optional<QString> now = movedOn(sent, found, rec)) {
+            stopVisit(*run, sent, *now);
+            logUnconfirmedWeighing(*run, sent);
+            end(run, false);
+            return;
+        }
     }
     if (!found) {
         l.carFlag.clear();
@@ -569,8 +581,7 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         end(run, false);
         return;
     }
-    const int flag = flagOf(rec.carFlag);
-    const QString phase = flag == 2 ? core().captionLeave : flag < 2 ? core().captionArrive : QString();
+    const QString phase = phaseOf(rec.carFlag);
     if (movedPast(l.admittedPhase, phase)) {
         stopVisit(*run, rec, phase.isEmpty() ? rec.carFlag.trimmed() : phase);
         end(run, false);
@@ -602,6 +613,36 @@ bool LaneWeighing::movedPast(const QString& admitted, const QString& lookedUp) c
     return !admitted.trimmed().isEmpty() && phaseRank(lookedUp) > phaseRank(admitted);
 }
 
+QString LaneWeighing::phaseOf(const QString& carFlag) const {
+    const int flag = flagOf(carFlag);
+    return flag == 2 ? m_lane.core().captionLeave : flag < 2 ? m_lane.core().captionArrive : QString();
+}
+
+QString LaneWeighing::sentPhase(const TVCarWeightInfo& sent) const {
+    // A vehicle-log passage is only ever recorded as a first weighing; its
+    // call carries the passage's direction in carFlag.
+    return sameText(sent.tableCode.trimmed(), m_lane.core().tableCodeCarLog) ? m_lane.core().captionArrive
+                                                                             : phaseOf(sent.carFlag);
+}
+
+std::optional<QString> LaneWeighing::movedOn(const TVCarWeightInfo& sent, bool found,
+                                             const TVCarWeightInfo& lookedUp) const {
+    if (!found) {
+        return lookedUp.msg.trimmed();
+    }
+    const QString phase = phaseOf(lookedUp.carFlag);
+    const QString state = phase.isEmpty() ? lookedUp.carFlag.trimmed() : phase;
+    if (!sameText(sent.tableCode.trimmed(), lookedUp.tableCode.trimmed()) ||
+        sent.billId.trimmed() != lookedUp.billId.trimmed() || sent.entryId.trimmed() != lookedUp.entryId.trimmed()) {
+        return QStringLiteral("另一单据:") + lookedUp.billNo.trimmed() + QLatin1Char('/') + lookedUp.entryId.trimmed() +
+               QLatin1Char(' ') + state;
+    }
+    if (!sameText(phase, sentPhase(sent))) {
+        return state;
+    }
+    return std::nullopt;
+}
+
 QString LaneWeighing::mayBeRecordedText(const QString& plate) {
     return QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
 }
@@ -619,11 +660,20 @@ void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const 
     announce(mayBeRecordedText(run.plate), number());
 }
 
-void LaneWeighing::unconfirmedSecondWeighing(const Run& run, const TVCarWeightInfo& sent) {
+void LaneWeighing::logUnconfirmedWeighing(const Run& run, const TVCarWeightInfo& sent) {
+    const QString table = sent.tableCode.trimmed();
+    const QString bill = QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") + sent.billNo.trimmed() +
+                         QLatin1Char('/') + sent.entryId.trimmed();
+    if (sameText(table, core().tableCodeCarLog)) {
+        // A passage of the vehicle log: one weight, no stock bill to enter.
+        velkLogUnit::WriteFailLog(bill + QStringLiteral(" 小车进出未收到结果,进出记录可能已保存(") +
+                                  sent.carFlagName.trimmed() + QStringLiteral(") 重量:") +
+                                  sent.carArriveWeightAmount.trimmed() + QStringLiteral(" 无库存单据"));
+        return;
+    }
     if (flagOf(sent.carFlag) != 2) {
         return;
     }
-    const QString table = sent.tableCode.trimmed();
     const StockSave save = sameText(table, core().tableCodePurchase) ? stockBillOf(kPurchaseTwice, sent)
                            : sameText(table, core().tableCodeSale)   ? stockBillOf(kSaleSecond, sent)
                                                                      : StockSave::None;
@@ -631,14 +681,12 @@ void LaneWeighing::unconfirmedSecondWeighing(const Run& run, const TVCarWeightIn
     const QString second = sent.carLeaveWeightAmount.trimmed();
     const double net = std::fabs(NumberFormat::toDouble(second) - NumberFormat::toDouble(first));
     // Nothing is written on a guess: the staff check the back-end and enter the bill by hand.
-    velkLogUnit::WriteFailLog(
-        QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") + sent.billNo.trimmed() + QLatin1Char('/') +
-        sent.entryId.trimmed() + QStringLiteral(" 二次过磅未收到结果,单据已关闭,称重可能已记录") +
-        (save == StockSave::None
-             ? QString()
-             : QStringLiteral(",未生成") + stockBillName(save) + QStringLiteral(",请核对后手工录入")) +
-        QStringLiteral(" 一次重量:") + first + QStringLiteral(" 二次重量:") + second + QStringLiteral(" 净重:") +
-        quantity(net));
+    velkLogUnit::WriteFailLog(bill + QStringLiteral(" 二次过磅未收到结果,单据已关闭,称重可能已记录") +
+                              (save == StockSave::None ? QString()
+                                                       : QStringLiteral(",未生成") + stockBillName(save) +
+                                                             QStringLiteral(",请核对后手工录入")) +
+                              QStringLiteral(" 一次重量:") + first + QStringLiteral(" 二次重量:") + second +
+                              QStringLiteral(" 净重:") + quantity(net));
 }
 
 void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
@@ -678,7 +726,9 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
         return;
     }
     if (!recorded) {
-        if (m_billCalled) {
+        // Only a call without an answer may have been recorded; a refusal
+        // leaves an earlier unconfirmed weighing of the visit as it was.
+        if (m_billCalled && unknownToTheLane(run->rec)) {
             lane().unconfirmedWeighing = run->rec;
         }
         memo(QStringLiteral("车号:") + run->plate + QLatin1Char(' ') + run->rec.msg);

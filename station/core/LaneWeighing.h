@@ -149,8 +149,16 @@ private:
     static QString mayBeRecordedText(const QString& plate);
     // The lane weighs the truck no more; the log names the bill and its state now.
     void stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now);
-    // The FailLog line of a second weighing that may be recorded without its stock bill.
-    void unconfirmedSecondWeighing(const Run& run, const TVCarWeightInfo& sent);
+    // The phase a bill's carFlag gives the lane, and the phase a weighing call was sent for.
+    QString phaseOf(const QString& carFlag) const;
+    QString sentPhase(const TVCarWeightInfo& sent) const;
+    // What an answered look-up says about a weighing sent without an answer:
+    // nothing when it finds the same bill and entry at the phase the weighing
+    // was sent for (the weighing was not recorded), else the state found now.
+    std::optional<QString> movedOn(const TVCarWeightInfo& sent, bool found, const TVCarWeightInfo& lookedUp) const;
+    // The FailLog line of a weighing that may be recorded unconfirmed: a
+    // second weighing without its stock bill, or a vehicle-log passage.
+    void logUnconfirmedWeighing(const Run& run, const TVCarWeightInfo& sent);
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);

@@ -172,6 +172,60 @@ TEST_F(KestromCallsTest, WeighingWithoutAnAnswerGoesToTheFailLogWithItsRequest) 
     EXPECT_TRUE(fail.contains("\"carArriveNo\":\"in0001\"")) << fail.toStdString();
 }
 
+// What a look-up or a weighing came to, from what the post saw: the
+// back-end's answer, its refusal, or no answer about the request (an HTTP
+// error status, a refused login, an unreadable text, no connection). `code`
+// and `msg` stay as they were; only a weighing without an answer goes to the
+// fail log.
+TEST_F(KestromCallsTest, CallsTellAnAnswerARefusalAndNoAnswerApart) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        CallOutcome outcome;
+        int lookUpCode;
+    };
+    const Case cases[] = {
+        {"answered", Reply::json(R"({"code":0,"msg":"ok","data":{"carNo":"鄂A1"}})"), CallOutcome::Answered, 0},
+        {"refused", Reply::json(R"({"code":1,"msg":"重复过磅"})"), CallOutcome::Refused, 1},
+        {"HTTP 500", Reply::withStatus(500), CallOutcome::NoAnswer, 500},
+        {"HTTP 404", Reply::withStatus(404), CallOutcome::NoAnswer, 404},
+        {"HTTP 401", Reply::withStatus(401), CallOutcome::NoAnswer, 401},
+        {"login refused", Reply::json(R"({"code":403,"msg":"登录已失效"})"), CallOutcome::NoAnswer, 403},
+        {"not JSON", Reply::withStatus(200, "<html>ok</html>"), CallOutcome::NoAnswer, -1},
+    };
+    const std::string weighPath = "/api/sys/pur/onceWeigh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(IsWeigh, c.reply);
+        server.on(weighPath, c.reply);
+        TVCarWeightInfo rec;
+        rec.carNo = "鄂A1";
+        UnitKestrom::VCarWeightInfo_isWeigh(rec, 1);
+        EXPECT_EQ(rec.outcome, c.outcome);
+        EXPECT_EQ(rec.code, c.lookUpCode);
+
+        rec.code = 0;
+        const qsizetype before = dayLog("FailLog").size();
+        EXPECT_EQ(UnitKestrom::VCarWeightInfo_purOnceWeigh(rec), c.outcome == CallOutcome::Answered);
+        EXPECT_EQ(rec.outcome, c.outcome);
+        EXPECT_EQ(rec.code, 0);
+        const QString fail = dayLog("FailLog").mid(before);
+        EXPECT_EQ(fail.contains("VCarWeightInfo_purOnceWeigh 无应答,称重可能已记录"),
+                  c.outcome == CallOutcome::NoAnswer)
+            << fail.toStdString();
+    }
+
+    // No connection at all.
+    UnitOrvane::PlatformUrl = "http://127.0.0.1:1/";
+    TVCarWeightInfo rec;
+    rec.outcome = CallOutcome::Answered;
+    EXPECT_FALSE(UnitKestrom::VCarWeightInfo_isWeigh(rec, 1));
+    EXPECT_EQ(rec.outcome, CallOutcome::NoAnswer);
+    rec.outcome = CallOutcome::Answered;
+    EXPECT_FALSE(UnitKestrom::VCarWeightInfo_salTwiceWeigh(rec));
+    EXPECT_EQ(rec.outcome, CallOutcome::NoAnswer);
+}
+
 TEST_F(KestromCallsTest, EachWeighingCallSendsItsOwnBody) {
     TVCarWeightInfo rec;
     rec.entryId = "E1";

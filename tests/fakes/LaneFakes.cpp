@@ -74,9 +74,15 @@ bool Backend::isWeigh(TVCarWeightInfo& rec, int type) {
     if (!answer) {
         rec.code = -1;
         rec.msg = QStringLiteral("网络连接失败");
+        rec.outcome = CallOutcome::NoAnswer;
         return false;
     }
-    return answer(rec, type);
+    const bool found = answer(rec, type);
+    // Code 0 stands for an answer, a server code for a refusal, -1 for no answer.
+    rec.outcome = found || rec.code == 0 ? CallOutcome::Answered
+                  : rec.code > 0         ? CallOutcome::Refused
+                                         : CallOutcome::NoAnswer;
+    return found;
 }
 
 // ---- Cameras --------------------------------------------------------------

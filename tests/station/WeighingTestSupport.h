@@ -101,14 +101,19 @@ public:
         calls << QStringLiteral("isWeigh %1").arg(type);
         hook(QStringLiteral("isWeigh"));
         if (!found) {
+            // Code 0 stands for an answer, a server code for a refusal, -1 for no answer.
             rec.code = failCode;
             rec.msg = failMsg;
+            rec.outcome = failCode == 0  ? CallOutcome::Answered
+                          : failCode > 0 ? CallOutcome::Refused
+                                         : CallOutcome::NoAnswer;
             return false;
         }
         const QString plate = rec.carNo;
         const QString group = rec.stockGroupId;
         rec = entry;
         rec.code = 0;
+        rec.outcome = CallOutcome::Answered;
         if (rec.carNo.isEmpty()) {
             rec.carNo = plate;
         }
@@ -168,8 +173,11 @@ private:
         const bool ok = it == results.end() || it->second;
         if (ok) {
             rec.code = 0;
+            rec.outcome = CallOutcome::Answered;
         } else {
+            // A failed call stands for one whose answer was lost.
             rec.msg = QStringLiteral("后台拒绝:") + name;
+            rec.outcome = CallOutcome::NoAnswer;
         }
         return ok;
     }
