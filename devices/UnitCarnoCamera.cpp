@@ -228,9 +228,11 @@ bool TCarnoCamera::OpenCameraGate() {
     const QString line = QStringLiteral("摄像头%1(%2) 开闸, 结果 %3").arg(QString::number(id), ip, QString::number(rc));
     velkLogUnit::WriteLogTo(line, CameraLogName);
     if (rc != 1) {
-        velkLogUnit::WriteErrorLog(line);
+        // Refused, a relay that did not switch, or no answer in time: not done.
+        velkLogUnit::WriteErrorLog(line + QStringLiteral(", 道闸未打开"));
+        return false;
     }
-    return true; // the barrier command counts as given whatever the relay answered
+    return true;
 }
 
 bool TCarnoCamera::SendSerialText(const QByteArray& data) {

@@ -16,6 +16,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// At most this much of the request queue is handed to the connection at once.
+constexpr qsizetype kSendChunkBytes = 256 * 1024;
+
 Reply replyOf(const QJsonObject& message) {
     Reply reply;
     reply.body = message;
@@ -64,8 +67,7 @@ void Client::open(const Endpoint& peer) {
         m_everConnected = false;
         m_attempted = false;
         m_lastError.clear();
-        m_outgoing.clear();
-        m_unsent = 0;
+        clearOutgoing();
         m_deliveries.clear();
         m_stats = {};
     }
@@ -174,15 +176,52 @@ Reply Client::request(const QString& command, const QJsonObject& args, int timeo
         return pending.reply;
     }
     m_pending[id] = &pending;
-    m_outgoing.push_back(line);
+    m_outgoing.push_back({id, line});
     m_unsent += line.size();
     m_waker.wake();
     const auto wait = std::chrono::milliseconds(timeoutMs < 0 ? m_options.requestTimeoutMs : timeoutMs);
     if (!m_changed.wait_for(lock, wait, [&] { return pending.done; })) {
         pending.reply.status = ReplyStatus::TimedOut;
+        // Failed for the caller: it must not reach the peer later.
+        withdraw(id);
     }
     m_pending.erase(id);
     return pending.reply;
+}
+
+void Client::clearOutgoing() {
+    m_outgoing.clear();
+    m_frontSent = 0;
+    m_inFlight = 0;
+    m_unsent = 0;
+}
+
+void Client::consumeSent(qsizetype n) {
+    m_unsent = std::max<qsizetype>(0, m_unsent - n);
+    while (n > 0 && !m_outgoing.empty()) {
+        const qsizetype rest = m_outgoing.front().line.size() - m_frontSent;
+        if (n < rest) {
+            m_frontSent += n;
+            return;
+        }
+        n -= rest;
+        m_outgoing.pop_front();
+        m_frontSent = 0;
+    }
+}
+
+void Client::withdraw(qint64 id) {
+    for (std::size_t i = m_inFlight; i < m_outgoing.size(); ++i) {
+        if (m_outgoing[i].id != id) {
+            continue;
+        }
+        if (i == 0 && m_frontSent > 0) {
+            return; // partly written: the rest must follow, or the framing breaks
+        }
+        m_unsent = std::max<qsizetype>(0, m_unsent - m_outgoing[i].line.size());
+        m_outgoing.erase(m_outgoing.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
 }
 
 ReplyStatus Client::post(const QString& command, const QJsonObject& args, Completion done) {
@@ -202,7 +241,7 @@ ReplyStatus Client::post(const QString& command, const QJsonObject& args, Comple
         }
         m_posted[id] =
             Posted{std::move(done), SteadyClock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs)};
-        m_outgoing.push_back(line);
+        m_outgoing.push_back({id, line});
         m_unsent += line.size();
     }
     m_waker.wake(); // the I/O thread also learns of the new deadline
@@ -239,16 +278,14 @@ void Client::ioLoop() {
         }
         {
             std::lock_guard lock(m_mutex);
-            m_outgoing.clear(); // requests of a broken connection have failed already
-            m_unsent = 0;
+            clearOutgoing(); // requests of a broken connection have failed already
         }
         setConnected(true, {});
         const bool lost = serve(fd);
         closeFd(fd);
         {
             std::lock_guard lock(m_mutex);
-            m_outgoing.clear();
-            m_unsent = 0;
+            clearOutgoing();
         }
         const ReplyStatus why = m_stopping ? ReplyStatus::Stopped : ReplyStatus::NotConnected;
         failPending(why);
@@ -267,18 +304,14 @@ void Client::ioLoop() {
 // Runs one connection; true when it was lost (not stopped).
 bool Client::serve(int fd) {
     LineReader reader(m_options.maxLineBytes);
-    QByteArray out;
     char buffer[64 * 1024];
     while (!m_stopping) {
+        bool waiting = false;
         {
             std::lock_guard lock(m_mutex);
-            while (!m_outgoing.empty()) {
-                out.append(m_outgoing.front());
-                m_outgoing.pop_front();
-            }
+            waiting = !m_outgoing.empty();
         }
-        pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (out.isEmpty() ? 0 : POLLOUT)), 0},
-                         {m_waker.fd(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (waiting ? POLLOUT : 0)), 0}, {m_waker.fd(), POLLIN, 0}};
         if (::poll(fds, 2, msToNextDeadline()) < 0 && errno != EINTR) {
             setConnected(false, QString::fromUtf8(std::strerror(errno)));
             return true;
@@ -288,15 +321,33 @@ bool Client::serve(int fd) {
         }
         expirePosted();
         if (fds[0].revents & POLLOUT) {
-            const ssize_t n = ::send(fd, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                setConnected(false, QString::fromUtf8(std::strerror(errno)));
-                return true;
-            }
-            if (n > 0) {
-                out.remove(0, n);
+            // Requests stay in the queue until the connection takes them, so
+            // that one which timed out meanwhile is withdrawn unsent; the lines
+            // being written now are out of its reach.
+            QByteArray out;
+            {
                 std::lock_guard lock(m_mutex);
-                m_unsent = std::max<qsizetype>(0, m_unsent - n);
+                std::size_t lines = 0;
+                while (lines < m_outgoing.size() && out.size() < kSendChunkBytes) {
+                    const QByteArray& line = m_outgoing[lines].line;
+                    out.append(lines == 0 ? line.mid(m_frontSent) : line);
+                    ++lines;
+                }
+                m_inFlight = lines;
+            }
+            const ssize_t n =
+                out.isEmpty() ? 0 : ::send(fd, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL);
+            const int sendErrno = errno;
+            {
+                std::lock_guard lock(m_mutex);
+                m_inFlight = 0;
+                if (n > 0) {
+                    consumeSent(n);
+                }
+            }
+            if (n < 0 && sendErrno != EAGAIN && sendErrno != EINTR) {
+                setConnected(false, QString::fromUtf8(std::strerror(sendErrno)));
+                return true;
             }
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -139,6 +139,10 @@ private:
         Completion done;
         std::chrono::steady_clock::time_point deadline;
     };
+    struct Outgoing {
+        qint64 id = 0;
+        QByteArray line;
+    };
     struct Delivery {
         bool isState = false;
         bool connected = false;
@@ -151,6 +155,11 @@ private:
     bool serve(int fd);
     void handleLine(const QByteArray& line);
     void setConnected(bool connected, const QString& why, bool report = false);
+    // Under the lock: the queue of requests to send, and what the connection took of it.
+    void clearOutgoing();
+    void consumeSent(qsizetype bytes);
+    // Under the lock: a request that timed out leaves the queue unless it is being written.
+    void withdraw(qint64 id);
     void failPending(ReplyStatus status);
     void failPosted(ReplyStatus status);
     void expirePosted();
@@ -179,7 +188,11 @@ private:
     std::condition_variable m_changed;
     std::map<qint64, Pending*> m_pending;
     std::map<qint64, Posted> m_posted;
-    std::deque<QByteArray> m_outgoing;
+    // Requests not yet taken by the connection, oldest first; of the first,
+    // m_frontSent bytes are written. The first m_inFlight are being written now.
+    std::deque<Outgoing> m_outgoing;
+    qsizetype m_frontSent = 0;
+    std::size_t m_inFlight = 0;
     qsizetype m_unsent = 0; // bytes of requests handed to the connection and not yet sent
     std::deque<Delivery> m_deliveries;
     EventQueueStats m_stats;

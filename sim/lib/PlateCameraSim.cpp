@@ -28,6 +28,11 @@ void PlateCameraSim::setGateResult(int result) {
     m_gateResult = result;
 }
 
+void PlateCameraSim::setGateAnswer(GateAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_gateAnswer = answer;
+}
+
 void PlateCameraSim::setAnswering(bool answering) {
     std::lock_guard lock(m_mutex);
     m_answering = answering;
@@ -62,6 +67,7 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
     const QString cmd = r.value(QStringLiteral("cmd")).toString();
     std::function<void(const QString&)> printer;
     int gate = 1;
+    GateAnswer gateAnswer = GateAnswer::Result;
     bool answering = true;
     QString triggerPlate, triggerColour;
     QByteArray triggerPicture;
@@ -69,6 +75,7 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
         std::lock_guard lock(m_mutex);
         printer = m_printer;
         gate = m_gateResult;
+        gateAnswer = m_gateAnswer;
         answering = m_answering;
         triggerPlate = m_triggerPlate;
         triggerColour = m_triggerColour;
@@ -84,6 +91,12 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
         return QJsonObject{{QStringLiteral("online"), true}};
     }
     if (cmd == QStringLiteral("openGate")) {
+        if (gateAnswer == GateAnswer::None) {
+            return std::nullopt;
+        }
+        if (gateAnswer == GateAnswer::Refusal) {
+            return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("relay fault")}};
+        }
         return QJsonObject{{QStringLiteral("result"), gate}};
     }
     if (cmd == QStringLiteral("serial") || cmd == QStringLiteral("broadcast")) {

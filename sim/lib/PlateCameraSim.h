@@ -27,6 +27,10 @@ public:
     // The camera's own address in its plate events; default the listen address.
     void setCameraIp(const QString& ip);
     void setGateResult(int result);
+    // How the relay answers openGate: with the result of setGateResult, with a
+    // refusal (ok: false), or not at all while the other requests are answered.
+    enum class GateAnswer { Result, Refusal, None };
+    void setGateAnswer(GateAnswer answer);
     // False: requests are recorded but never answered, as by a camera that hangs.
     void setAnswering(bool answering);
     // What a trigger reads; an empty plate makes the trigger fail.
@@ -56,6 +60,7 @@ private:
     mutable std::mutex m_mutex;
     QString m_cameraIp;
     int m_gateResult = 1;
+    GateAnswer m_gateAnswer = GateAnswer::Result;
     bool m_answering = true;
     QString m_triggerPlate;
     QString m_triggerColour;

@@ -41,6 +41,19 @@ struct LaneDescription {
     int exitCurtainFor(int entryCamera) const;
 };
 
+// A barrier the station owes a truck: its command was not acknowledged by the
+// camera. Kept apart from the visit's state, so that the lane's reset and
+// clearing leave it alone.
+struct OwedBarrier {
+    QString plate;              // the truck it is owed to
+    int camera = NoCamera;      // the camera whose relay opens it; NoCamera: nothing owed
+    int entryCamera = NoCamera; // the camera the truck came in through
+    quint64 visit = 0;          // the lane's visit when it became owed
+
+    bool isOwed() const { return camera != NoCamera; }
+    void clear() { *this = OwedBarrier{}; }
+};
+
 // Every field of a lane. The comments give lane A's and lane B's names as the
 // station's screens and logs know them.
 struct Lane {
@@ -80,9 +93,6 @@ struct Lane {
 
     bool done = false;  // inputDone / outputDone: weighing completed
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
-    // The weighed truck's exit barrier did not open: it opens when its camera
-    // comes back on line within this visit.
-    bool exitGateOwed = false;
 
     // Scale readings in tonnes, newest first.
     QString weightValue;      // Edt_weightValue / Edt_weightValue11
@@ -130,6 +140,12 @@ struct Lane {
     // after a wait (a back-end call, a box, a delay) checks that the visit it
     // began in is still the lane's visit.
     quint64 visit = 0;
+
+    // The admitted truck's entry barrier (owed while the lane holds that
+    // visit and has not weighed it) and the weighed truck's exit barrier
+    // (owed until it opens or the scale has read empty).
+    OwedBarrier owedEntry;
+    OwedBarrier owedExit;
 
     bool isFree() const { return admittedPlate.trimmed().isEmpty(); }
 };

@@ -181,9 +181,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.entryCamera = camera;
     ++m_lane.visit;
 
+    bool gateOpened = true;
     if (camera != NoCamera) {
         if (!force) {
-            m_ports.cameras->openGate(camera);
+            gateOpened = m_ports.cameras->openGate(camera);
         }
         using UnitCarnoCamera::LedParamCommand;
         m_ports.cameras->sendLedFrame(camera, Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
@@ -198,6 +199,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_lane.waitingPlate = p;
     }
     takeEntry(rec);
+    if (!gateOpened) {
+        OweEntryGate(p, camera);
+        return;
+    }
     m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
 }
 

@@ -55,7 +55,6 @@ void LaneControl::ResetLane() {
     l.admittedPhase.clear();
     l.weighingStopped = false;
     l.unconfirmedWeighing.reset();
-    l.exitGateOwed = false;
     l.carFlag.clear();
     l.entryId.clear();
     l.billId.clear();
@@ -129,39 +128,172 @@ bool LaneControl::OpenExitGate() {
 }
 
 bool LaneControl::OpenExitGateForTruck() {
+    Lane& l = m_lane;
     if (OpenExitGate()) {
-        m_lane.exitGateOwed = false;
+        if (l.owedExit.isOwed() && l.owedExit.visit == l.visit) {
+            l.owedExit.clear();
+        }
         return true;
     }
-    if (m_lane.done) {
-        m_lane.exitGateOwed = true;
+    const QString plate = l.admittedPlate.trimmed();
+    if (l.done) {
+        l.owedExit.plate = plate;
+        l.owedExit.camera = description().exitCameraFor(l.entryCamera);
+        l.owedExit.entryCamera = l.entryCamera;
+        l.owedExit.visit = l.visit;
     }
     if (m_ports.talk != nullptr) {
-        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + m_lane.admittedPlate.trimmed() +
-                                       text(" 地磅%1出口道闸未能打开,请联系管理员"),
+        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
                                    description().number);
+    }
+    if (l.owedExit.isOwed()) {
+        scheduleGateRetry();
     }
     return false;
 }
 
-void LaneControl::OnCameraOnline(int camera) {
+void LaneControl::OweEntryGate(const QString& plate, int camera) {
     Lane& l = m_lane;
-    if (!l.exitGateOwed || l.isFree() || description().exitCameraFor(l.entryCamera) != camera) {
-        return;
+    l.owedEntry.plate = plate;
+    l.owedEntry.camera = camera;
+    l.owedEntry.entryCamera = camera;
+    l.owedEntry.visit = l.visit;
+    velkLogUnit::WriteErrorLog(text("地磅%1 入口道闸未能打开: 摄像头") + QString::number(camera) +
+                               QStringLiteral(" 车号:") + plate);
+    // The entry camera's screen is on the camera that did not open: the driver hears it.
+    const QString told = QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸未能打开,请联系管理员");
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->VoiceSpeak(told);
+        m_ports.talk->MemoLog(told);
     }
-    if (!OpenExitGate()) {
-        return; // logged; still owed to the truck
+    scheduleGateRetry();
+}
+
+bool LaneControl::entryGateOwed() {
+    OwedBarrier& owed = m_lane.owedEntry;
+    if (!owed.isOwed()) {
+        return false;
     }
-    l.exitGateOwed = false;
-    const QString line = QStringLiteral("车号:") + l.admittedPlate.trimmed() + text(" 地磅%1出口道闸已打开(摄像头") +
-                         QString::number(camera) + QStringLiteral("已上线)");
+    if (owed.visit == m_lane.visit && !m_lane.done && !m_lane.isFree()) {
+        return true;
+    }
+    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate +
+                                  text(" 地磅%1入口道闸不再补开(车道已换车或已过磅)"),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    owed.clear();
+    return false;
+}
+
+bool LaneControl::exitGateOwedToEarlierVisit() const {
+    return m_lane.owedExit.isOwed() && m_lane.owedExit.visit != m_lane.visit;
+}
+
+bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
+    if (!owed.isOwed() || m_ports.cameras == nullptr) {
+        return false;
+    }
+    const OwedBarrier was = owed;
+    const QString plate = was.plate;
+    if (!m_ports.cameras->openGate(was.camera)) {
+        velkLogUnit::WriteErrorLog(text(entry ? "地磅%1 入口道闸仍未打开: 摄像头" : "地磅%1 出口道闸仍未打开: 摄像头") +
+                                   QString::number(was.camera) + QStringLiteral(" 车号:") + plate);
+        return false;
+    }
+    owed.clear();
+    const int lane = description().number;
+    if (!entry && was.visit == m_lane.visit && was.entryCamera != NoCamera) {
+        m_ports.cameras->resetPlateMailbox(was.entryCamera, lane);
+    }
+    const QString line =
+        QStringLiteral("车号:") + plate + text(entry ? " 地磅%1入口道闸已打开" : " 地磅%1出口道闸已打开") + why;
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.talk != nullptr) {
         m_ports.talk->MemoLog(line);
     }
+    if (entry) {
+        m_ports.cameras->showLedText(was.camera, plate + QStringLiteral("请上磅"));
+        if (m_ports.talk != nullptr) {
+            m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + text("请上%1地磅 【触发成功】"));
+        }
+    }
+    return true;
+}
+
+void LaneControl::retryOwedGates() {
+    if (entryGateOwed()) {
+        openOwedGate(m_lane.owedEntry, true, QString());
+    }
+    openOwedExitGate(QString());
+    if (entryGateOwed() || m_lane.owedExit.isOwed()) {
+        scheduleGateRetry();
+    }
+}
+
+void LaneControl::scheduleGateRetry() {
+    if (m_gateRetryPending || m_ports.timers == nullptr) {
+        return;
+    }
+    m_gateRetryPending = true;
+    m_schedulingGateRetry = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_ports.timers->singleShot(BarrierRetryMs, [this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        m_gateRetryPending = false;
+        // A timer that fires at once would make the tries recurse: the next
+        // barrier that stays shut asks for a try again.
+        if (m_schedulingGateRetry) {
+            return;
+        }
+        try {
+            retryOwedGates();
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("道闸补开: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("道闸补开: unknown error"));
+        }
+    });
+    m_schedulingGateRetry = false;
+}
+
+void LaneControl::OnCameraOnline(int camera) {
+    const QString why = QStringLiteral("(摄像头") + QString::number(camera) + QStringLiteral("已上线)");
+    if (m_lane.owedExit.isOwed() && m_lane.owedExit.camera == camera) {
+        openOwedExitGate(why);
+    }
+    if (entryGateOwed() && m_lane.owedEntry.camera == camera) {
+        openOwedGate(m_lane.owedEntry, true, why);
+    }
+}
+
+void LaneControl::OnScaleEmpty() {
+    OwedBarrier& owed = m_lane.owedExit;
+    if (!owed.isOwed()) {
+        return;
+    }
+    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate + text(" 地磅%1出口道闸不再补开(地磅已清空)"),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    owed.clear();
 }
 
 bool LaneControl::LeaveScale() {
+    // The truck weighed before the lane was cleared still waits at its exit
+    // barrier: that barrier, for that truck; the lane's own truck stays as it is.
+    if (exitGateOwedToEarlierVisit()) {
+        try {
+            const QString plate = m_lane.owedExit.plate;
+            if (openOwedExitGate(QString())) {
+                m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), description().number);
+                return true;
+            }
+            m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
+                                       description().number);
+        } catch (...) {
+            // Logged where it failed; the barrier stays owed.
+        }
+        return false;
+    }
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
         return false;
     }
@@ -200,8 +332,9 @@ bool LaneControl::LeaveScale() {
 }
 
 bool LaneControl::DownClick() {
+    const bool earlierTruck = exitGateOwedToEarlierVisit();
     const bool sent = LeaveScale();
-    if (sent) {
+    if (sent && !earlierTruck) {
         m_lane.downButtonRed = true;
     }
     return sent;
@@ -224,6 +357,13 @@ void LaneControl::ClearLane() {
         }
         const bool wasDone = m_lane.done;
         const bool differs = anotherPlateWaits();
+        // The staff take the lane's truck over: what is owed to it goes with it.
+        if (m_lane.owedExit.isOwed() && m_lane.owedExit.visit == m_lane.visit) {
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + m_lane.owedExit.plate +
+                                          text(" 地磅%1出口道闸不再补开(车道已清空)"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_lane.owedExit.clear();
+        }
         ResetLane();
         if (!differs) {
             forgetWaitingPlate();

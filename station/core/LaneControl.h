@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Station {
@@ -78,14 +79,25 @@ public:
     bool OpenExitGate();
     // The exit barrier for the lane's truck (OpenExitGate); a barrier that
     // stays shut is announced to the driver and the staff. A weighed truck's
-    // barrier is then owed to it: it opens when its camera comes back on line
-    // within the visit (OnCameraOnline). True when the barrier opened.
+    // barrier is then owed to it (Lane::owedExit), also after the lane is
+    // reset: it is tried again every BarrierRetryMs and at once when its
+    // camera comes back on line (OnCameraOnline), until it opens or the scale
+    // has read empty (OnScaleEmpty). True when the barrier opened.
     bool OpenExitGateForTruck();
-    // A plate camera came on line (again).
+    // The admitted truck's entry barrier at that camera did not open: told to
+    // the driver and the staff and owed to the truck (Lane::owedEntry) while
+    // the lane holds its visit unweighed, tried again as the exit barrier is.
+    void OweEntryGate(const QString& plate, int camera);
+    // A plate camera came on line (again): the barriers owed at it are opened.
     void OnCameraOnline(int camera);
+    // The lane's scale has read empty: the truck owed its exit barrier has gone.
+    void OnScaleEmpty();
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
+    // While an exit barrier is owed to a truck weighed in an earlier visit, it
+    // opens that barrier and leaves the lane's own truck as it is.
     bool LeaveScale();
-    // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went through.
+    // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
+    // through for the lane's own truck.
     bool DownClick();
     // 清 (BtnClearAClick).
     void ClearLane();
@@ -96,6 +108,9 @@ public:
     // when the lane was finished) and while an admitted truck waits.
     bool CurtainsAfterWeighing();
     void CurtainsWhileWaiting(bool finishedThisTick);
+
+    // The pause between two tries of a barrier owed to a truck.
+    static constexpr int BarrierRetryMs = 5000;
 
 private:
     // The lane's texts: "%1" stands for its letter.
@@ -113,12 +128,25 @@ private:
     TVCarWeightInfo lookupRecord(const QString& plate) const;
     // Why the plate may not be changed now: the lane is weighed or a weighing runs.
     std::optional<QString> plateChangeRefusal() const;
+    // The owed entry barrier, dropped once the lane's visit has ended or its truck was weighed.
+    bool entryGateOwed();
+    // An exit barrier owed to a truck of an earlier visit than the lane's.
+    bool exitGateOwedToEarlierVisit() const;
+    // One try of an owed barrier; True (and the record cleared) when it opened.
+    bool openOwedGate(OwedBarrier& owed, bool entry, const QString& why);
+    bool openOwedExitGate(const QString& why) { return openOwedGate(m_lane.owedExit, false, why); }
+    void retryOwedGates();
+    void scheduleGateRetry();
 
     MainScreenState& m_core;
     Lane& m_lane;
     LanePorts m_ports;
     // The plate whose admission look-up is running.
     std::optional<QString> m_lookupPlate;
+    bool m_gateRetryPending = false;
+    bool m_schedulingGateRetry = false;
+    // Timers that fire after this object is gone find it expired.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The plate as the station keeps it: plates of "闽PT" have every "D" read as

@@ -995,6 +995,9 @@ void LaneWeighing::RequireEmptyScale() {
 }
 
 void LaneWeighing::OnScaleReading() {
+    if (lane().owedExit.isOwed() && ScaleReadsEmpty(lane(), core().emptyWeight)) {
+        m_lane.OnScaleEmpty();
+    }
     if (!m_needsEmptyScale) {
         return;
     }
@@ -1014,8 +1017,8 @@ void LaneWeighing::OnScaleReading() {
     }
     const QString plate = l.admittedPlate.trimmed();
     if (!cameras->openGate(l.entryCamera)) {
-        velkLogUnit::WriteErrorLog(QStringLiteral("地磅%1 入口道闸未能打开: 摄像头").arg(m_lane.description().letter) +
-                                   QString::number(l.entryCamera) + QStringLiteral(" 车号:") + plate);
+        m_lane.OweEntryGate(plate, l.entryCamera);
+        return;
     }
     cameras->showLedText(l.entryCamera, plate + QStringLiteral("请上磅"));
     memo(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅已清空,请上磅"));

@@ -102,7 +102,7 @@ TEST_F(PlateCameraLinkTest, ABurstArrivesWholeAndInOrder) {
 
 TEST_F(PlateCameraLinkTest, BarrierScreenStatusAndTriggerOverTcp) {
     sim.setGateResult(0);
-    EXPECT_TRUE(CarnoCamera1->OpenCameraGate());
+    EXPECT_FALSE(CarnoCamera1->OpenCameraGate()); // the relay did not switch
     EXPECT_EQ(sim.gateRequests(), 1);
     EXPECT_TRUE(CarnoCamera1->ShowLedText(QStringLiteral("AB")));
     EXPECT_TRUE(CarnoCamera1->SendLedFrame(QStringLiteral("闽A12345"), LedParamCommand, 1));
@@ -126,6 +126,39 @@ TEST_F(PlateCameraLinkTest, BarrierScreenStatusAndTriggerOverTcp) {
     }
     EXPECT_TRUE(offline);
     EXPECT_FALSE(CarnoCamera1->online);
+}
+
+// The barrier counts as opened only when the camera acknowledged it: a
+// refusal, a relay that did not switch or no answer in time is not done and
+// says why; the other requests of a camera whose relay hangs still work.
+TEST_F(PlateCameraLinkTest, TheBarrierIsOpenedOnlyWhenTheCameraAcknowledgedIt) {
+    using Answer = Sim::PlateCameraSim::GateAnswer;
+    struct Case {
+        const char* name;
+        Answer answer;
+        int result;
+        bool opened;
+        QString note;
+    };
+    const QString at = sim.cameraAddress() + QStringLiteral(" openGate: ");
+    const Case cases[] = {
+        {"acknowledged", Answer::Result, 1, true, QString()},
+        {"relay did not switch", Answer::Result, 0, false, QString()},
+        {"refused", Answer::Refusal, 1, false, at + QStringLiteral("refused relay fault")},
+        {"no answer", Answer::None, 1, false, at + QStringLiteral("timed out")},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        sim.setGateAnswer(c.answer);
+        sim.setGateResult(c.result);
+        EXPECT_EQ(CarnoCamera1->OpenCameraGate(), c.opened) << c.name;
+        EXPECT_EQ(sim.gateRequests(), ++requests) << c.name;
+        if (!c.note.isEmpty()) {
+            EXPECT_TRUE(notesSoFar().contains(c.note)) << c.name << notesSoFar().join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_TRUE(CarnoCamera1->IsCameraOnline()) << c.name;
+        EXPECT_TRUE(CarnoCamera1->ShowLedText(QStringLiteral("AB"))) << c.name;
+    }
 }
 
 // A camera that is switched on after the station: it opens at once, is off

@@ -146,10 +146,10 @@ TEST_F(PlateCameraTest, OpeningRules) {
     EXPECT_FALSE(noId.OpenCamera(QStringLiteral("10.0.0.2"), nullptr));
 }
 
-TEST_F(PlateCameraTest, GateCountsAsOpenedButAFailingRelayIsLogged) {
+TEST_F(PlateCameraTest, GateWhoseRelayFailsIsNotOpenedAndIsLogged) {
     ASSERT_TRUE(CarnoCamera1->OpenCamera(QStringLiteral("10.0.0.1"), nullptr));
     sdk->gateResult = 0;
-    EXPECT_TRUE(CarnoCamera1->OpenCameraGate());
+    EXPECT_FALSE(CarnoCamera1->OpenCameraGate());
     EXPECT_EQ(sdk->calls(QStringLiteral("gate")).size(), 1);
     QString all;
     QDirIterator it(velkLogUnit::LogRootDir(), QDir::Files, QDirIterator::Subdirectories);

@@ -368,6 +368,43 @@ TEST_F(LinkClientTest, PostedRequestsDoNotWaitAndTheirCompletionGetsTheOutcome) 
     EXPECT_EQ(server.requests(QStringLiteral("echo")).size(), 1);
 }
 
+// A request that timed out while it still waited to go out (the peer took
+// nothing in) is withdrawn: once the peer reads again it never arrives, and
+// what follows it does.
+TEST_F(LinkClientTest, ARequestThatTimedOutBeforeItWentOutIsNeverSent) {
+    std::mutex m;
+    std::condition_variable released;
+    bool release = false;
+    server.setHandler([&](const QJsonObject& r) -> std::optional<QJsonObject> {
+        if (r.value(QStringLiteral("cmd")).toString() == QStringLiteral("hold")) {
+            std::unique_lock lock(m);
+            released.wait(lock, [&] { return release; }); // the server reads nothing meanwhile
+        }
+        return QJsonObject();
+    });
+    Link::ClientOptions o = fast();
+    o.maxUnsentBytes = 64 * 1024 * 1024;
+    Link::Client client(o);
+    ASSERT_TRUE(client.start(endpoint()));
+    EXPECT_EQ(client.request(QStringLiteral("hold"), {}, 100).status, Link::ReplyStatus::TimedOut);
+    // More than the connection's buffers hold, so that what follows waits to go out.
+    const QString filler(7 * 1000 * 1000, QLatin1Char('x'));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(client.request(QStringLiteral("fill"), {{QStringLiteral("data"), filler}}, 100).status,
+                  Link::ReplyStatus::TimedOut);
+    }
+    EXPECT_EQ(client.request(QStringLiteral("openGate"), {}, 100).status, Link::ReplyStatus::TimedOut);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    released.notify_all();
+    const Link::Reply after = client.request(QStringLiteral("after"), {}, 20000);
+    EXPECT_TRUE(after.ok()) << Link::toString(after.status).toStdString();
+    EXPECT_FALSE(server.requests(QStringLiteral("fill")).isEmpty()); // the one partly written went on
+    EXPECT_TRUE(server.requests(QStringLiteral("openGate")).isEmpty());
+}
+
 TEST(LinkFraming, IntegersOnlyWithinTheirRange) {
     struct Case {
         QJsonValue value;

@@ -144,10 +144,13 @@ TEST(LaneExitBarrierOnTheMainScreen, CameraComingOnLineOpensTheBarrierOwedToTheW
     lane.admittedPlate = QStringLiteral("粤A12345");
     lane.entryCamera = 1;
     lane.done = true;
-    lane.exitGateOwed = true;
+    lane.owedExit.plate = lane.admittedPlate;
+    lane.owedExit.camera = 11;
+    lane.owedExit.entryCamera = 1;
+    lane.owedExit.visit = lane.visit;
     ASSERT_TRUE(CarnoCamera11->OpenCamera(exit.cameraAddress(), nullptr));
     EXPECT_TRUE(processUntil([&] { return exit.gateRequests() == 1; }));
-    EXPECT_FALSE(lane.exitGateOwed);
+    EXPECT_FALSE(lane.owedExit.isOwed());
     form.reset();
 }
 
