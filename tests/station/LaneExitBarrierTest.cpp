@@ -2,6 +2,7 @@
 // simulators on loopback: an exit camera that is off the network when the
 // truck has been weighed, and comes back while the truck still waits.
 
+#include "tests/station/CameraLinkSupport.h"
 #include "tests/station/StationCoreFixture.h"
 #include "tests/station/WeighingTestSupport.h"
 
@@ -15,32 +16,13 @@
 
 namespace {
 
+using CameraLinkTest::freeCameraPort;
+using CameraLinkTest::ToStation;
 using TestSupport::processUntil;
 using UnitCarnoCamera::CarnoCamera1;
 using UnitCarnoCamera::CarnoCamera11;
 using WeighTest::admitTruck;
 using WeighTest::FakeLaneBackend;
-
-// A port on loopback where nothing listens (until a simulator is started on it).
-quint16 freePort() {
-    Sim::PlateCameraSim probe;
-    return probe.start() ? probe.port() : 0;
-}
-
-// Hands the cameras' messages to the station, as the main screen does.
-class ToStation final : public UnitCarnoCamera::PlateMessageTarget {
-public:
-    explicit ToStation(Station::StationControl& station) : m_station(station) {}
-    void plateMessage(int) override {}
-    void cameraOnline(int cameraId) override {
-        ++online[cameraId];
-        m_station.OnCameraOnline(cameraId);
-    }
-    std::map<int, int> online;
-
-private:
-    Station::StationControl& m_station;
-};
 
 // The station's core with lane A's plate cameras 1 and 11 over the camera link.
 class LaneExitBarrier : public StationCoreFixture {
@@ -51,7 +33,7 @@ protected:
         bills.entry.carFlag = QStringLiteral("1");
 
         ASSERT_TRUE(entry.start());
-        exitPort = freePort();
+        exitPort = freeCameraPort();
         ASSERT_NE(exitPort, 0);
         Link::ClientOptions o;
         o.connectTimeoutMs = 1000;
@@ -94,7 +76,7 @@ protected:
     FakeLaneBackend bills;
     Station::StationControl onCameras{core, cameraLinks()};
     Station::LaneWeighing weighing{onCameras.lane(1), Station::WeighingPorts{}};
-    ToStation target{onCameras};
+    ToStation target{onCameras, ToStation::Forward::OnLine};
 };
 
 TEST_F(LaneExitBarrier, BarrierOfAnOffLineExitCameraOpensWhenItIsBackWithinTheVisit) {

@@ -4,6 +4,7 @@
 // the clearing after a weighing while the exit barrier is owed. Lane A weighs
 // a purchase bill at cameras 1 and 11, lane B a sale bill at cameras 2 and 12.
 
+#include "tests/station/CameraLinkSupport.h"
 #include "tests/station/StationCoreFixture.h"
 #include "tests/station/WeighingTestSupport.h"
 
@@ -17,6 +18,8 @@
 
 namespace {
 
+using CameraLinkTest::freeCameraPort;
+using CameraLinkTest::ToStation;
 using Station::LaneControl;
 using TestSupport::processUntil;
 using UnitCarnoCamera::TCarnoCamera;
@@ -66,26 +69,6 @@ TCarnoCamera* cameraObject(int id) {
     }
 }
 
-quint16 freePort() {
-    Sim::PlateCameraSim probe;
-    return probe.start() ? probe.port() : 0;
-}
-
-// Hands the cameras' messages to the station, as the main screen does.
-class ToStation final : public UnitCarnoCamera::PlateMessageTarget {
-public:
-    explicit ToStation(Station::StationControl& station) : m_station(station) {}
-    void plateMessage(int) override {}
-    void cameraOnline(int cameraId) override {
-        ++online[cameraId];
-        m_station.OnCameraOnline(cameraId);
-    }
-    std::map<int, int> online;
-
-private:
-    Station::StationControl& m_station;
-};
-
 class OwedBarrierBase : public StationCoreFixture {
 protected:
     void setUpLane(const LaneCase& lane, bool exitOnLine) {
@@ -95,7 +78,7 @@ protected:
         bills.entry.tableCode = sale ? core.tableCodeSale : core.tableCodePurchase;
         bills.entry.carFlag = QStringLiteral("1");
         ASSERT_TRUE(entry.start());
-        exitPort = freePort();
+        exitPort = freeCameraPort();
         ASSERT_NE(exitPort, 0);
         Link::ClientOptions o;
         o.connectTimeoutMs = 1000;
@@ -187,7 +170,7 @@ protected:
     Station::StationControl onCameras{core, cameraLinks()};
     Station::LaneWeighing weighingA{onCameras.lane(1), Station::WeighingPorts{}};
     Station::LaneWeighing weighingB{onCameras.lane(2), Station::WeighingPorts{}};
-    ToStation target{onCameras};
+    ToStation target{onCameras, ToStation::Forward::OnLine};
 };
 
 // ---- a relay that does not do what it was asked ---------------------------------------------------------------

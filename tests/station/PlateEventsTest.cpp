@@ -2,6 +2,7 @@
 // the plate normalised and the trigger check; and, against the camera
 // simulator on loopback, a camera that does not answer its status query.
 
+#include "tests/station/CameraLinkSupport.h"
 #include "tests/station/StationCoreFixture.h"
 
 #include "devices/UnitCarnoCamera.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using CameraLinkTest::ToStation;
 using TestSupport::processUntil;
 
 class PlateEvents : public StationCoreFixture {
@@ -134,22 +136,6 @@ TEST_F(PlateEvents, UnconfirmedPlateIsParkedUntilTheLanesNextEvent) {
     EXPECT_EQ(cameras.captureCalls, 4);
 }
 
-// Hands the camera's messages to the station, as the main screen does.
-class ToStation final : public UnitCarnoCamera::PlateMessageTarget {
-public:
-    explicit ToStation(Station::StationControl& station) : m_station(station) {}
-    void plateMessage(int cameraId) override {
-        ++plates;
-        m_station.OnPlateRecognised(cameraId);
-    }
-    void cameraOnline(int cameraId) override { ++online[cameraId]; }
-    int plates = 0;
-    std::map<int, int> online;
-
-private:
-    Station::StationControl& m_station;
-};
-
 // Lane A's entry camera 1 over the camera link, the rest on the fakes.
 class PlateEventsOnTheLink : public StationCoreFixture {
 protected:
@@ -179,7 +165,7 @@ protected:
     Sim::PlateCameraSim camera;
     Station::CarnoCameras carno;
     Station::StationControl onLink{core, cameraLinks()};
-    ToStation target{onLink};
+    ToStation target{onLink, ToStation::Forward::Plates};
 };
 
 // The camera voiced and showed the plate, then its status query got no

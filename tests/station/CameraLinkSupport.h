@@ -1,0 +1,48 @@
+#pragma once
+// What the station-core tests over the camera link share: a loopback port
+// where no camera listens yet, and the cameras' message target that hands
+// their messages to the station as the main screen does.
+
+#include "devices/UnitCarnoCamera.h"
+#include "sim/lib/PlateCameraSim.h"
+#include "station/core/StationControl.h"
+
+#include <map>
+
+namespace CameraLinkTest {
+
+// A port on loopback where nothing listens (until a simulator is started on it); 0 when none was found.
+inline quint16 freeCameraPort() {
+    Sim::PlateCameraSim probe;
+    return probe.start() ? probe.port() : 0;
+}
+
+// Counts the cameras' plate and on-line messages and hands those it is asked
+// to hand on to the station.
+class ToStation final : public UnitCarnoCamera::PlateMessageTarget {
+public:
+    enum class Forward { Plates, OnLine };
+
+    ToStation(Station::StationControl& station, Forward forward) : m_station(station), m_forward(forward) {}
+    void plateMessage(int cameraId) override {
+        ++plates;
+        if (m_forward == Forward::Plates) {
+            m_station.OnPlateRecognised(cameraId);
+        }
+    }
+    void cameraOnline(int cameraId) override {
+        ++online[cameraId];
+        if (m_forward == Forward::OnLine) {
+            m_station.OnCameraOnline(cameraId);
+        }
+    }
+
+    int plates = 0;
+    std::map<int, int> online;
+
+private:
+    Station::StationControl& m_station;
+    Forward m_forward;
+};
+
+} // namespace CameraLinkTest
