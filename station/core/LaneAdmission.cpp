@@ -190,7 +190,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.cameras->sendLedFrame(camera, Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
         m_ports.cameras->sendLedFrame(camera, p, LedParamCommand, 1);
         m_ports.cameras->sendLedFrame(camera, QString(), LedParamCommand, 2);
-        m_ports.cameras->showLedText(camera, p + QStringLiteral("请上磅"));
+        // A barrier that stayed shut is told instead; "请上磅" follows once it opens.
+        if (gateOpened) {
+            m_ports.cameras->showLedText(camera, p + QStringLiteral("请上磅"));
+        }
         m_ports.cameras->writePlateMailbox(camera, lane);
     }
 

@@ -160,8 +160,12 @@ void LaneControl::OweEntryGate(const QString& plate, int camera) {
     l.owedEntry.visit = l.visit;
     velkLogUnit::WriteErrorLog(text("地磅%1 入口道闸未能打开: 摄像头") + QString::number(camera) +
                                QStringLiteral(" 车号:") + plate);
-    // The entry camera's screen is on the camera that did not open: the driver hears it.
+    // The entry camera's screen is on the camera that did not open: the driver
+    // hears it, and reads it where the camera still takes its screen text.
     const QString told = QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸未能打开,请联系管理员");
+    if (m_ports.cameras != nullptr) {
+        m_ports.cameras->showLedText(camera, told);
+    }
     if (m_ports.talk != nullptr) {
         m_ports.talk->VoiceSpeak(told);
         m_ports.talk->MemoLog(told);

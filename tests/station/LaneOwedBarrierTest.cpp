@@ -10,6 +10,7 @@
 
 #include "devices/UnitCarnoCamera.h"
 #include "platform/platecam/CameraLink.h"
+#include "platform/text/Gbk.h"
 #include "sim/lib/PlateCameraSim.h"
 
 #include <map>
@@ -126,6 +127,15 @@ protected:
         return QStringLiteral("车号:%1请上%2地磅 【触发成功】").arg(p, c.letter);
     }
     bool memoHas(const QString& text) const { return talk.memo.contains(text); }
+    // A screen text that reached the entry camera.
+    bool ledShows(const QString& part) const {
+        for (const QByteArray& frame : entry.serialReceived()) {
+            if (frame.contains(Gbk::encode(part))) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool memoMentions(const QString& part) const {
         for (const QString& line : talk.memo) {
             if (line.contains(part)) {
@@ -217,6 +227,9 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
     EXPECT_TRUE(memoHas(told("入口")));
     EXPECT_TRUE(talk.spoken.contains(told("入口")));
     EXPECT_TRUE(state().owedEntry.isOwed());
+    // The camera's screen tells the driver the same, and never "请上磅" at a shut barrier.
+    ASSERT_TRUE(processUntil([&] { return ledShows(QStringLiteral("入口道闸未能打开")); }));
+    EXPECT_FALSE(ledShows(QStringLiteral("请上磅")));
 
     ASSERT_TRUE(retryWaits());
     ASSERT_TRUE(retries.fireNext());
@@ -228,6 +241,7 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
     ASSERT_TRUE(retries.fireNext());
     EXPECT_EQ(entry.gateRequests(), 3);
     EXPECT_TRUE(memoHas(triggered(plate)));
+    EXPECT_TRUE(processUntil([&] { return ledShows(plate + QStringLiteral("请上磅")); }));
     EXPECT_FALSE(state().owedEntry.isOwed());
     EXPECT_FALSE(retryWaits());
     EXPECT_EQ(exit->gateRequests(), 0);
