@@ -7,6 +7,7 @@
 // again after a loss) gets today's date on the first line of its LED screen,
 // and its message target is told so on the user-interface thread.
 
+#include "devices/CameraStatus.h"
 #include "platform/platecam/PlateCameraSdk.h"
 
 #include <QByteArray>
@@ -35,10 +36,6 @@ public:
     // The camera went off line, or its first connection failed.
     virtual void cameraOffline(int /*cameraId*/) {}
 };
-
-// What a status query found: the camera on line, the camera saying it is
-// not, or no answer (no connection, a refusal, no reply within the time-out).
-enum class CameraStatus { Online, Offline, NoAnswer };
 
 // Sizes of the event fields, terminating zero included.
 inline constexpr int IpSize = 33;
@@ -95,7 +92,8 @@ public:
     // IsCameraOnline with what stands behind an off-line reading; a closed
     // camera is off line.
     CameraStatus QueryCameraStatus();
-    // True once the command reached the camera, whatever its relay answered.
+    // True only when the camera acknowledged the command (its relay switched);
+    // a refusal, another result or no reply in time is logged and False.
     bool OpenCameraGate();
     bool SendSerialText(const QByteArray& data);
     bool BroadcastVoice(const QString& indexList);

@@ -148,9 +148,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
 
     if (!found) {
         const QString message = rec.msg;
-        if (rec.code > 0 && !m_ports.timers->isActive(lane, LaneTimer::Like)) {
-            m_lane.likeCount = QStringLiteral("0");
-            m_ports.timers->start(lane, LaneTimer::Like);
+        if (rec.code > 0) {
+            startLikeRetries();
         }
         if (camera != NoCamera) {
             m_ports.cameras->showLedText(camera, message);

@@ -87,6 +87,14 @@ bool LaneControl::anotherPlateWaitsBesides(const QString& plate) const {
     return !waiting.isEmpty() && waiting.compare(plate, Qt::CaseInsensitive) != 0;
 }
 
+void LaneControl::startLikeRetries() {
+    const int lane = description().number;
+    if (!m_ports.timers->isActive(lane, LaneTimer::Like)) {
+        m_lane.likeCount = QStringLiteral("0");
+        m_ports.timers->start(lane, LaneTimer::Like);
+    }
+}
+
 void LaneControl::forgetWaitingPlate() {
     m_lane.waitingPlate.clear();
     m_lane.waitingPicture.clear();
@@ -375,11 +383,8 @@ void LaneControl::ClearLane() {
             AdmitPlate(m_lane.waitingPlate.trimmed(), m_lane.waitingPicture.trimmed(), false, m_lane.lastCamera);
             // Refused while the weighed truck still stands on the scale: the
             // retries ask for the plate again once the scale is empty.
-            const int lane = description().number;
-            if (m_lane.isFree() && anotherPlateWaits() && !scaleEmpty() &&
-                !m_ports.timers->isActive(lane, LaneTimer::Like)) {
-                m_lane.likeCount = QStringLiteral("0");
-                m_ports.timers->start(lane, LaneTimer::Like);
+            if (m_lane.isFree() && anotherPlateWaits() && !scaleEmpty()) {
+                startLikeRetries();
             }
         }
     } catch (const std::exception& e) {

@@ -123,6 +123,8 @@ private:
     bool anotherPlateWaits() const;
     bool anotherPlateWaitsBesides(const QString& plate) const;
     void forgetWaitingPlate();
+    // The look-up retry timer started, its count from 0, unless it runs.
+    void startLikeRetries();
     void takeEntry(const TVCarWeightInfo& rec);
     void clearEntry();
     TVCarWeightInfo lookupRecord(const QString& plate) const;

@@ -54,11 +54,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         m_lane.waitingPlate = plate;
         m_lane.waitingPicture = picture;
         m_lane.lastCamera = camera;
-        const int lane = description().number;
-        if (!m_ports.timers->isActive(lane, LaneTimer::Like)) {
-            m_lane.likeCount = QStringLiteral("0");
-            m_ports.timers->start(lane, LaneTimer::Like);
-        }
+        startLikeRetries();
         return;
     }
 

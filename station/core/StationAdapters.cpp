@@ -123,18 +123,7 @@ bool CarnoCameras::isOnline(int id) const {
 }
 CameraStatus CarnoCameras::status(int id) const {
     TCarnoCamera* c = camera(id);
-    if (c == nullptr) {
-        return CameraStatus::Offline;
-    }
-    switch (c->QueryCameraStatus()) {
-    case UnitCarnoCamera::CameraStatus::Online:
-        return CameraStatus::Online;
-    case UnitCarnoCamera::CameraStatus::Offline:
-        return CameraStatus::Offline;
-    case UnitCarnoCamera::CameraStatus::NoAnswer:
-        break;
-    }
-    return CameraStatus::NoAnswer;
+    return c != nullptr ? c->QueryCameraStatus() : CameraStatus::Offline;
 }
 bool CarnoCameras::openGate(int id) {
     TCarnoCamera* c = camera(id);

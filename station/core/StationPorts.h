@@ -6,6 +6,7 @@
 // back-end layers; tests implement them with fakes and a manual clock.
 
 #include "backend/UnitKestrom.h"
+#include "devices/CameraStatus.h"
 
 #include <QString>
 
@@ -75,9 +76,7 @@ public:
 
 namespace Station {
 
-// What a camera's status query found: on line, the camera saying it is not,
-// or no answer (no connection, a refusal, no reply within the time-out).
-enum class CameraStatus { Online, Offline, NoAnswer };
+using CameraStatus = UnitCarnoCamera::CameraStatus;
 
 // The plate cameras of both lanes (ids 1, 11, 2, 12), as the lanes use them.
 class PlateCameraPort {
