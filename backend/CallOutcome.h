@@ -5,10 +5,11 @@
 
 enum class CallOutcome {
     // No answer about the request: a time-out, a failed connection, an HTTP
-    // error status (500, 404, 401 …), an answer that could not be read, a
-    // request that was never sent, or a refusal of the login itself (the
-    // answer code that makes the token stale). The back-end may or may not
-    // have done what was asked.
+    // error status (500, 404, 401 …), an answer that could not be read or
+    // that has no code of its own (missing, null, no number, -1, or no JSON
+    // object), a request that was never sent, or a refusal of the login
+    // itself (the answer code that makes the token stale). The back-end may
+    // or may not have done what was asked.
     NoAnswer,
     // The back-end answered code 0: it did what was asked.
     Answered,

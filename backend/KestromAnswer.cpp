@@ -1,8 +1,7 @@
 #include "backend/KestromCalls.h"
 
+#include "backend/UnitOrvane.h"
 #include "foundation/velkLogUnit.h"
-
-#include <climits>
 
 namespace UnitKestrom::Calls {
 
@@ -15,15 +14,13 @@ Answer parseAnswer(const QString& response) {
     }
     a.readable = true;
     a.json = std::move(parsed.value);
-    a.ok = JsonUtil::codeIsZero(a.json);
-    if (a.ok) {
-        a.code = 0;
-    } else {
-        // A failure never reads as 0, whatever the server wrote as its code.
-        const qint64 code = JsonUtil::integer(a.json, "code");
-        a.code = code == 0 || code < INT_MIN || code > INT_MAX ? -1 : static_cast<int>(code);
-    }
+    const std::optional<int> code = UnitOrvane::AnswerCode(a.json);
+    a.ok = code == 0;
+    a.code = code.value_or(-1);
     a.msg = JsonUtil::text(a.json, "msg");
+    if (!code && a.msg.trimmed().isEmpty()) {
+        a.msg = UnitOrvane::NoAnswerCodeText;
+    }
     return a;
 }
 

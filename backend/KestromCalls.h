@@ -25,8 +25,8 @@ struct Answer {
     QString error;         // the parser's message when it is not
     Json json;
     bool ok = false; // "code" read as text is "0"
-    int code = -1;   // the answer's code; never 0 when !ok
-    QString msg;     // the answer's "msg"
+    int code = -1;   // the answer's code (UnitOrvane::AnswerCode); -1 when it has none, never 0 when !ok
+    QString msg;     // the answer's "msg"; without a code and a message of its own, the reason
 };
 Answer parseAnswer(const QString& response);
 

@@ -32,9 +32,10 @@ constexpr RecordKey<V> SalTwiceReadBack[] = {
 // three apart as the post saw them.
 //
 // Without an answer of the back-end's own (a time-out, a lost connection, an
-// HTTP error status, an unreadable text) the weighing may have been recorded
-// all the same: the request goes to the fail log, so that it can be checked
-// by hand. A refusal recorded nothing and is not logged there.
+// HTTP error status, an unreadable text, an answer without a code of its
+// own) the weighing may have been recorded all the same: the request goes to
+// the fail log, so that it can be checked by hand. A refusal recorded nothing
+// and is not logged there.
 bool weighCall(V& rec, const QString& path, const Json& body, const QString& tag,
                std::span<const RecordKey<V>> readBack = {}) {
     const QString response = Calls::post(path, body, rec.outcome);

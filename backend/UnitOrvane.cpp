@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <climits>
+
 namespace UnitOrvane {
 namespace {
 
@@ -58,7 +60,9 @@ CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QS
             expireToken();
             return CallOutcome::NoAnswer; // the login was refused, not the request
         }
-        return CallOutcome::Refused;
+        // An answer that tells neither success nor refusal may stand for a
+        // request that was carried out.
+        return AnswerCode(r.out.answer) ? CallOutcome::Refused : CallOutcome::NoAnswer;
     case JsonPost::Posted::Failed:
         if (r.out.expireToken) {
             expireToken();
@@ -108,6 +112,28 @@ const QList<TOVBaseConfig*>& LoadedConfigItems() {
         &OVConfig_pelta2_nfcFlag,
     };
     return items;
+}
+
+std::optional<int> AnswerCode(const Json& answer) {
+    const Json* code = JsonUtil::member(answer, "code");
+    if (code == nullptr) {
+        return std::nullopt;
+    }
+    if (JsonUtil::codeIsZero(answer)) {
+        return 0;
+    }
+    bool integerText = false;
+    if (code->is_string()) {
+        JsonUtil::asText(*code).trimmed().toLongLong(&integerText);
+    }
+    if (!code->is_number() && !integerText) {
+        return std::nullopt;
+    }
+    const qint64 value = JsonUtil::asInteger(*code);
+    if (value == 0 || value == -1 || value < INT_MIN || value > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
 }
 
 const JsonPost::Profile& Profile(bool longTimeouts) {

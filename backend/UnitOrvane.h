@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace UnitOrvane {
 
 inline QString PlatformUrl = QStringLiteral("http://127.0.0.1:26000/");
@@ -86,11 +88,22 @@ QString ResolveUrl(const QString& url);
 // Appends the token headers for withToken, logging in first when the token is
 // missing or stale.
 void PrepareRequest(HttpHeaders& headers, bool withToken);
+// The code of an answer of this back-end: 0 when it is the success code
+// ("code" read as text is "0"), else the code the back-end refused with (a
+// number or a text spelling an integer). None when the answer says neither:
+// it is no JSON object, or its code is missing, null, of another kind, beyond
+// int, -1 (the client-made error object's code) or a zero of another spelling.
+std::optional<int> AnswerCode(const JsonUtil::Json& answer);
+// The reason of an answer without such a code that brings no message of its
+// own.
+inline const QString NoAnswerCodeText = QStringLiteral("返回数据缺少有效的code");
+
 // The POST: response is always set, to the server's text or to the
 // client-made error object {"code", "_COMMON_CODE_", "msg"}. Returns what the
-// call came to: answered (code "0"), refused (another code) or no answer (no
-// readable answer, an HTTP error status, nothing sent, or answer code "403"
-// to a request with token: the login was refused, not the request).
+// call came to: answered (code "0"), refused (another code, see AnswerCode)
+// or no answer (no readable answer, an answer without a code of its own, an
+// HTTP error status, nothing sent, or answer code "403" to a request with
+// token: the login was refused, not the request).
 CallOutcome PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response);
 // The same with 30-second time-outs (picture upload).
 CallOutcome PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response);

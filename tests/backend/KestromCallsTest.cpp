@@ -174,9 +174,9 @@ TEST_F(KestromCallsTest, WeighingWithoutAnAnswerGoesToTheFailLogWithItsRequest) 
 
 // What a look-up or a weighing came to, from what the post saw: the
 // back-end's answer, its refusal, or no answer about the request (an HTTP
-// error status, a refused login, an unreadable text, no connection). `code`
-// and `msg` stay as they were; only a weighing without an answer goes to the
-// fail log.
+// error status, a refused login, an unreadable text, an answer without a code
+// of its own, no connection). A weighing leaves `code` as it was; only a
+// weighing without an answer goes to the fail log.
 TEST_F(KestromCallsTest, CallsTellAnAnswerARefusalAndNoAnswerApart) {
     struct Case {
         const char* name;
@@ -192,6 +192,12 @@ TEST_F(KestromCallsTest, CallsTellAnAnswerARefusalAndNoAnswerApart) {
         {"HTTP 401", Reply::withStatus(401), CallOutcome::NoAnswer, 401},
         {"login refused", Reply::json(R"({"code":403,"msg":"登录已失效"})"), CallOutcome::NoAnswer, 403},
         {"not JSON", Reply::withStatus(200, "<html>ok</html>"), CallOutcome::NoAnswer, -1},
+        // JSON that says neither success nor refusal.
+        {"no code", Reply::json(R"({"msg":"x"})"), CallOutcome::NoAnswer, -1},
+        {"null code", Reply::json(R"({"code":null})"), CallOutcome::NoAnswer, -1},
+        {"code -1", Reply::json(R"({"code":-1})"), CallOutcome::NoAnswer, -1},
+        {"code no number", Reply::json(R"({"code":"x"})"), CallOutcome::NoAnswer, -1},
+        {"no object", Reply::json("[]"), CallOutcome::NoAnswer, -1},
     };
     const std::string weighPath = "/api/sys/pur/onceWeigh";
     for (const Case& c : cases) {
@@ -203,6 +209,9 @@ TEST_F(KestromCallsTest, CallsTellAnAnswerARefusalAndNoAnswerApart) {
         UnitKestrom::VCarWeightInfo_isWeigh(rec, 1);
         EXPECT_EQ(rec.outcome, c.outcome);
         EXPECT_EQ(rec.code, c.lookUpCode);
+        if (c.outcome != CallOutcome::Answered) {
+            EXPECT_FALSE(rec.msg.isEmpty()); // what the driver's screen is told
+        }
 
         rec.code = 0;
         const qsizetype before = dayLog("FailLog").size();
