@@ -214,22 +214,64 @@ CameraStatus TCarnoCamera::QueryCameraStatus() {
     return status == 1 ? CameraStatus::Online : status == 0 ? CameraStatus::Offline : CameraStatus::NoAnswer;
 }
 
+bool TCarnoCamera::gateResult(int cameraId, const QString& cameraIp, int rc, bool errorLog) {
+    const auto fail = [errorLog](const QString& line) {
+        if (errorLog) {
+            velkLogUnit::WriteErrorLog(line);
+        } else {
+            velkLogUnit::WriteLogTo(line, CameraLogName);
+        }
+    };
+    if (rc < 0) {
+        // Not delivered, so no barrier opens.
+        const QString why =
+            rc == PlateCamera::GateUnanswered ? QStringLiteral("摄像头无应答") : QStringLiteral("摄像头离线");
+        fail(QStringLiteral("摄像头%1(%2) 开闸失败: %3").arg(QString::number(cameraId), cameraIp, why));
+        return false;
+    }
+    const QString line =
+        QStringLiteral("摄像头%1(%2) 开闸, 结果 %3").arg(QString::number(cameraId), cameraIp, QString::number(rc));
+    velkLogUnit::WriteLogTo(line, CameraLogName);
+    if (rc != 1) {
+        // Refused, a relay that did not switch, or no answer in time: not done.
+        fail(line + QStringLiteral(", 道闸未打开"));
+        return false;
+    }
+    return true;
+}
+
 bool TCarnoCamera::OpenCameraGate() {
     const PlateCamera::Handle h = handle.load();
     if (h == 0) {
         return false;
     }
-    const int rc = m_sdk->openGate(h);
-    if (rc < 0) {
-        // Not delivered: the camera is off line, so no barrier opens.
-        velkLogUnit::WriteErrorLog(QStringLiteral("摄像头%1(%2) 开闸失败: 摄像头离线").arg(QString::number(id), ip));
+    return gateResult(id, ip, m_sdk->openGate(h), true);
+}
+
+bool TCarnoCamera::OpenCameraGateAsync(std::function<void(bool opened)> done) {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0) {
         return false;
     }
-    const QString line = QStringLiteral("摄像头%1(%2) 开闸, 结果 %3").arg(QString::number(id), ip, QString::number(rc));
-    velkLogUnit::WriteLogTo(line, CameraLogName);
-    if (rc != 1) {
-        // Refused, a relay that did not switch, or no answer in time: not done.
-        velkLogUnit::WriteErrorLog(line + QStringLiteral(", 道闸未打开"));
+    const int cameraId = id;
+    const QString cameraIp = ip;
+    // On the SDK's thread, while the camera's link lives: this object outlives
+    // it, and the call queued with it as its context is dropped once it is freed.
+    auto settle = [this, cameraId, cameraIp, done = std::move(done)](int rc) {
+        QMetaObject::invokeMethod(
+            this,
+            [cameraId, cameraIp, done, rc] {
+                const bool opened = gateResult(cameraId, cameraIp, rc, false);
+                if (done) {
+                    done(opened);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    if (!m_sdk->postOpenGate(h, std::move(settle))) {
+        // Off line, not answering, or too much waits for it: the SDK's log says which.
+        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1(%2) 开闸失败: 指令未发出").arg(QString::number(cameraId), cameraIp),
+                                CameraLogName);
         return false;
     }
     return true;

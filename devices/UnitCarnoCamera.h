@@ -94,7 +94,16 @@ public:
     CameraStatus QueryCameraStatus();
     // True only when the camera acknowledged the command (its relay switched);
     // a refusal, another result or no reply in time is logged and False.
+    // A camera that let a request go unanswered is not waited on again until
+    // it answers: meanwhile this and the LED, voice and status calls fail at once.
     bool OpenCameraGate();
+    // OpenCameraGate without waiting: True when the command went out, and
+    // `done` runs later, once, on the user-interface thread (not after the
+    // camera is freed) with True only when the camera acknowledged it. The
+    // caller retries a barrier it owes and tells its failures itself: a
+    // failure goes to the camera log only. False (logged) when it could not
+    // go out, and `done` is never called.
+    bool OpenCameraGateAsync(std::function<void(bool opened)> done);
     bool SendSerialText(const QByteArray& data);
     bool BroadcastVoice(const QString& indexList);
     void CameraPhraseIndex(const QString& phrase, QString& index) const;
@@ -137,6 +146,10 @@ public:
 
 private:
     bool writeMailbox(int lane, std::initializer_list<std::pair<QString, QString>> values);
+    // Logs the barrier's result as the camera gave it; true when it opened.
+    // Logs a barrier command's result; a failure goes to the error log, or
+    // only to the camera log where its caller tells the failure itself.
+    static bool gateResult(int cameraId, const QString& cameraIp, int result, bool errorLog);
     // Queues a copy for the user-interface thread within the caps (SDK's thread).
     void handOver(PlateCamera::PlateEvent event);
     // Takes the oldest waiting event, if any (user-interface thread).

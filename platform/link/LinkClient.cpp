@@ -31,6 +31,10 @@ Reply replyOf(const QJsonObject& message) {
     return reply;
 }
 
+QString silenceStarts(const Endpoint& peer) {
+    return peer.toString() + QStringLiteral(": no reply within the time-out, requests fail at once until it answers");
+}
+
 } // namespace
 
 QString toString(ReplyStatus status) {
@@ -47,6 +51,8 @@ QString toString(ReplyStatus status) {
         return QStringLiteral("stopped");
     case ReplyStatus::Busy:
         return QStringLiteral("busy");
+    case ReplyStatus::Unanswered:
+        return QStringLiteral("not answering");
     }
     return {};
 }
@@ -154,6 +160,9 @@ ReplyStatus Client::admit(qsizetype bytes) const {
     if (!m_connected) {
         return ReplyStatus::NotConnected;
     }
+    if (m_silent) {
+        return ReplyStatus::Unanswered;
+    }
     if (m_unsent > 0 && m_unsent + bytes > m_options.maxUnsentBytes) {
         return ReplyStatus::Busy;
     }
@@ -175,6 +184,7 @@ Reply Client::request(const QString& command, const QJsonObject& args, int timeo
         pending.reply.status = admitted;
         return pending.reply;
     }
+    const quint64 connection = m_connection;
     m_pending[id] = &pending;
     m_outgoing.push_back({id, line});
     m_unsent += line.size();
@@ -184,6 +194,7 @@ Reply Client::request(const QString& command, const QJsonObject& args, int timeo
         pending.reply.status = ReplyStatus::TimedOut;
         // Failed for the caller: it must not reach the peer later.
         withdraw(id);
+        becomeSilent(connection);
     }
     m_pending.erase(id);
     return pending.reply;
@@ -208,6 +219,69 @@ void Client::consumeSent(qsizetype n) {
         m_outgoing.pop_front();
         m_frontSent = 0;
     }
+}
+
+void Client::becomeSilent(quint64 connection) {
+    if (m_options.probeCommand.isEmpty() || m_silent || m_stopping || !m_connected || connection != m_connection) {
+        return;
+    }
+    m_silent = true;
+    m_nextProbe = SteadyClock::now();
+    m_waker.wake(); // the I/O thread sends the first probe at once
+}
+
+void Client::probe() {
+    if (m_options.probeCommand.isEmpty()) {
+        return;
+    }
+    bool noteStart = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_silent) {
+            return;
+        }
+        const auto now = SteadyClock::now();
+        if (m_probeId != 0 && m_probeDeadline <= now) {
+            withdraw(m_probeId); // unanswered too; when still unsent, the next takes its place
+            m_probeId = 0;
+        }
+        if (m_probeId == 0 && m_nextProbe <= now) {
+            m_probeId = ++m_nextId;
+            const QByteArray line =
+                encodeLine({{QStringLiteral("id"), m_probeId}, {QStringLiteral("cmd"), m_options.probeCommand}});
+            m_outgoing.push_back({m_probeId, line});
+            m_unsent += line.size();
+            m_probeDeadline = now + std::chrono::milliseconds(m_options.requestTimeoutMs);
+            m_nextProbe = now + std::chrono::milliseconds(m_options.probeIntervalMs);
+        }
+        noteStart = !m_silenceNoted;
+    }
+    if (noteStart) {
+        m_silenceNoted = true;
+        note(silenceStarts(m_peer));
+    }
+}
+
+void Client::answered() {
+    if (m_options.probeCommand.isEmpty()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_silent) {
+            return;
+        }
+        m_silent = false;
+        if (m_probeId != 0) {
+            withdraw(m_probeId);
+            m_probeId = 0;
+        }
+    }
+    if (!m_silenceNoted) {
+        note(silenceStarts(m_peer)); // it answered before the I/O thread came round to it
+    }
+    m_silenceNoted = false;
+    note(m_peer.toString() + QStringLiteral(": answers again"));
 }
 
 void Client::withdraw(qint64 id) {
@@ -279,13 +353,19 @@ void Client::ioLoop() {
         {
             std::lock_guard lock(m_mutex);
             clearOutgoing(); // requests of a broken connection have failed already
+            ++m_connection;
+            m_silent = false; // a new connection starts answering
+            m_probeId = 0;
         }
+        m_silenceNoted = false;
         setConnected(true, {});
         const bool lost = serve(fd);
         closeFd(fd);
         {
             std::lock_guard lock(m_mutex);
             clearOutgoing();
+            m_silent = false;
+            m_probeId = 0;
         }
         const ReplyStatus why = m_stopping ? ReplyStatus::Stopped : ReplyStatus::NotConnected;
         failPending(why);
@@ -306,6 +386,7 @@ bool Client::serve(int fd) {
     LineReader reader(m_options.maxLineBytes);
     char buffer[64 * 1024];
     while (!m_stopping) {
+        probe();
         bool waiting = false;
         {
             std::lock_guard lock(m_mutex);
@@ -384,8 +465,8 @@ void Client::handleLine(const QByteArray& line) {
             ignore(QStringLiteral("a reply whose id is no request number"));
             return;
         }
+        answered(); // whatever it answers, the peer answers
         Completion done;
-        Reply reply;
         {
             std::lock_guard lock(m_mutex);
             const auto it = m_pending.find(*id);
@@ -476,6 +557,9 @@ void Client::expirePosted() {
                 ++it;
             }
         }
+        if (!expired.empty()) {
+            becomeSilent(m_connection); // posted requests fail with their connection: these are of this one
+        }
     }
     Reply reply;
     reply.status = ReplyStatus::TimedOut;
@@ -486,15 +570,19 @@ void Client::expirePosted() {
     }
 }
 
-// The poll time-out up to the next posted request's deadline; -1 when none waits.
+// The poll time-out up to the next posted request's deadline or the probe's
+// next step; -1 when nothing waits.
 int Client::msToNextDeadline() const {
     std::lock_guard lock(m_mutex);
-    if (m_posted.empty()) {
-        return -1;
-    }
     auto next = SteadyClock::time_point::max();
     for (const auto& [id, posted] : m_posted) {
         next = std::min(next, posted.deadline);
+    }
+    if (m_silent) {
+        next = std::min(next, m_probeId != 0 ? m_probeDeadline : m_nextProbe);
+    }
+    if (next == SteadyClock::time_point::max()) {
+        return -1;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - SteadyClock::now()).count();
     return static_cast<int>(std::clamp<qint64>(left + 1, 0, m_options.requestTimeoutMs + 1));

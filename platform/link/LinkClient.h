@@ -16,6 +16,8 @@
 //    the oldest is dropped and noted.
 //  - A message that cannot be used (not a JSON object, a reply id that is no
 //    integer in range) is ignored and noted.
+//  - With a probe command: a peer that let a request go unanswered is not
+//    waited on again until it answers (below, ClientOptions::probeCommand).
 //  - stop() returns only when no handler runs any more and none will run.
 
 #include "platform/link/LinkFraming.h"
@@ -43,6 +45,7 @@ enum class ReplyStatus {
     TimedOut,     // no reply within the time-out
     Stopped,      // the link was stopped while waiting
     Busy,         // not sent: too much waits to go out or for an answer (the peer takes nothing in)
+    Unanswered,   // not sent: the peer let a request go unanswered and has not answered since
 };
 
 struct Reply {
@@ -71,6 +74,16 @@ struct ClientOptions {
     // at once as Busy.
     qsizetype maxUnsentBytes = 1024 * 1024;
     int maxPosted = 64;
+    // A peer that lets a request (waiting or posted) go unanswered within its
+    // time-out counts as silent: until it answers again, request() and post()
+    // fail at once as Unanswered and send nothing, and the link sends this
+    // command every probeIntervalMs, one at a time, each with the request
+    // time-out. Any reply of the peer ends the silence: to the probe, or a
+    // late one to any request, ok or refused. A new connection starts not
+    // silent. The start and the end are noted once each. Empty: no probing,
+    // every request waits its time-out.
+    QString probeCommand;
+    int probeIntervalMs = 1000;
 };
 
 // The event queue as it stands, and counts since the link was started.
@@ -164,6 +177,13 @@ private:
     void failPosted(ReplyStatus status);
     void expirePosted();
     int msToNextDeadline() const;
+    // Under the lock: a request of that connection went unanswered.
+    void becomeSilent(quint64 connection);
+    // I/O thread: notes the start of a silence, withdraws a probe that timed
+    // out and sends the next one when it is due.
+    void probe();
+    // I/O thread: a reply came; ends a silence.
+    void answered();
     ReplyStatus admit(qsizetype bytes) const;
     void deliver(Delivery delivery);
     void eventLoop();
@@ -198,6 +218,15 @@ private:
     EventQueueStats m_stats;
     bool m_eventStop = false;
     bool m_everConnected = false;
+    // The probing of a silent peer: the connection's number (the requests of
+    // an earlier one count no more), the probe waiting for its reply (0:
+    // none) and when the next one is due.
+    quint64 m_connection = 0;
+    bool m_silent = false;
+    qint64 m_probeId = 0;
+    std::chrono::steady_clock::time_point m_probeDeadline;
+    std::chrono::steady_clock::time_point m_nextProbe;
+    bool m_silenceNoted = false; // I/O thread only
     bool m_attempted = false;
     QString m_lastError;
 

@@ -34,7 +34,7 @@ QByteArray gbkText(const QJsonObject& o, const QString& key) {
 
 bool delivered(Link::ReplyStatus status) {
     return status != Link::ReplyStatus::NotConnected && status != Link::ReplyStatus::Stopped &&
-           status != Link::ReplyStatus::Busy;
+           status != Link::ReplyStatus::Busy && status != Link::ReplyStatus::Unanswered;
 }
 
 QString failure(const Link::Reply& reply) {
@@ -44,7 +44,11 @@ QString failure(const Link::Reply& reply) {
 } // namespace
 
 CameraLink::CameraLink(Link::ClientOptions options, std::function<void(const QString&)> diagnostics)
-    : m_options(options), m_diagnostics(std::move(diagnostics)) {}
+    : m_options(options), m_diagnostics(std::move(diagnostics)) {
+    if (m_options.probeCommand.isEmpty()) {
+        m_options.probeCommand = QStringLiteral("status");
+    }
+}
 
 CameraLink::~CameraLink() {
     fini();
@@ -191,7 +195,8 @@ std::shared_ptr<CameraLink::Session> CameraLink::session(Handle handle) const {
     return it == m_sessions.end() ? nullptr : it->second;
 }
 
-int CameraLink::resultOf(Handle handle, const QString& command, const QJsonObject& args, int notDelivered) {
+int CameraLink::resultOf(Handle handle, const QString& command, const QJsonObject& args, int notDelivered,
+                         int unanswered) {
     auto s = session(handle);
     if (!s) {
         return notDelivered;
@@ -199,6 +204,9 @@ int CameraLink::resultOf(Handle handle, const QString& command, const QJsonObjec
     const Link::Reply reply = s->client.request(command, args);
     if (!reply.ok()) {
         note(s->address + QLatin1Char(' ') + command + QStringLiteral(": ") + failure(reply));
+        if (reply.status == Link::ReplyStatus::Unanswered) {
+            return unanswered;
+        }
         return delivered(reply.status) ? 0 : notDelivered;
     }
     return reply.body.value(QStringLiteral("result")).toInt(0);
@@ -256,7 +264,36 @@ int CameraLink::queryStatus(Handle handle) {
 }
 
 int CameraLink::openGate(Handle handle) {
-    return resultOf(handle, QStringLiteral("openGate"), {}, -1);
+    return resultOf(handle, QStringLiteral("openGate"), {}, GateOffline, GateUnanswered);
+}
+
+bool CameraLink::postOpenGate(Handle handle, std::function<void(int result)> done) {
+    auto s = session(handle);
+    if (!s) {
+        return false;
+    }
+    const QString address = s->address;
+    const QString command = QStringLiteral("openGate");
+    // On the link's thread; on the closing thread when the camera is closed meanwhile.
+    auto completion = [this, address, command, done = std::move(done)](const Link::Reply& reply) {
+        int result = 0;
+        if (!reply.ok()) {
+            if (reply.status != Link::ReplyStatus::Stopped) {
+                note(address + QLatin1Char(' ') + command + QStringLiteral(": ") + failure(reply));
+            }
+        } else {
+            result = reply.body.value(QStringLiteral("result")).toInt(0);
+        }
+        if (done) {
+            done(result);
+        }
+    };
+    const Link::ReplyStatus status = s->client.post(command, {}, std::move(completion));
+    if (status != Link::ReplyStatus::Ok) {
+        note(address + QLatin1Char(' ') + command + QStringLiteral(": ") + Link::toString(status));
+        return false;
+    }
+    return true;
 }
 
 int CameraLink::transSerialPort(Handle handle, const QByteArray& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 // The plate cameras over the camera link (docs/camera-link.md): one link
 // client per open camera. A camera opens at once and is connected in the
-// background; while it is off line every call fails at once.
+// background; while it is off line every call fails at once, and so it does
+// while a camera that let a request go unanswered has not answered its
+// `status` probe (or any request) since.
 
 #include "platform/link/LinkClient.h"
 #include "platform/platecam/PlateCameraSdk.h"
@@ -20,6 +22,7 @@ public:
 
     // `diagnostics` receives a line for every connection change and every
     // message of a camera that could not be used; it may run on any thread.
+    // Without a probe command in the options, `status` is the probe.
     explicit CameraLink(Link::ClientOptions options = {}, std::function<void(const QString&)> diagnostics = {});
     ~CameraLink() override;
 
@@ -31,6 +34,7 @@ public:
     int getStatus(Handle handle) override;
     int queryStatus(Handle handle) override;
     int openGate(Handle handle) override;
+    bool postOpenGate(Handle handle, std::function<void(int result)> done) override;
     int transSerialPort(Handle handle, const QByteArray& bytes) override;
     int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
                 int& pictureLength, std::span<char> result) override;
@@ -45,7 +49,8 @@ private:
     struct Session;
 
     std::shared_ptr<Session> session(Handle handle) const;
-    int resultOf(Handle handle, const QString& command, const QJsonObject& args, int notDelivered = 0);
+    int resultOf(Handle handle, const QString& command, const QJsonObject& args, int notDelivered = 0,
+                 int unanswered = 0);
     bool postWithResult(Handle handle, const QString& command, const QJsonObject& args);
     void note(const QString& line) const;
 

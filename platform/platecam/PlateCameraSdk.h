@@ -9,12 +9,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace PlateCamera {
 
 // An open camera; 0 = none.
 using Handle = std::intptr_t;
+
+// openGate's results when the command was not delivered.
+inline constexpr int GateOffline = -1;    // the camera is off line
+inline constexpr int GateUnanswered = -2; // it let a request go unanswered and has not answered since
 
 // One plate event as the camera reports it.
 struct PlateEvent {
@@ -62,9 +67,26 @@ public:
     // 0 = the camera answered that it is not, -1 = no answer (no connection,
     // a refusal, or no reply within the time-out).
     virtual int queryStatus(Handle handle) { return getStatus(handle) != 0 ? 1 : 0; }
-    // The camera's own result: 1 = the relay switched; -1 = not delivered
-    // (the camera is off line).
+    // The camera's own result: 1 = the relay switched; 0 for a refusal or no
+    // reply within the time-out; GateOffline or GateUnanswered when not
+    // delivered. A camera that let a request go unanswered is not waited on
+    // again until it answers: meanwhile every call fails at once.
     virtual int openGate(Handle handle) = 0;
+    // openGate without waiting: true when the command went out, and `done`
+    // gets openGate's result later (on the SDK's thread; 0 also when the
+    // camera was closed or lost meanwhile); false when it was not sent (off
+    // line, not answering, too much waiting), and `done` is never called.
+    // This default waits, as openGate.
+    virtual bool postOpenGate(Handle handle, std::function<void(int result)> done) {
+        const int result = openGate(handle);
+        if (result < 0) {
+            return false;
+        }
+        if (done) {
+            done(result);
+        }
+        return true;
+    }
     // 1 = sent.
     virtual int transSerialPort(Handle handle, const QByteArray& bytes) = 0;
     // transSerialPort and broadcastGroup without waiting for the camera's

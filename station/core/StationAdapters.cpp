@@ -129,6 +129,10 @@ bool CarnoCameras::openGate(int id) {
     TCarnoCamera* c = camera(id);
     return c != nullptr && c->OpenCameraGate();
 }
+bool CarnoCameras::postOpenGate(int id, std::function<void(bool opened)> done) {
+    TCarnoCamera* c = camera(id);
+    return c != nullptr && c->OpenCameraGateAsync(std::move(done));
+}
 bool CarnoCameras::showLedText(int id, const QString& text) {
     TCarnoCamera* c = camera(id);
     return c != nullptr && c->ShowLedText(text);

@@ -66,6 +66,8 @@ public:
     bool isOnline(int camera) const override;
     CameraStatus status(int camera) const override;
     bool openGate(int camera) override;
+    // Over TCarnoCamera::OpenCameraGateAsync.
+    bool postOpenGate(int camera, std::function<void(bool opened)> done) override;
     bool showLedText(int camera, const QString& text) override;
     bool sendLedFrame(int camera, const QString& text, int command, int param) override;
     bool writePlateMailbox(int camera, int lane) override;

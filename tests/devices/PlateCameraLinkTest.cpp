@@ -2,6 +2,7 @@
 
 #include "PlateCameraFixture.h"
 
+#include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 #include "platform/platecam/CameraLink.h"
 #include "platform/text/Gbk.h"
@@ -9,6 +10,7 @@
 
 #include <QImage>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -130,7 +132,8 @@ TEST_F(PlateCameraLinkTest, BarrierScreenStatusAndTriggerOverTcp) {
 
 // The barrier counts as opened only when the camera acknowledged it: a
 // refusal, a relay that did not switch or no answer in time is not done and
-// says why; the other requests of a camera whose relay hangs still work.
+// says why; the other requests of a camera whose relay hangs work again once
+// it answered the status probe.
 TEST_F(PlateCameraLinkTest, TheBarrierIsOpenedOnlyWhenTheCameraAcknowledgedIt) {
     using Answer = Sim::PlateCameraSim::GateAnswer;
     struct Case {
@@ -156,9 +159,154 @@ TEST_F(PlateCameraLinkTest, TheBarrierIsOpenedOnlyWhenTheCameraAcknowledgedIt) {
         if (!c.note.isEmpty()) {
             EXPECT_TRUE(notesSoFar().contains(c.note)) << c.name << notesSoFar().join(QLatin1Char('\n')).toStdString();
         }
-        EXPECT_TRUE(CarnoCamera1->IsCameraOnline()) << c.name;
+        ASSERT_TRUE(waitUntilOnline(CarnoCamera1)) << c.name;
         EXPECT_TRUE(CarnoCamera1->ShowLedText(QStringLiteral("AB"))) << c.name;
     }
+}
+
+// A camera that keeps its connection and answers nothing holds the caller
+// once, for one time-out: until it answers again every call fails at once,
+// sends nothing and says that it does not answer; then it is waited on again.
+TEST_F(PlateCameraLinkTest, ACameraThatStopsAnsweringIsWaitedOnOnceUntilItAnswersAgain) {
+    sim.setAnswering(false);
+    EXPECT_FALSE(CarnoCamera1->OpenCameraGate()); // no reply within the time-out
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CarnoCamera1->OpenCameraGate());
+    EXPECT_FALSE(CarnoCamera1->ShowLedText(QStringLiteral("AB")));
+    EXPECT_FALSE(CarnoCamera1->BroadcastVoice(QStringLiteral("45")));
+    EXPECT_FALSE(CarnoCamera1->TriggerCapture());
+    EXPECT_EQ(CarnoCamera1->QueryCameraStatus(), CameraStatus::NoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(sim.gateRequests(), 1);
+    EXPECT_TRUE(sim.serialReceived().isEmpty());
+    const QString notes = notesSoFar().join(QLatin1Char('\n'));
+    for (const char* command : {"openGate", "serial", "broadcast", "trigger", "status"}) {
+        EXPECT_TRUE(notes.contains(sim.cameraAddress() + QLatin1Char(' ') + QLatin1String(command) +
+                                   QStringLiteral(": not answering")))
+            << command;
+    }
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")))
+                    .contains(QStringLiteral("摄像头1(%1) 开闸失败: 摄像头无应答").arg(sim.cameraAddress())));
+    // The status probe goes out meanwhile, unanswered too.
+    EXPECT_TRUE(sim.server().waitForRequests(QStringLiteral("status"), 1, 5000));
+
+    sim.setAnswering(true);
+    ASSERT_TRUE(waitUntilOnline(CarnoCamera1));
+    EXPECT_TRUE(CarnoCamera1->OpenCameraGate());
+    EXPECT_EQ(sim.gateRequests(), 2);
+}
+
+// The barrier command posted without waiting: the camera's result settles it
+// later (0 for a refusal or no reply); a camera that let a request go
+// unanswered takes no command until it answers again (nothing settles it).
+TEST_F(PlateCameraLinkTest, APostedBarrierCommandIsSettledByTheCamerasAnswer) {
+    const PlateCamera::Handle h = CarnoCamera1->handle.load();
+    auto calls = std::make_shared<std::atomic<int>>(0); // may outlive the test when a command is not settled
+    auto post = [&](std::future<int>& result) {
+        auto promise = std::make_shared<std::promise<int>>();
+        result = promise->get_future();
+        return link->postOpenGate(h, [promise, calls](int rc) {
+            ++*calls;
+            promise->set_value(rc);
+        });
+    };
+    auto settled = [](std::future<int>& result) {
+        return result.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? result.get() : -99;
+    };
+    using Answer = Sim::PlateCameraSim::GateAnswer;
+    struct Case {
+        const char* name;
+        Answer answer;
+        int gateResult;
+        int result;
+    };
+    const Case cases[] = {
+        {"acknowledged", Answer::Result, 1, 1},
+        {"relay did not switch", Answer::Result, 0, 0},
+        {"refused", Answer::Refusal, 1, 0},
+        {"no answer", Answer::None, 1, 0},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        sim.setGateAnswer(c.answer);
+        sim.setGateResult(c.gateResult);
+        std::future<int> result;
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(post(result)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1)) << c.name; // never waits
+        EXPECT_EQ(settled(result), c.result) << c.name;
+        EXPECT_EQ(sim.gateRequests(), ++requests) << c.name;
+        ASSERT_TRUE(waitUntilOnline(CarnoCamera1)) << c.name; // after no answer: once it answered the probe
+    }
+
+    sim.setGateAnswer(Answer::Result);
+    sim.setGateResult(1);
+    sim.setAnswering(false);
+    std::future<int> first;
+    ASSERT_TRUE(post(first));
+    EXPECT_EQ(settled(first), 0);
+    const int before = calls->load();
+    std::future<int> refused;
+    EXPECT_FALSE(post(refused));
+    EXPECT_EQ(sim.gateRequests(), ++requests);
+
+    sim.setAnswering(true);
+    ASSERT_TRUE(waitUntilOnline(CarnoCamera1));
+    std::future<int> again;
+    ASSERT_TRUE(post(again));
+    EXPECT_EQ(settled(again), 1);
+    EXPECT_EQ(sim.gateRequests(), ++requests);
+    EXPECT_EQ(calls->load(), before + 1); // the one not sent was never settled
+}
+
+// The camera object's barrier without waiting: settled on the user-interface
+// thread, logged as the waiting one; not sent to a camera that does not
+// answer; dropped with the freed camera.
+TEST_F(PlateCameraLinkTest, TheBarrierWithoutWaitingIsSettledOnTheUserInterfaceThread) {
+    struct Settled {
+        bool opened = false;
+        bool onUiThread = false;
+    };
+    std::vector<Settled> settled;
+    auto record = [&](bool opened) {
+        settled.push_back({opened, QThread::currentThread() == QCoreApplication::instance()->thread()});
+    };
+    sim.setGateResult(1);
+    ASSERT_TRUE(CarnoCamera1->OpenCameraGateAsync(record));
+    EXPECT_TRUE(settled.empty()); // later, never within the call
+    ASSERT_TRUE(processUntil([&] { return settled.size() == 1; }));
+    EXPECT_TRUE(settled[0].opened);
+    EXPECT_TRUE(settled[0].onUiThread);
+    sim.setGateResult(0);
+    ASSERT_TRUE(CarnoCamera1->OpenCameraGateAsync(record));
+    ASSERT_TRUE(processUntil([&] { return settled.size() == 2; }));
+    EXPECT_FALSE(settled[1].opened);
+    const QString line = QStringLiteral("摄像头1(%1) 开闸, 结果 ").arg(sim.cameraAddress());
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("velkCamera")))
+                    .contains(line + QStringLiteral("1")));
+    // The caller tells a barrier it owes itself: the failure is the camera log's, not the error log's.
+    EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("velkCamera")))
+                    .contains(line + QStringLiteral("0, 道闸未打开")));
+    EXPECT_FALSE(TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")))
+                     .contains(line + QStringLiteral("0, 道闸未打开")));
+
+    sim.setAnswering(false);
+    ASSERT_TRUE(CarnoCamera1->OpenCameraGateAsync(record));
+    ASSERT_TRUE(processUntil([&] { return settled.size() == 3; }));
+    EXPECT_FALSE(settled[2].opened);
+    EXPECT_FALSE(CarnoCamera1->OpenCameraGateAsync(record));
+    EXPECT_EQ(sim.gateRequests(), 3);
+
+    sim.setAnswering(true);
+    ASSERT_TRUE(waitUntilOnline(CarnoCamera1));
+    sim.setGateAnswer(Sim::PlateCameraSim::GateAnswer::None);
+    ASSERT_TRUE(CarnoCamera1->OpenCameraGateAsync(record));
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("openGate"), 4, 2000));
+    FreeCarnoCameras();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(settled.size(), 3u);
 }
 
 // A camera that is switched on after the station: it opens at once, is off
@@ -242,9 +390,13 @@ TEST_F(PlateCameraLinkTest, AFloodFromACameraThatAnswersNothingStaysBoundedAndTh
         EXPECT_LT(target.received[k - 1].plate, target.received[k].plate);
     }
     EXPECT_EQ(target.received.back().picture, picture + QByteArray::number(count - 1));
-    // Every plate that arrived had its voice and screen text sent, unanswered.
-    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), int(target.received.size()), 5000));
-    EXPECT_EQ(sim.voiceReceived().size(), qsizetype(target.received.size()));
+    // Every plate that arrived had its voice and screen text sent, unanswered,
+    // until the first of them timed out; from then on they fail at once.
+    const QString unanswered = sim.cameraAddress() + QStringLiteral(" serial: not answering");
+    const int sent = int(target.received.size()) - int(notesSoFar().filter(unanswered).size());
+    ASSERT_TRUE(sim.server().waitForRequests(QStringLiteral("serial"), sent, 5000));
+    EXPECT_EQ(sim.server().requests(QStringLiteral("serial")).size(), sent);
+    EXPECT_EQ(sim.voiceReceived().size(), sent);
 }
 
 // Freeing the cameras while events are still coming in: no crash, nothing

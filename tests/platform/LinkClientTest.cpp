@@ -405,6 +405,141 @@ TEST_F(LinkClientTest, ARequestThatTimedOutBeforeItWentOutIsNeverSent) {
     EXPECT_TRUE(server.requests(QStringLiteral("openGate")).isEmpty());
 }
 
+// A peer that keeps the connection but lets a request (waiting or posted) go
+// unanswered is waited on once: what follows fails at once and is not sent,
+// while the probe goes out, one at a time; once the peer answers the probe,
+// requests work again. The start and the end are noted once each.
+TEST_F(LinkClientTest, APeerThatLetsARequestGoUnansweredIsNotWaitedOnUntilItAnswersTheProbe) {
+    std::atomic<bool> answering{false};
+    server.setHandler([&](const QJsonObject&) -> std::optional<QJsonObject> {
+        return answering ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt;
+    });
+    struct Case {
+        const char* name;
+        bool posted; // the request that goes unanswered
+    };
+    const Case cases[] = {{"waiting request", false}, {"posted request", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answering = false;
+        server.clearRequests();
+        Link::ClientOptions o = fast();
+        o.requestTimeoutMs = 1000;
+        o.probeCommand = QStringLiteral("probe");
+        o.probeIntervalMs = 50;
+        std::mutex m;
+        QStringList notes;
+        Link::Client client(o);
+        client.setNoteHandler([&](const QString& line) {
+            std::lock_guard lock(m);
+            notes.append(line);
+        });
+        ASSERT_TRUE(client.start(endpoint()));
+        if (c.posted) {
+            std::atomic<int> outcome{-1};
+            ASSERT_EQ(client.post(QStringLiteral("first"), {},
+                                  [&](const Link::Reply& r) { outcome = static_cast<int>(r.status); }),
+                      Link::ReplyStatus::Ok);
+            ASSERT_TRUE(server.waitForRequests(QStringLiteral("probe"), 1, 5000));
+            EXPECT_EQ(outcome.load(), static_cast<int>(Link::ReplyStatus::TimedOut));
+        } else {
+            EXPECT_EQ(client.request(QStringLiteral("first")).status, Link::ReplyStatus::TimedOut);
+        }
+
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.request(QStringLiteral("next")).status, Link::ReplyStatus::Unanswered);
+        EXPECT_EQ(client.post(QStringLiteral("next")), Link::ReplyStatus::Unanswered);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+        EXPECT_TRUE(client.isConnected());
+        EXPECT_EQ(Link::toString(Link::ReplyStatus::Unanswered), QStringLiteral("not answering"));
+
+        // One probe waits for its answer at a time (its time-out is 1 s, its interval 50 ms).
+        ASSERT_TRUE(server.waitForRequests(QStringLiteral("probe"), 1, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(server.requests(QStringLiteral("probe")).size(), 1);
+
+        answering = true;
+        Link::Reply back;
+        for (int i = 0; i < 250 && !back.ok(); ++i) {
+            back = client.request(QStringLiteral("again"));
+            if (!back.ok()) {
+                EXPECT_EQ(back.status, Link::ReplyStatus::Unanswered);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        EXPECT_TRUE(back.ok());
+        EXPECT_TRUE(server.requests(QStringLiteral("next")).isEmpty());
+        EXPECT_EQ(server.requests(QStringLiteral("again")).size(), 1);
+        client.stop();
+        std::lock_guard lock(m);
+        const QString peer = endpoint().toString() + QStringLiteral(": ");
+        EXPECT_EQ(notes.filter(peer + QStringLiteral("no reply within the time-out")).size(), 1)
+            << notes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(notes.filter(peer + QStringLiteral("answers again")).size(), 1)
+            << notes.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Any reply of the peer ends its silence, also a late one to a request that
+// timed out, while the probe is never answered.
+TEST_F(LinkClientTest, ALateReplyEndsTheSilence) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    server.setHandler([&](const QJsonObject& r) -> std::optional<QJsonObject> {
+        if (r.value(QStringLiteral("cmd")).toString() == QStringLiteral("late")) {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return release; });
+            return QJsonObject{{QStringLiteral("ok"), false}};
+        }
+        if (r.value(QStringLiteral("cmd")).toString() == QStringLiteral("probe")) {
+            return std::nullopt;
+        }
+        return QJsonObject();
+    });
+    Link::ClientOptions o = fast();
+    o.requestTimeoutMs = 500;
+    o.probeCommand = QStringLiteral("probe");
+    Link::Client client(o);
+    ASSERT_TRUE(client.start(endpoint()));
+    EXPECT_EQ(client.request(QStringLiteral("late")).status, Link::ReplyStatus::TimedOut);
+    EXPECT_EQ(client.request(QStringLiteral("next")).status, Link::ReplyStatus::Unanswered);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    Link::Reply back;
+    for (int i = 0; i < 250 && !back.ok(); ++i) {
+        back = client.request(QStringLiteral("again"));
+        if (!back.ok()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(back.ok()) << Link::toString(back.status).toStdString();
+}
+
+// A new connection starts answering: its first request is sent and waited on.
+TEST_F(LinkClientTest, ANewConnectionStartsNotSilent) {
+    server.setHandler([](const QJsonObject&) -> std::optional<QJsonObject> { return std::nullopt; });
+    Link::ClientOptions o = fast();
+    o.requestTimeoutMs = 300;
+    o.probeCommand = QStringLiteral("probe");
+    std::atomic<int> ups{0};
+    Link::Client client(o);
+    client.setConnectionHandler([&](bool up) { ups += up ? 1 : 0; });
+    ASSERT_TRUE(client.start(endpoint()));
+    EXPECT_EQ(client.request(QStringLiteral("first")).status, Link::ReplyStatus::TimedOut);
+    EXPECT_EQ(client.request(QStringLiteral("next")).status, Link::ReplyStatus::Unanswered);
+    server.dropClients();
+    for (int i = 0; i < 300 && !(ups.load() >= 2 && client.isConnected()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ups.load() >= 2 && client.isConnected());
+    EXPECT_EQ(client.request(QStringLiteral("after")).status, Link::ReplyStatus::TimedOut);
+    EXPECT_EQ(server.requests(QStringLiteral("after")).size(), 1);
+}
+
 TEST(LinkFraming, IntegersOnlyWithinTheirRange) {
     struct Case {
         QJsonValue value;
