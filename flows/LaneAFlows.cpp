@@ -202,6 +202,7 @@ void LaneAFlows::markDone(const TOVBaseWeight* saved) {
     Station::Lane& l = lane();
     l.done = true;
     l.phase = Station::PhaseDone;
+    control().TruckWeighed();
     if (saved != nullptr) {
         core().inputBaseWeight = *saved;
     }

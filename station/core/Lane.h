@@ -43,15 +43,44 @@ struct LaneDescription {
 
 // A barrier the station owes a truck: its command was not acknowledged by the
 // camera. Kept apart from the visit's state, so that the lane's reset and
-// clearing leave it alone.
+// clearing leave it alone; it is settled by where its truck is (LaneTruck).
 struct OwedBarrier {
     QString plate;              // the truck it is owed to
     int camera = NoCamera;      // the camera whose relay opens it; NoCamera: nothing owed
     int entryCamera = NoCamera; // the camera the truck came in through
     quint64 visit = 0;          // the lane's visit when it became owed
+    quint64 debt = 0;           // tells this debt from an earlier one at a late acknowledgement
+    bool asking = false;        // a try went out and its acknowledgement has not come back yet
 
     bool isOwed() const { return camera != NoCamera; }
     void clear() { *this = OwedBarrier{}; }
+};
+
+// Where a truck of the lane is, as the lane reads it from its scale and its
+// curtains, never from what it sent to a camera.
+enum class TruckPlace {
+    Waiting, // admitted, its entry barrier opened or owed, not yet on the scale
+    OnScale, // a load on the scale for two readings in a row, or its entry curtain broken
+    Weighed, // its weighing recorded, still on the scale
+    Gone,    // the exit curtain passed with the scale empty, or the scale read empty ten times in a row
+};
+
+// A truck of one lane visit and where it is.
+struct LaneTruck {
+    QString plate;
+    quint64 visit = 0;
+    int entryCamera = NoCamera;
+    TruckPlace place = TruckPlace::Gone;
+    int loadedReadings = 0; // readings in a row with a load on the scale
+    int emptyReadings = 0;  // readings in a row of an empty scale
+
+    // Readings of an empty scale in a row after which a weighed truck has gone.
+    static constexpr int EmptyReadingsGone = 10;
+    // Readings with a load in a row after which an admitted truck stands on the scale.
+    static constexpr int LoadedReadingsOnScale = 2;
+
+    bool onTheScale() const { return place == TruckPlace::OnScale || place == TruckPlace::Weighed; }
+    bool there() const { return place != TruckPlace::Gone; }
 };
 
 // Every field of a lane. The comments give lane A's and lane B's names as the
@@ -146,6 +175,13 @@ struct Lane {
     // (owed until it opens or the scale has read empty).
     OwedBarrier owedEntry;
     OwedBarrier owedExit;
+
+    // The truck of the lane's visit, and the weighed truck of an earlier
+    // visit that still stands on the scale after the lane was cleared or
+    // finished at once (过磅完成自动清空): until it has gone the scale's
+    // load is that truck's.
+    LaneTruck truck;
+    LaneTruck earlierTruck;
 
     bool isFree() const { return admittedPlate.trimmed().isEmpty(); }
 };

@@ -33,6 +33,14 @@ using NumberFormat::toInt;
 
 } // namespace
 
+QString LookupFailureText(const QString& plate, const TVCarWeightInfo& rec) {
+    // Without an answer only a failure rule's own text (a code of its own) says more than the network text.
+    if (rec.outcome == CallOutcome::NoAnswer && rec.code <= 0) {
+        return QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
+    }
+    return QStringLiteral("车号:") + plate + rec.msg;
+}
+
 int LaneControl::admissionCode(int camera) const {
     const int left = recognitionMode(description().leftCamera);
     const int right = recognitionMode(description().rightCamera);
@@ -148,7 +156,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
 
     if (!found) {
         const QString message = rec.msg;
-        if (rec.code > 0) {
+        // A refusal with the back-end's own code is asked for again; no answer is told and dropped.
+        if (rec.outcome == CallOutcome::Refused) {
             startLikeRetries();
         }
         if (camera != NoCamera) {
@@ -175,10 +184,26 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (p.isEmpty()) {
         p = given;
     }
+    // A truck let on by the weight check finds the scale empty: the weighed
+    // truck of an earlier visit has left it.
+    if (!force && m_lane.earlierTruck.there() && scaleEmpty()) {
+        truckGone(m_lane.earlierTruck, QStringLiteral("地磅为空,下一车辆入场"));
+    }
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
     m_lane.entryCamera = camera;
     ++m_lane.visit;
+    m_lane.truck = LaneTruck{};
+    m_lane.truck.plate = p;
+    m_lane.truck.visit = m_lane.visit;
+    m_lane.truck.entryCamera = camera;
+    m_lane.truck.place = TruckPlace::Waiting;
+    // Admitted by force while the weighed truck of an earlier visit stands
+    // on the scale: the staff are told why this one is not weighed yet.
+    if (force && m_lane.earlierTruck.there()) {
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上已过磅车辆") +
+                              m_lane.earlierTruck.plate + QStringLiteral("尚未下磅,请等其下磅后再过磅"));
+    }
 
     bool gateOpened = true;
     if (camera != NoCamera) {
@@ -307,6 +332,9 @@ void LaneControl::ChangePlate() {
 
     if (!m_lane.admittedPlate.trimmed().isEmpty()) {
         m_lane.admittedPlate = plate;
+        if (m_lane.truck.visit == m_lane.visit) {
+            m_lane.truck.plate = plate;
+        }
         if (!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) {
             m_lane.waitingPlate = plate;
         }
@@ -326,11 +354,7 @@ void LaneControl::ChangePlate() {
         }
         if (!found) {
             clearEntry();
-            if (rec.code > 0) {
-                m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + rec.msg, 0);
-            } else if (rec.code == -1) {
-                m_ports.talk->AnnounceLane(QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）"), 0);
-            }
+            m_ports.talk->AnnounceLane(LookupFailureText(plate, rec), 0);
             return;
         }
         takeEntry(rec);

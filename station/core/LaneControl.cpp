@@ -47,6 +47,15 @@ bool LaneControl::scaleEmpty() const {
 
 void LaneControl::ResetLane() {
     Lane& l = m_lane;
+    // A weighed truck that has not left stays in the lane's care: until it
+    // has gone, the load on the scale is its own.
+    if (l.truck.place == TruckPlace::Weighed && l.truck.visit == l.visit) {
+        if (l.earlierTruck.there()) {
+            truckGone(l.earlierTruck, QStringLiteral("另一车辆已过磅"));
+        }
+        l.earlierTruck = l.truck;
+    }
+    l.truck = LaneTruck{};
     l.done = false;
     l.leave = false;
     l.admittedPlate.clear();
@@ -135,8 +144,26 @@ bool LaneControl::OpenExitGate() {
     return opened;
 }
 
+void LaneControl::TruckWeighed() {
+    Lane& l = m_lane;
+    LaneTruck& t = l.truck;
+    if (t.visit == l.visit && t.place == TruckPlace::Gone && !t.plate.isEmpty()) {
+        return; // seen leaving in this visit already
+    }
+    if (t.visit != l.visit) {
+        t = LaneTruck{};
+        t.visit = l.visit;
+    }
+    t.plate = l.admittedPlate.trimmed();
+    t.entryCamera = l.entryCamera;
+    t.place = TruckPlace::Weighed;
+}
+
 bool LaneControl::OpenExitGateForTruck() {
     Lane& l = m_lane;
+    if (l.done) {
+        TruckWeighed();
+    }
     if (OpenExitGate()) {
         if (l.owedExit.isOwed() && l.owedExit.visit == l.visit) {
             l.owedExit.clear();
@@ -144,11 +171,9 @@ bool LaneControl::OpenExitGateForTruck() {
         return true;
     }
     const QString plate = l.admittedPlate.trimmed();
-    if (l.done) {
-        l.owedExit.plate = plate;
-        l.owedExit.camera = description().exitCameraFor(l.entryCamera);
-        l.owedExit.entryCamera = l.entryCamera;
-        l.owedExit.visit = l.visit;
+    // Owed to a weighed truck that has not been seen leaving.
+    if (l.done && l.truck.there()) {
+        owe(l.owedExit, plate, description().exitCameraFor(l.entryCamera), l.entryCamera, l.visit);
     }
     if (m_ports.talk != nullptr) {
         m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
@@ -160,12 +185,18 @@ bool LaneControl::OpenExitGateForTruck() {
     return false;
 }
 
+void LaneControl::owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit) {
+    owed.plate = plate;
+    owed.camera = camera;
+    owed.entryCamera = entryCamera;
+    owed.visit = visit;
+    owed.debt = ++m_debts;
+    owed.asking = false;
+}
+
 void LaneControl::OweEntryGate(const QString& plate, int camera) {
     Lane& l = m_lane;
-    l.owedEntry.plate = plate;
-    l.owedEntry.camera = camera;
-    l.owedEntry.entryCamera = camera;
-    l.owedEntry.visit = l.visit;
+    owe(l.owedEntry, plate, camera, camera, l.visit);
     velkLogUnit::WriteErrorLog(text("地磅%1 入口道闸未能打开: 摄像头") + QString::number(camera) +
                                QStringLiteral(" 车号:") + plate);
     // The entry camera's screen is on the camera that did not open: the driver
@@ -181,23 +212,30 @@ void LaneControl::OweEntryGate(const QString& plate, int camera) {
     scheduleGateRetry();
 }
 
+void LaneControl::giveUp(OwedBarrier& owed, bool entry, const QString& why) {
+    if (!owed.isOwed()) {
+        return;
+    }
+    const QString line = QStringLiteral("车号:") + owed.plate +
+                         text(entry ? " 地磅%1入口道闸不再补开(" : " 地磅%1出口道闸不再补开(") + why +
+                         QStringLiteral(") 摄像头") + QString::number(owed.camera);
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    velkLogUnit::WriteErrorLog(line);
+    owed.clear();
+}
+
 bool LaneControl::entryGateOwed() {
     OwedBarrier& owed = m_lane.owedEntry;
     if (!owed.isOwed()) {
         return false;
     }
-    if (owed.visit == m_lane.visit && !m_lane.done && !m_lane.isFree()) {
+    const LaneTruck& t = m_lane.truck;
+    const bool arrived = t.visit == owed.visit && t.onTheScale();
+    if (owed.visit == m_lane.visit && !m_lane.done && !m_lane.isFree() && !arrived) {
         return true;
     }
-    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate +
-                                  text(" 地磅%1入口道闸不再补开(车道已换车或已过磅)"),
-                              description().settingsPrefix + QStringLiteral("velkLane"), true);
-    owed.clear();
+    giveUp(owed, true, arrived ? QStringLiteral("车辆已上磅") : QStringLiteral("车道已换车或已过磅"));
     return false;
-}
-
-bool LaneControl::exitGateOwedToEarlierVisit() const {
-    return m_lane.owedExit.isOwed() && m_lane.owedExit.visit != m_lane.visit;
 }
 
 bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
@@ -205,38 +243,106 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
         return false;
     }
     const OwedBarrier was = owed;
-    const QString plate = was.plate;
     if (!m_ports.cameras->openGate(was.camera)) {
-        velkLogUnit::WriteErrorLog(text(entry ? "地磅%1 入口道闸仍未打开: 摄像头" : "地磅%1 出口道闸仍未打开: 摄像头") +
-                                   QString::number(was.camera) + QStringLiteral(" 车号:") + plate);
+        velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸仍未打开: 摄像头" : "地磅%1 出口道闸仍未打开: 摄像头") +
+                                      QString::number(was.camera) + QStringLiteral(" 车号:") + was.plate,
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
         return false;
     }
     owed.clear();
+    owedGateOpened(was, entry, why);
+    return true;
+}
+
+void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
+    if (!owed.isOwed() || owed.asking || m_ports.cameras == nullptr) {
+        return;
+    }
+    owed.asking = true;
+    const quint64 debt = owed.debt;
+    const QString plate = owed.plate;
+    const int camera = owed.camera;
+    std::weak_ptr<bool> alive = m_alive;
+    const bool sent = m_ports.cameras->postOpenGate(camera, [this, alive, entry, debt, why](bool opened) {
+        if (alive.expired()) {
+            return;
+        }
+        try {
+            owedGateAnswered(entry, debt, opened, why);
+        } catch (const std::exception& e) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("道闸补开: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            velkLogUnit::WriteErrorLog(QStringLiteral("道闸补开: unknown error"));
+        }
+    });
+    if (!sent) {
+        // Not sent (off line, or a camera that stopped answering): the next try asks again.
+        OwedBarrier& now = entry ? m_lane.owedEntry : m_lane.owedExit;
+        if (now.debt == debt) {
+            now.asking = false;
+        }
+        velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸补开未能发出: 摄像头" : "地磅%1 出口道闸补开未能发出: 摄像头") +
+                                      QString::number(camera) + QStringLiteral(" 车号:") + plate,
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+    }
+}
+
+void LaneControl::owedGateAnswered(bool entry, quint64 debt, bool opened, const QString& why) {
+    OwedBarrier& owed = entry ? m_lane.owedEntry : m_lane.owedExit;
+    const QString lane = description().settingsPrefix + QStringLiteral("velkLane");
+    if (!owed.isOwed() || owed.debt != debt) {
+        // Settled meanwhile (the truck arrived, left, or the staff opened it):
+        // a late acknowledgement asks for nothing more.
+        velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸补开应答迟到(已不再补开): " : "地磅%1 出口道闸补开应答迟到(已不再补开): ") +
+                                      (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")),
+                                  lane, true);
+        return;
+    }
+    owed.asking = false;
+    if (!opened) {
+        velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸仍未打开: 摄像头" : "地磅%1 出口道闸仍未打开: 摄像头") +
+                                      QString::number(owed.camera) + QStringLiteral(" 车号:") + owed.plate,
+                                  lane, true);
+        scheduleGateRetry(); // the pause counts from the answer
+        return;
+    }
+    const OwedBarrier was = owed;
+    owed.clear();
+    owedGateOpened(was, entry, why);
+}
+
+void LaneControl::owedGateOpened(const OwedBarrier& was, bool entry, const QString& why) {
+    const QString& plate = was.plate;
     const int lane = description().number;
-    if (!entry && was.visit == m_lane.visit && was.entryCamera != NoCamera) {
+    if (!entry && was.visit == m_lane.visit && was.entryCamera != NoCamera && m_ports.cameras != nullptr) {
         m_ports.cameras->resetPlateMailbox(was.entryCamera, lane);
     }
     const QString line =
         QStringLiteral("车号:") + plate + text(entry ? " 地磅%1入口道闸已打开" : " 地磅%1出口道闸已打开") + why;
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    velkLogUnit::WriteErrorLog(line);
     if (m_ports.talk != nullptr) {
         m_ports.talk->MemoLog(line);
     }
     if (entry) {
-        m_ports.cameras->showLedText(was.camera, plate + QStringLiteral("请上磅"));
+        if (m_ports.cameras != nullptr) {
+            m_ports.cameras->showLedText(was.camera, plate + QStringLiteral("请上磅"));
+        }
         if (m_ports.talk != nullptr) {
             m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + text("请上%1地磅 【触发成功】"));
         }
     }
-    return true;
 }
 
 void LaneControl::retryOwedGates() {
     if (entryGateOwed()) {
-        openOwedGate(m_lane.owedEntry, true, QString());
+        askOwedGate(m_lane.owedEntry, true, QString());
     }
-    openOwedExitGate(QString());
-    if (entryGateOwed() || m_lane.owedExit.isOwed()) {
+    askOwedGate(m_lane.owedExit, false, QString());
+    // A try under way asks for the next once its answer is in.
+    const bool tryLater = (entryGateOwed() && !m_lane.owedEntry.asking) ||
+                          (m_lane.owedExit.isOwed() && !m_lane.owedExit.asking);
+    if (tryLater) {
         scheduleGateRetry();
     }
 }
@@ -272,39 +378,136 @@ void LaneControl::scheduleGateRetry() {
 void LaneControl::OnCameraOnline(int camera) {
     const QString why = QStringLiteral("(摄像头") + QString::number(camera) + QStringLiteral("已上线)");
     if (m_lane.owedExit.isOwed() && m_lane.owedExit.camera == camera) {
-        openOwedExitGate(why);
+        askOwedGate(m_lane.owedExit, false, why);
     }
     if (entryGateOwed() && m_lane.owedEntry.camera == camera) {
-        openOwedGate(m_lane.owedEntry, true, why);
+        askOwedGate(m_lane.owedEntry, true, why);
     }
 }
 
-void LaneControl::OnScaleEmpty() {
-    OwedBarrier& owed = m_lane.owedExit;
-    if (!owed.isOwed()) {
+// ---- where the lane's trucks are -------------------------------------------------------------------------------
+
+void LaneControl::truckOnScale(const QString& why) {
+    LaneTruck& t = m_lane.truck;
+    t.place = TruckPlace::OnScale;
+    if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
+        giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,") + why);
+    }
+}
+
+void LaneControl::truckGone(LaneTruck& truck, const QString& why) {
+    if (!truck.there()) {
         return;
     }
-    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate + text(" 地磅%1出口道闸不再补开(地磅已清空)"),
-                              description().settingsPrefix + QStringLiteral("velkLane"), true);
-    owed.clear();
+    truck.place = TruckPlace::Gone;
+    if (m_lane.owedExit.isOwed() && m_lane.owedExit.visit == truck.visit) {
+        giveUp(m_lane.owedExit, false, QStringLiteral("车辆已下磅,") + why);
+    }
+    if (&truck == &m_lane.earlierTruck) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + truck.plate + text(" 已离开地磅%1(") + why +
+                                      QLatin1Char(')'),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+    }
+}
+
+void LaneControl::OnScaleReading() {
+    Lane& l = m_lane;
+    if (!l.weightValid) {
+        return; // a reading that failed says nothing of a truck
+    }
+    const bool empty = scaleEmpty();
+    const auto count = [empty](LaneTruck& t) {
+        if (empty) {
+            ++t.emptyReadings;
+            t.loadedReadings = 0;
+        } else {
+            ++t.loadedReadings;
+            t.emptyReadings = 0;
+        }
+    };
+    if (l.earlierTruck.there()) {
+        // The load is the earlier truck's: the lane's own truck is not on the scale yet.
+        count(l.earlierTruck);
+        if (l.earlierTruck.emptyReadings >= LaneTruck::EmptyReadingsGone) {
+            truckGone(l.earlierTruck, QStringLiteral("地磅已清空"));
+        }
+        return;
+    }
+    LaneTruck& t = l.truck;
+    if (!t.there() || t.visit != l.visit) {
+        return;
+    }
+    count(t);
+    if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
+        truckOnScale(QStringLiteral("地磅有重量"));
+    } else if (t.place == TruckPlace::Weighed && t.emptyReadings >= LaneTruck::EmptyReadingsGone) {
+        truckGone(t, QStringLiteral("地磅已清空"));
+    }
+}
+
+void LaneControl::OnCurtainsRead() {
+    Lane& l = m_lane;
+    if (!settings().rasterEnabled || l.curtainsUnknown) {
+        return;
+    }
+    const LaneDescription& d = description();
+    const auto state = [&](int curtain) { return curtain == d.leftCurtain ? l.leftCurtainState : l.rightCurtainState; };
+    const auto latch = [&](int curtain) { return curtain == d.leftCurtain ? l.leftCurtainLatch : l.rightCurtainLatch; };
+    const QString on = QStringLiteral("1");
+    if (l.earlierTruck.there()) {
+        const int exit = d.exitCurtainFor(l.earlierTruck.entryCamera);
+        if (exit != 0 && state(exit) != on && latch(exit) == on && scaleEmpty()) {
+            truckGone(l.earlierTruck, QStringLiteral("已通过出口光栅"));
+        }
+        return;
+    }
+    LaneTruck& t = l.truck;
+    if (t.place != TruckPlace::Waiting || t.visit != l.visit || !d.ownsCamera(t.entryCamera)) {
+        return;
+    }
+    const int entryCurtain = t.entryCamera == d.leftCamera ? d.leftCurtain : d.rightCurtain;
+    if (state(entryCurtain) == on) {
+        truckOnScale(QStringLiteral("入口光栅有信号"));
+    }
+}
+
+bool LaneControl::leaveEarlierTruck() {
+    const LaneTruck& t = m_lane.earlierTruck;
+    const int lane = description().number;
+    try {
+        OwedBarrier& owed = m_lane.owedExit;
+        if (!owed.isOwed() || owed.visit != t.visit) {
+            // Opened after its weighing, or never: opened again, as after a weighing.
+            const int exit = description().exitCameraFor(t.entryCamera);
+            if (exit == NoCamera) {
+                m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
+                return true;
+            }
+            owe(owed, t.plate, exit, t.entryCamera, t.visit);
+            if (openOwedGate(owed, false, QString())) {
+                m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
+                return true;
+            }
+            velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit) +
+                                       QStringLiteral(" 车号:") + t.plate);
+        } else if (openOwedGate(owed, false, QString())) {
+            m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
+            return true;
+        }
+        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + t.plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
+                                   lane);
+        scheduleGateRetry();
+    } catch (...) {
+        // Logged where it failed; the barrier stays owed.
+    }
+    return false;
 }
 
 bool LaneControl::LeaveScale() {
-    // The truck weighed before the lane was cleared still waits at its exit
-    // barrier: that barrier, for that truck; the lane's own truck stays as it is.
-    if (exitGateOwedToEarlierVisit()) {
-        try {
-            const QString plate = m_lane.owedExit.plate;
-            if (openOwedExitGate(QString())) {
-                m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), description().number);
-                return true;
-            }
-            m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
-                                       description().number);
-        } catch (...) {
-            // Logged where it failed; the barrier stays owed.
-        }
-        return false;
+    // The truck weighed before the lane was cleared still stands on the
+    // scale: its exit barrier, for that truck; the lane's own truck stays as it is.
+    if (earlierTruckOnScale()) {
+        return leaveEarlierTruck();
     }
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
         return false;
@@ -344,7 +547,7 @@ bool LaneControl::LeaveScale() {
 }
 
 bool LaneControl::DownClick() {
-    const bool earlierTruck = exitGateOwedToEarlierVisit();
+    const bool earlierTruck = earlierTruckOnScale();
     const bool sent = LeaveScale();
     if (sent && !earlierTruck) {
         m_lane.downButtonRed = true;
@@ -369,14 +572,14 @@ void LaneControl::ClearLane() {
         }
         const bool wasDone = m_lane.done;
         const bool differs = anotherPlateWaits();
-        // The staff take the lane's truck over: what is owed to it goes with it.
-        if (m_lane.owedExit.isOwed() && m_lane.owedExit.visit == m_lane.visit) {
-            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + m_lane.owedExit.plate +
-                                          text(" 地磅%1出口道闸不再补开(车道已清空)"),
-                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
-            m_lane.owedExit.clear();
-        }
         ResetLane();
+        // A weighed truck still on the scale keeps its exit barrier until it has gone.
+        const LaneTruck& weighed = m_lane.earlierTruck;
+        if (wasDone && weighed.there() && m_lane.owedExit.isOwed() && m_lane.owedExit.visit == weighed.visit &&
+            m_ports.talk != nullptr) {
+            m_ports.talk->MemoLog(QStringLiteral("车号:") + weighed.plate +
+                                  text(" 地磅%1出口道闸仍未打开,车辆下磅前继续尝试开闸"));
+        }
         if (!differs) {
             forgetWaitingPlate();
         } else if (wasDone && description().clearAdmitsWaitingAfterWeighing) {

@@ -77,24 +77,39 @@ public:
     // when there is no entry camera (nothing to open), False when the barrier
     // could not be opened.
     bool OpenExitGate();
+    // The lane's truck has been weighed and stands on the scale (a weighed
+    // lane's exit barrier marks it so too).
+    void TruckWeighed();
     // The exit barrier for the lane's truck (OpenExitGate); a barrier that
     // stays shut is announced to the driver and the staff. A weighed truck's
     // barrier is then owed to it (Lane::owedExit), also after the lane is
-    // reset: it is tried again every BarrierRetryMs and at once when its
-    // camera comes back on line (OnCameraOnline), until it opens or the scale
-    // has read empty (OnScaleEmpty). True when the barrier opened.
+    // reset: it is asked for again every BarrierRetryMs and at once when its
+    // camera comes back on line (OnCameraOnline), without waiting for the
+    // camera, until it opens or the truck has gone. True when the barrier opened.
     bool OpenExitGateForTruck();
     // The admitted truck's entry barrier at that camera did not open: told to
     // the driver and the staff and owed to the truck (Lane::owedEntry) while
-    // the lane holds its visit unweighed, tried again as the exit barrier is.
+    // the lane holds its visit unweighed and the truck has not arrived on the
+    // scale, asked for again as the exit barrier is.
     void OweEntryGate(const QString& plate, int camera);
-    // A plate camera came on line (again): the barriers owed at it are opened.
+    // A plate camera came on line (again): the barriers owed at it are asked
+    // for without waiting; their acknowledgements settle them.
     void OnCameraOnline(int camera);
-    // The lane's scale has read empty: the truck owed its exit barrier has gone.
-    void OnScaleEmpty();
+    // A new reading of the lane's scale was taken: where the lane's trucks
+    // are follows from it (Lane::truck, Lane::earlierTruck), and so do the
+    // barriers owed to them: an entry barrier is no longer owed once its
+    // truck is on the scale, an exit barrier once its truck has gone.
+    void OnScaleReading();
+    // The curtains of a tick read from the PLC: an entry curtain broken puts
+    // the admitted truck on the scale, the exit curtain passed with the scale
+    // empty sends the earlier visit's weighed truck off it.
+    void OnCurtainsRead();
+    // The weighed truck of an earlier visit still stands on the scale: the
+    // load is its own, and the lane's truck waits until it has gone.
+    bool earlierTruckOnScale() const { return m_lane.earlierTruck.there(); }
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
-    // While an exit barrier is owed to a truck weighed in an earlier visit, it
-    // opens that barrier and leaves the lane's own truck as it is.
+    // While the weighed truck of an earlier visit stands on the scale, it
+    // opens that truck's exit barrier and leaves the lane's own truck as it is.
     bool LeaveScale();
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
     // through for the lane's own truck.
@@ -130,15 +145,26 @@ private:
     TVCarWeightInfo lookupRecord(const QString& plate) const;
     // Why the plate may not be changed now: the lane is weighed or a weighing runs.
     std::optional<QString> plateChangeRefusal() const;
-    // The owed entry barrier, dropped once the lane's visit has ended or its truck was weighed.
+    // The owed entry barrier, dropped once the lane's visit has ended or its truck arrived or was weighed.
     bool entryGateOwed();
-    // An exit barrier owed to a truck of an earlier visit than the lane's.
-    bool exitGateOwedToEarlierVisit() const;
-    // One try of an owed barrier; True (and the record cleared) when it opened.
+    // One try of an owed barrier that waits for the camera (a staff button);
+    // True (and the record cleared) when it opened.
     bool openOwedGate(OwedBarrier& owed, bool entry, const QString& why);
-    bool openOwedExitGate(const QString& why) { return openOwedGate(m_lane.owedExit, false, why); }
+    // One try that does not wait: the acknowledgement settles the debt later.
+    void askOwedGate(OwedBarrier& owed, bool entry, const QString& why);
+    void owedGateAnswered(bool entry, quint64 debt, bool opened, const QString& why);
+    void owedGateOpened(const OwedBarrier& was, bool entry, const QString& why);
+    // Makes a debt of the barrier at that camera for the truck.
+    void owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit);
+    // The debt given up: written once to the lane's and the error log.
+    void giveUp(OwedBarrier& owed, bool entry, const QString& why);
+    // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
+    bool leaveEarlierTruck();
     void retryOwedGates();
     void scheduleGateRetry();
+    // Where the lane's trucks are.
+    void truckOnScale(const QString& why);
+    void truckGone(LaneTruck& truck, const QString& why);
 
     MainScreenState& m_core;
     Lane& m_lane;
@@ -146,10 +172,16 @@ private:
     // The plate whose admission look-up is running.
     std::optional<QString> m_lookupPlate;
     bool m_gateRetryPending = false;
+    quint64 m_debts = 0; // debts made so far
     bool m_schedulingGateRetry = false;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// What the driver is told of a look-up of the plate that found no entry: the
+// back-end's words when it answered (a refusal, or no entry), the failure
+// rule's text or the network text when it did not.
+QString LookupFailureText(const QString& plate, const TVCarWeightInfo& rec);
 
 // The plate as the station keeps it: plates of "闽PT" have every "D" read as
 // "0", and a yellow one of nine bytes ending in "1" loses that byte.

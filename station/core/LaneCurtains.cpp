@@ -34,6 +34,7 @@ bool LaneControl::finishWhenPassed() {
         const QString& state = leftIsExit ? l.leftCurtainState : l.rightCurtainState;
         const QString& latch = leftIsExit ? l.leftCurtainLatch : l.rightCurtainLatch;
         if (!l.curtainsUnknown && state == Off && latch == On) {
+            truckGone(l.truck, QStringLiteral("已通过出口光栅"));
             FinishLane(false);
             return true;
         }
@@ -42,6 +43,7 @@ bool LaneControl::finishWhenPassed() {
     }
     l.ticks += 1;
     if (l.ticks >= 10) {
+        truckGone(l.truck, QStringLiteral("地磅已清空"));
         FinishLane(false);
         return true;
     }

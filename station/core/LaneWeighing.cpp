@@ -274,7 +274,7 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         announce(QStringLiteral("无车牌,不能") + word, n);
         return false;
     }
-    OnScaleReading();
+    letOnAfterEarlierTruck();
     if (needsEmptyScale()) {
         announce(ScaleNotClearedText, n);
         return false;
@@ -573,11 +573,7 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         l.billId.clear();
         l.tableCode.clear();
         l.phase.clear();
-        if (rec.code > 0) {
-            announce(QStringLiteral("车号:") + plate + rec.msg, n);
-        } else if (rec.code == -1) {
-            announce(NetworkFailedText, n);
-        }
+        announce(LookupFailureText(plate, rec), n);
         end(run, false);
         return;
     }
@@ -647,7 +643,7 @@ QString LaneWeighing::mayBeRecordedText(const QString& plate) {
     return QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
 }
 
-void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now) {
+void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now, const char* why) {
     Lane& l = lane();
     l.weighingStopped = true;
     // The truck counts as sent off from now on: the light-curtain timer frees
@@ -656,7 +652,7 @@ void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const 
     velkLogUnit::WriteErrorLog(QStringLiteral("车号:") + run.plate + QStringLiteral(" 单据:") + bill.billNo.trimmed() +
                                QLatin1Char('/') + bill.entryId.trimmed() + QStringLiteral(" 入场时状态:") +
                                l.admittedPhase + QStringLiteral(" 当前状态:") + now +
-                               QStringLiteral(" 单据已变化但本车道未记录称重,不再过磅"));
+                               QLatin1Char(' ') + QString::fromUtf8(why));
     announce(mayBeRecordedText(run.plate), number());
 }
 
@@ -730,6 +726,12 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
         // leaves an earlier unconfirmed weighing of the visit as it was.
         if (m_billCalled && unknownToTheLane(run->rec)) {
             lane().unconfirmedWeighing = run->rec;
+            // A passage of the vehicle log names no bill of its own: no look-up
+            // could tell it was recorded, so the visit records nothing more.
+            if (sameText(run->rec.tableCode.trimmed(), core().tableCodeCarLog)) {
+                stopVisit(*run, run->rec, QStringLiteral("小车进出未收到结果"), "进出记录可能已保存,不再过磅");
+                logUnconfirmedWeighing(*run, run->rec);
+            }
         }
         memo(QStringLiteral("车号:") + run->plate + QLatin1Char(' ') + run->rec.msg);
         end(run, false);
@@ -866,7 +868,7 @@ bool LaneWeighing::CarLogWeigh(TVCarWeightInfo& entry, int camera) {
 void LaneWeighing::WeighTimerTick() {
     Lane& l = lane();
     try {
-        OnScaleReading();
+        letOnAfterEarlierTruck();
         if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
             m_running || needsEmptyScale() || l.weighingStopped || visitHeld()) {
@@ -991,13 +993,15 @@ void LaneWeighing::BtnPrintBDClick() {
 void LaneWeighing::RequireEmptyScale() {
     m_needsEmptyScale = true;
     m_emptyScaleVisit = lane().visit;
-    OnScaleReading();
+    letOnAfterEarlierTruck();
 }
 
 void LaneWeighing::OnScaleReading() {
-    if (lane().owedExit.isOwed() && ScaleReadsEmpty(lane(), core().emptyWeight)) {
-        m_lane.OnScaleEmpty();
-    }
+    m_lane.OnScaleReading();
+    letOnAfterEarlierTruck();
+}
+
+void LaneWeighing::letOnAfterEarlierTruck() {
     if (!m_needsEmptyScale) {
         return;
     }
@@ -1005,7 +1009,7 @@ void LaneWeighing::OnScaleReading() {
         m_needsEmptyScale = false;
         return;
     }
-    if (!ScaleReadsEmpty(lane(), core().emptyWeight)) {
+    if (m_lane.earlierTruckOnScale() || !ScaleReadsEmpty(lane(), core().emptyWeight)) {
         return;
     }
     m_needsEmptyScale = false;
@@ -1025,7 +1029,7 @@ void LaneWeighing::OnScaleReading() {
 }
 
 bool LaneWeighing::needsEmptyScale() const {
-    return m_needsEmptyScale && lane().visit == m_emptyScaleVisit;
+    return m_lane.earlierTruckOnScale() || (m_needsEmptyScale && lane().visit == m_emptyScaleVisit);
 }
 
 // ---- holds of a visit ------------------------------------------------------------------------------------------

@@ -99,10 +99,12 @@ public:
     // BtnPrintBDAClick/B: the lane's last ticket again.
     void BtnPrintBDClick();
 
-    // After a weighing that finished the lane at once and admitted the next
-    // truck by force, the lane weighs nothing until its scale has once read
-    // empty. OnScaleReading is to be called after each reading of the lane's
-    // scale; it lifts the hold when the newest reading is empty.
+    // While the weighed truck of an earlier visit stands on the scale (the
+    // lane was cleared, or finished at once after the weighing), the truck
+    // admitted since weighs nothing. After a weighing that finished the lane
+    // at once and admitted the next truck by force, that truck's entry
+    // barrier opens once the weighed truck has gone and the scale reads empty.
+    // OnScaleReading is to be called after each reading of the lane's scale.
     void RequireEmptyScale();
     void OnScaleReading();
     bool needsEmptyScale() const;
@@ -148,7 +150,8 @@ private:
     bool movedPast(const QString& admitted, const QString& lookedUp) const;
     static QString mayBeRecordedText(const QString& plate);
     // The lane weighs the truck no more; the log names the bill and its state now.
-    void stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now);
+    void stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now,
+                   const char* why = "单据已变化但本车道未记录称重,不再过磅");
     // The phase a bill's carFlag gives the lane, and the phase a weighing call was sent for.
     QString phaseOf(const QString& carFlag) const;
     QString sentPhase(const TVCarWeightInfo& sent) const;
@@ -173,6 +176,8 @@ private:
     bool uploadPicture(const Upload& up, int picture, int mode, QString& path, QString& url);
 
     void weighByButton(bool passwordButton);
+    // The truck admitted by force let on once the earlier truck has gone.
+    void letOnAfterEarlierTruck();
 
     LaneControl& m_lane;
     WeighingPorts m_ports;

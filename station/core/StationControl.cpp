@@ -178,6 +178,15 @@ void StationControl::finishCurtainTick(bool fromPlc, bool read, quint64 visitA, 
                 lane->rightCurtainLatch = On;
             }
         }
+        // Where the trucks are, from what the PLC read.
+        if (fromPlc && read) {
+            if (sameA) {
+                m_a.OnCurtainsRead();
+            }
+            if (sameB) {
+                m_b.OnCurtainsRead();
+            }
+        }
         const bool finishedA = sameA && m_a.CurtainsAfterWeighing();
         const bool finishedB = sameB && m_b.CurtainsAfterWeighing();
         if (finishedA && finishedB) {

@@ -89,6 +89,18 @@ public:
         return isOnline(camera) ? CameraStatus::Online : CameraStatus::Offline;
     }
     virtual bool openGate(int camera) = 0;                                                  // OpenCameraGate
+    // openGate without waiting for the camera: False when the command could
+    // not go out (the camera is off line, or it let a request go unanswered
+    // and has not answered since), and `done` is never called; otherwise
+    // `done` runs later, once, on the screen's thread, with True only when
+    // the camera acknowledged the barrier. This default waits, as openGate.
+    virtual bool postOpenGate(int camera, std::function<void(bool opened)> done) {
+        const bool opened = openGate(camera);
+        if (done) {
+            done(opened);
+        }
+        return true;
+    }
     virtual bool showLedText(int camera, const QString& text) = 0;                          // ShowLedText
     virtual bool sendLedFrame(int camera, const QString& text, int command, int param) = 0; // SendLedFrame
     virtual bool writePlateMailbox(int camera, int lane) = 0;                               // WritePlateMailbox

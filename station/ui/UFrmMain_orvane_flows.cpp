@@ -257,6 +257,7 @@ void TFrmMain_orvane::BtnBaseClassWeighClick() {
         if (form.weighDone() && f->IsCurrent(truck)) {
             lane.done = true;
             lane.phase = Station::PhaseDone;
+            laneControl(1).TruckWeighed();
             UnitOrvane_BaseWeight::OVClearBaseWeight(m_core.inputBaseWeight);
             ShowLaneState(1);
         } else {

@@ -79,9 +79,10 @@ bool Backend::isWeigh(TVCarWeightInfo& rec, int type) {
     }
     const bool found = answer(rec, type);
     // Code 0 stands for an answer, a server code for a refusal, -1 for no answer.
-    rec.outcome = found || rec.code == 0 ? CallOutcome::Answered
-                  : rec.code > 0         ? CallOutcome::Refused
-                                         : CallOutcome::NoAnswer;
+    rec.outcome = outcome                ? *outcome
+                  : found || rec.code == 0 ? CallOutcome::Answered
+                  : rec.code > 0           ? CallOutcome::Refused
+                                           : CallOutcome::NoAnswer;
     return found;
 }
 

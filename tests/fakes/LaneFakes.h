@@ -88,6 +88,8 @@ public:
     // Runs inside the look-up, before the answer.
     std::function<void()> during;
     std::vector<Lookup> lookups;
+    // What every look-up came to; unset: by its code (0 or found an answer, a server code a refusal, -1 no answer).
+    std::optional<CallOutcome> outcome;
 
     // An entry found for the plate with the car flag.
     static std::function<bool(TVCarWeightInfo&, int)> found(const QString& carFlag = QStringLiteral("1"),

@@ -269,6 +269,10 @@ TEST_F(MainFormShiftTare, WaitsUntilTheTruckWeighedBeforeAForcedAdmissionHasLeft
 
     // It has left and the next truck stands on the scale: its own tare is saved.
     ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 0 stable", "0 吨"));
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone && form->weighing(1)->needsEmptyScale(); ++i) {
+        form->weightTimerTimer();
+    }
+    ASSERT_FALSE(form->weighing(1)->needsEmptyScale());
     ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 14860 stable", "14.86 吨"));
     EXPECT_NO_FATAL_FAILURE(saved("闽A67890", "14.86"));
 }

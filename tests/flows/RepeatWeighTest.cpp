@@ -229,6 +229,10 @@ TEST_F(RepeatWeighTest, APlainReweighingHasNoLinkToFailAndItsTicketIsReprintedBy
 
     // Without its template the ticket fails; the weighing stands.
     laneA().ResetLane();
+    setReadings(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")); // the truck re-weighed has left
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+        weighingA->OnScaleReading();
+    }
     QFile::remove(UnitOrvane::ExcelDir() + QStringLiteral("/复检过磅单.xlsx"));
     repeat(QStringLiteral("52.3"));
     ASSERT_EQ(store.saves(), 2);

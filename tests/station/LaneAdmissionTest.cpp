@@ -175,6 +175,11 @@ TEST_F(LaneAdmission, RefusedLookupsAreRetriedUpToTheLimitAndStopOnSuccess) {
     laneB().AdmitPlate("闽B1", {}, false, 2);
     EXPECT_EQ(timers.likeActive.count(2), 0u);
     EXPECT_EQ(talk.memo.last(), "车号:闽B1网络连接失败(0)");
+    // Nor does an answer that is no answer of the back-end's own, whatever code its failure rule gives it.
+    backend.answer = Backend::refused(500, "服务错误！请稍等后，再测试！");
+    backend.outcome = CallOutcome::NoAnswer;
+    laneB().AdmitPlate("闽B1", {}, false, 2);
+    EXPECT_EQ(timers.likeActive.count(2), 0u);
 }
 
 TEST_F(LaneAdmission, SecondPlateDuringALookupQueuesAndNeverOpensASecondBarrier) {

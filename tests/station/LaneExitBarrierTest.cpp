@@ -93,6 +93,7 @@ TEST_F(LaneExitBarrier, BarrierOfAnOffLineExitCameraOpensWhenItIsBackWithinTheVi
     Sim::PlateCameraSim exit(QStringLiteral("127.0.0.1"), exitPort);
     ASSERT_TRUE(exit.start());
     ASSERT_TRUE(processUntil([&] { return exit.gateRequests() == 1; }));
+    ASSERT_TRUE(processUntil([&] { return !a().owedExit.asking; })); // its acknowledgement handled
     EXPECT_EQ(a().admittedPlate, plate); // the truck is still the lane's
     EXPECT_TRUE(
         talk.memo.contains(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅A出口道闸已打开(摄像头11已上线)")));
@@ -108,6 +109,10 @@ TEST_F(LaneExitBarrier, BarrierOwedToAnEarlierTruckIsNotOpenedForTheNextOne) {
     ASSERT_EQ(talk.announced.size(), 1u);
     // The staff let the truck out; the lane is cleared and the next truck comes in.
     lane().ClearLane();
+    a().weightValue = a().weightValue2 = a().weightValue3 = QStringLiteral("0");
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+        weighing.OnScaleReading();
+    }
     admitTruck(lane(), QStringLiteral("粤C99999"), 1);
 
     Sim::PlateCameraSim exit(QStringLiteral("127.0.0.1"), exitPort);
@@ -132,7 +137,8 @@ TEST(LaneExitBarrierOnTheMainScreen, CameraComingOnLineOpensTheBarrierOwedToTheW
     lane.owedExit.visit = lane.visit;
     ASSERT_TRUE(CarnoCamera11->OpenCamera(exit.cameraAddress(), nullptr));
     EXPECT_TRUE(processUntil([&] { return exit.gateRequests() == 1; }));
-    EXPECT_FALSE(lane.owedExit.isOwed());
+    // The acknowledgement settles it on the screen's thread.
+    EXPECT_TRUE(processUntil([&] { return !lane.owedExit.isOwed(); }));
     form.reset();
 }
 

@@ -13,6 +13,10 @@
 #include "platform/text/Gbk.h"
 #include "sim/lib/PlateCameraSim.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -47,6 +51,11 @@ struct RelayFault {
 const RelayFault ResultZero{"ResultZero", GateAnswer::Result, 0};
 const RelayFault Refused{"Refused", GateAnswer::Refusal, 1};
 const RelayFault NoAnswer{"NoAnswer", GateAnswer::None, 1};
+
+// Lets the event loop run for about ms.
+void processFor(int ms) {
+    processUntil([] { return false; }, ms);
+}
 
 void breakRelay(Sim::PlateCameraSim& sim, const RelayFault& fault) {
     sim.setGateAnswer(fault.answer);
@@ -157,6 +166,25 @@ protected:
         state().weightValue = state().weightValue2 = state().weightValue3 = weight;
         weighing().OnScaleReading();
     }
+    // The weighed truck drives off: the scale reads empty until the lane counts it gone.
+    void truckLeaves() {
+        for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+            reading(QStringLiteral("0"));
+        }
+    }
+
+    // Fires the next delay and waits until the barrier try it sent has been
+    // answered on the screen's thread (or could not go out).
+    bool fireRetry() {
+        if (!retries.fireNext()) {
+            return false;
+        }
+        return processUntil([&] { return !state().owedExit.asking && !state().owedEntry.asking; });
+    }
+    void fireAllRetries() {
+        for (int guard = 0; guard < 100 && fireRetry(); ++guard) {
+        }
+    }
 
     // The truck admitted at the entry camera and weighed; the weighing's result.
     bool weighTruck() {
@@ -203,14 +231,14 @@ TEST_P(RelayFaults, ExitBarrierIsToldRetriedAndOpenedOnceTheRelayWorks) {
 
     // Tried again after the pause: still shut, still owed.
     ASSERT_TRUE(retryWaits());
-    ASSERT_TRUE(retries.fireNext());
+    ASSERT_TRUE(fireRetry());
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_FALSE(memoMentions(QStringLiteral("出口道闸已打开")));
 
     // The relay works again: the next try opens it, and nothing more is sent.
     mendRelay(*exit);
     ASSERT_TRUE(retryWaits());
-    ASSERT_TRUE(retries.fireNext());
+    ASSERT_TRUE(fireRetry());
     EXPECT_EQ(exit->gateRequests(), 3);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅%2出口道闸已打开").arg(plate, c.letter)));
     EXPECT_FALSE(state().owedExit.isOwed());
@@ -232,13 +260,13 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
     EXPECT_FALSE(ledShows(QStringLiteral("请上磅")));
 
     ASSERT_TRUE(retryWaits());
-    ASSERT_TRUE(retries.fireNext());
+    ASSERT_TRUE(fireRetry());
     EXPECT_EQ(entry.gateRequests(), 2);
     EXPECT_FALSE(memoMentions(QStringLiteral("触发成功")));
 
     mendRelay(entry);
     ASSERT_TRUE(retryWaits());
-    ASSERT_TRUE(retries.fireNext());
+    ASSERT_TRUE(fireRetry());
     EXPECT_EQ(entry.gateRequests(), 3);
     EXPECT_TRUE(memoHas(triggered(plate)));
     EXPECT_TRUE(processUntil([&] { return ledShows(plate + QStringLiteral("请上磅")); }));
@@ -253,7 +281,7 @@ TEST_P(RelayFaults, EntryBarrierOwedToATruckIsNotOpenedOnceTheLaneHoldsAnotherVi
     ASSERT_TRUE(state().owedEntry.isOwed());
     lane().ClearLane(); // the staff drop the truck
     mendRelay(entry);
-    ASSERT_TRUE(retries.fireNext());
+    ASSERT_TRUE(fireRetry());
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_FALSE(state().owedEntry.isOwed());
 }
@@ -304,7 +332,7 @@ TEST_P(ClearingOwesTheExit, ExitCameraBackAfterTheClearingOpensTheBarrierOnceAnd
     // The queued truck is let on once the weighed one has left the scale.
     EXPECT_EQ(entry.gateRequests(), 0);
     EXPECT_EQ(state().admittedPlate, queued);
-    reading(QStringLiteral("0"));
+    truckLeaves();
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
 }
@@ -333,13 +361,13 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
 
     // The scale reads empty, but the queued truck's entry relay refuses: told and owed, no "please drive on".
     breakRelay(entry, Refused);
-    reading(QStringLiteral("0"));
+    truckLeaves();
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_FALSE(memoMentions(QStringLiteral("地磅已清空,请上磅")));
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(queued, c.letter)));
     EXPECT_FALSE(weighing().needsEmptyScale());
     mendRelay(entry);
-    retries.fireAll();
+    fireAllRetries();
     EXPECT_EQ(entry.gateRequests(), 2);
     EXPECT_TRUE(memoHas(triggered(queued)));
     EXPECT_FALSE(state().owedEntry.isOwed());
@@ -352,7 +380,7 @@ TEST_P(ClearingOwesTheExit, OwedExitBarrierIsNoLongerOpenedOnceTheScaleHasReadEm
     ASSERT_TRUE(weighTruck());
     EXPECT_TRUE(state().isFree());
     ASSERT_TRUE(state().owedExit.isOwed());
-    reading(QStringLiteral("0")); // the truck has gone (the staff let it out)
+    truckLeaves(); // the staff let it out
     EXPECT_FALSE(state().owedExit.isOwed());
     mendRelay(*exit);
     retries.fireAll();
@@ -362,6 +390,233 @@ TEST_P(ClearingOwesTheExit, OwedExitBarrierIsNoLongerOpenedOnceTheScaleHasReadEm
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, ClearingOwesTheExit, ::testing::Values(LaneA, LaneB),
+                         [](const auto& info) { return "Lane" + info.param.letter.toStdString(); });
+
+// ---- where the truck is settles what it is owed --------------------------------------------------------------
+
+class TruckWhereabouts : public OwedBarrierBase, public ::testing::WithParamInterface<LaneCase> {
+protected:
+    void SetUp() override {}
+    void start(bool exitOnLine) {
+        setUpLane(GetParam(), exitOnLine);
+        core.settings.lane(c.lane).rasterEnabled = true;
+    }
+    // The next try of the owed barriers after their pause.
+    void retryAfterThePause() { retries.advance(LaneControl::BarrierRetryMs); }
+    void silentExitCamera(bool wholeCamera);
+    // A forced admission, as a plate typed in by the staff.
+    void admitByForce(const QString& p) {
+        bills.entry.carFlag = QStringLiteral("1");
+        lane().AdmitPlate(p, QString(), true, Station::NoCamera);
+        ASSERT_EQ(state().admittedPlate, p);
+    }
+};
+
+// An entry barrier owed at the admission is owed to a truck that has not
+// arrived: once the scale carries it (two readings) or its entry curtain is
+// broken, no retry and no return of the camera opens that barrier again.
+TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
+    start(true);
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool arrived;
+    };
+    const Case cases[] = {
+        {"the scale empty", [] {}, false},
+        {"one reading with a load", [this] { reading(QStringLiteral("30.12")); }, false},
+        {"a load for two readings",
+         [this] {
+             reading(QStringLiteral("30.12"));
+             reading(QStringLiteral("30.12"));
+         },
+         true},
+        {"the entry curtain broken",
+         [this] {
+             state().leftCurtainState = QStringLiteral("1");
+             state().leftCurtainLatch = QStringLiteral("1");
+             lane().OnCurtainsRead();
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        lane().ResetLane();
+        retries.pending.clear();
+        talk.memo.clear();
+        reading(QStringLiteral("0"));
+        breakRelay(entry, Refused);
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        ASSERT_TRUE(state().owedEntry.isOwed());
+        const int before = entry.gateRequests();
+        k.meanwhile(); // the staff opened it by hand, and the truck drove on (or not)
+        mendRelay(entry);
+        retryAfterThePause();
+        onCameras.OnCameraOnline(c.entry);
+        ASSERT_TRUE(processUntil([&] { return entry.gateRequests() == before + (k.arrived ? 0 : 1); }));
+        processFor(200);
+        EXPECT_EQ(entry.gateRequests(), before + (k.arrived ? 0 : 1));
+        EXPECT_EQ(memoHas(triggered(plate)), !k.arrived);
+        EXPECT_FALSE(state().owedEntry.isOwed());
+    }
+}
+
+// The retry goes out and the truck arrives before the camera acknowledges it:
+// the late acknowledgement is only logged.
+TEST_P(TruckWhereabouts, LateAcknowledgementOfAnEntryBarrierWhoseTruckArrivedOpensNothingMore) {
+    start(true);
+    breakRelay(entry, Refused);
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_TRUE(state().owedEntry.isOwed());
+    mendRelay(entry);
+    retryAfterThePause(); // sent; its acknowledgement comes back later
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    EXPECT_FALSE(state().owedEntry.isOwed());
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() == 2; }));
+    processFor(300);
+    EXPECT_FALSE(memoHas(triggered(plate)));
+    EXPECT_FALSE(ledShows(plate + QStringLiteral("请上磅")));
+    retries.advance(3 * LaneControl::BarrierRetryMs);
+    EXPECT_EQ(entry.gateRequests(), 2);
+}
+
+// The clearing moved the lane on; the exit camera came back and opened the
+// weighed truck's barrier. 下A磅 / 下B磅 while that truck still stands on the
+// scale opens its barrier again and leaves the queued truck as it is.
+TEST_P(TruckWhereabouts, LeaveButtonAfterThePaidDebtIsForTheWeighedTruckStillOnTheScale) {
+    start(false);
+    core.settings.finishWeightAutoClear = true;
+    state().waitingPlate = queued;
+    state().lastCamera = c.entry;
+    ASSERT_TRUE(weighTruck());
+    ASSERT_EQ(state().admittedPlate, queued);
+    startExit();
+    ASSERT_TRUE(processUntil([&] { return memoMentions(QStringLiteral("出口道闸已打开(摄像头")); }));
+    ASSERT_FALSE(state().owedExit.isOwed());
+    reading(QStringLiteral("30.12")); // the weighed truck has not driven off
+
+    EXPECT_TRUE(lane().DownClick());
+    EXPECT_EQ(exit->gateRequests(), 2);
+    EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
+    EXPECT_EQ(state().admittedPlate, queued);
+    EXPECT_FALSE(state().leave);
+    EXPECT_FALSE(state().downButtonRed);
+    EXPECT_EQ(entry.gateRequests(), 0);
+
+    // Once it has gone the queued truck is let on, once.
+    truckLeaves();
+    EXPECT_EQ(entry.gateRequests(), 1);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
+    truckLeaves();
+    EXPECT_EQ(entry.gateRequests(), 1);
+}
+
+// A forced admission while the weighed truck of an earlier visit stands on
+// the scale is kept, told and not weighed at that truck's weight.
+TEST_P(TruckWhereabouts, ForcedAdmissionWaitsForTheWeighedTruckToLeave) {
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(state().isFree());
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    const QString typed = QStringLiteral("粤D77777");
+    ASSERT_NO_FATAL_FAILURE(admitByForce(typed));
+    EXPECT_TRUE(memoMentions(QStringLiteral("已过磅车辆") + plate));
+    reading(QStringLiteral("30.12"));
+    weighing().WeighTimerTick();
+    std::optional<bool> pressed;
+    weighing().BillWeighLane(QString(), true, [&pressed](bool ok) { pressed = ok; });
+    EXPECT_EQ(pressed, false);
+    EXPECT_EQ(talk.announced.back().text, Station::ScaleNotClearedText);
+    EXPECT_EQ(bills.weighed.size(), 1u);
+
+    // The weighed truck leaves, the typed one drives on and is weighed at its own weight.
+    truckLeaves();
+    reading(QStringLiteral("18.4"));
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 2u);
+    EXPECT_EQ(bills.weighed[1].carNo, typed);
+    EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+}
+
+// 清 on a weighed lane frees it, but the truck still on the scale keeps its exit barrier.
+TEST_P(TruckWhereabouts, ClearOnAWeighedLaneKeepsTheExitBarrierOwedUntilTheTruckHasGone) {
+    start(false);
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(state().owedExit.isOwed());
+    reading(QStringLiteral("30.12"));
+    lane().ClearLane();
+    EXPECT_TRUE(state().isFree());
+    EXPECT_TRUE(state().owedExit.isOwed());
+    EXPECT_TRUE(memoMentions(QStringLiteral("出口道闸仍未打开")));
+
+    startExit();
+    ASSERT_TRUE(processUntil([&] { return exit->gateRequests() == 1; }));
+    ASSERT_TRUE(processUntil([&] { return !state().owedExit.isOwed(); }));
+    retries.advance(3 * LaneControl::BarrierRetryMs);
+    processFor(200);
+    EXPECT_EQ(exit->gateRequests(), 1);
+}
+
+// A camera that keeps its connection but does not answer (its relay alone, or
+// the whole camera): the first command waits out its reply time-out; the
+// retries never wait for it, nor, while the camera says nothing, do its other
+// commands; the barrier opens once the camera answers again.
+void TruckWhereabouts::silentExitCamera(bool wholeCamera) {
+    start(true);
+    if (wholeCamera) {
+        exit->setAnswering(false);
+    } else {
+        breakRelay(*exit, NoAnswer);
+    }
+    QElapsedTimer first;
+    first.start();
+    ASSERT_TRUE(weighTruck());
+    EXPECT_GE(first.elapsed(), 900); // the one wait: its 1 s reply time-out
+    ASSERT_TRUE(state().owedExit.isOwed());
+    reading(QStringLiteral("30.12"));
+    qint64 longest = 0;
+    const auto timed = [&](const std::function<void()>& fn) {
+        QElapsedTimer held;
+        held.start();
+        fn();
+        longest = std::max(longest, held.elapsed());
+    };
+    for (int i = 0; i < 3; ++i) {
+        timed([&] { retryAfterThePause(); });
+        if (wholeCamera) {
+            timed([&] { EXPECT_NE(carno.status(c.exit), Station::CameraStatus::Online); });
+            timed([&] { carno.showLedText(c.exit, QStringLiteral("请拿小票下磅")); });
+        }
+        processFor(1200); // a try's reply time-out runs out beside the screen
+    }
+    EXPECT_TRUE(state().owedExit.isOwed());
+    if (wholeCamera) {
+        exit->setAnswering(true);
+    } else {
+        mendRelay(*exit);
+    }
+    ASSERT_TRUE(processUntil(
+        [&] {
+            timed([&] { retryAfterThePause(); });
+            return !state().owedExit.isOwed();
+        },
+        15000));
+    EXPECT_LT(longest, 300);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅%2出口道闸已打开").arg(plate, c.letter)));
+}
+
+TEST_P(TruckWhereabouts, SilentRelayHoldsTheScreenOnceAndItsRetriesNever) {
+    silentExitCamera(false);
+}
+
+TEST_P(TruckWhereabouts, SilentCameraHoldsTheScreenOnceAndItsRetriesNever) {
+    silentExitCamera(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, TruckWhereabouts, ::testing::Values(LaneA, LaneB),
                          [](const auto& info) { return "Lane" + info.param.letter.toStdString(); });
 
 } // namespace

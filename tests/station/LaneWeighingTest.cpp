@@ -473,12 +473,17 @@ TEST_F(WeighingFixture, SecondWeighingTicketWithoutArriveNumberFailsVisiblyAndCa
 TEST_F(WeighingFixture, LookUpFailuresClearTheEntryAndTellTheDriver) {
     struct Case {
         int code;
+        std::optional<CallOutcome> outcome; // unset: as the code gives it
         QStringList spoken;
     };
     const Case cases[] = {
-        {1, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
-        {-1, {Station::NetworkFailedText}},
-        {500, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
+        {1, {}, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
+        {-1, {}, {Station::NetworkFailedText}},
+        {500, {}, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
+        // Answered without an entry: the back-end's words, not the network text.
+        {-1, CallOutcome::Answered, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
+        // No answer, with the failure rule's own text.
+        {500, CallOutcome::NoAnswer, {QStringLiteral("车号:") + Plate + QStringLiteral("没有找到单据")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -486,6 +491,7 @@ TEST_F(WeighingFixture, LookUpFailuresClearTheEntryAndTellTheDriver) {
         laneA.lane().tableCode = QStringLiteral("x");
         backend.found = false;
         backend.failCode = c.code;
+        backend.failOutcome = c.outcome;
         talk.announced.clear();
         EXPECT_EQ(weighLaneA(), false);
         EXPECT_EQ(talk.texts(), c.spoken);
@@ -719,7 +725,7 @@ TEST_F(WeighingFixture, AutoClearDoesNotWeighTheOldTruckForTheNextOne) {
 
     // It drives off; the next truck drives on and is weighed.
     steady(laneA.lane(), QStringLiteral("0"));
-    weighA.OnScaleReading();
+    truckLeavesA();
     EXPECT_FALSE(weighA.needsEmptyScale());
     steady(laneA.lane(), QStringLiteral("18.4"));
     weighA.WeighTimerTick();
@@ -743,8 +749,7 @@ TEST_F(WeighingFixture, TruckAdmittedByAutoClearGetsItsBarrierOnceTheScaleReadsE
     weighA.OnScaleReading(); // the weighed truck still on the scale
     EXPECT_EQ(cameras.gates, QList<int>{11});
     steady(laneA.lane(), QStringLiteral("0"));
-    weighA.OnScaleReading();
-    weighA.OnScaleReading();
+    truckLeavesA();
     weighA.WeighTimerTick();
     EXPECT_EQ(cameras.gates, (QList<int>{11, 1}));
     EXPECT_EQ(cameras.led, QStringList{QStringLiteral("1:") + next + QStringLiteral("请上磅")});

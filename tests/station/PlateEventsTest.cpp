@@ -187,7 +187,10 @@ TEST_F(PlateEventsOnTheLink, PlateWhoseStatusQueryIsNotAnsweredIsAdmittedByTheRe
     EXPECT_TRUE(TestSupport::readGbkFile(velkLogUnit::LogDebugDir() + QStringLiteral("/2026-12/ErrorLog_20261215.txt"))
                     .contains(line));
 
+    // The camera that let the query go unanswered is waited on again once it
+    // answered the link's status probe.
     camera.setAnswering(true);
+    ASSERT_TRUE(processUntil([&] { return carno.isOnline(1); }));
     onLink.lane(1).LikeTimerTick();
     EXPECT_EQ(a().admittedPlate, QStringLiteral("闽A12345"));
     EXPECT_EQ(a().entryCamera, 1);

@@ -248,4 +248,21 @@ TEST_F(WeighingOutcome, UnconfirmedVehicleLogPassageIsLoggedAsSuch) {
     }
 }
 
+// The vehicle-log save names no bill of its own: the entry the look-up finds
+// stays as it was whether or not the passage was saved. A save without an
+// answer therefore ends what the visit records: it is never saved twice.
+TEST_F(WeighingOutcome, VehicleLogPassageWithoutAnAnswerIsNotSavedAgainInTheVisit) {
+    for (const LaneKind& k : Kinds) {
+        SCOPED_TRACE(trace(k));
+        admitAt(k, "1");
+        fake.server().on(IsWeigh, Reply::json(entry(k, "1", "1", "base_car_log")));
+        fake.server().on("/api/sys/saveBaseCarLog", Reply::withStatus(500)); // saved, but the answer is lost
+        tick(k, 3);
+        EXPECT_EQ(fake.server().count("/api/sys/saveBaseCarLog"), 1);
+        EXPECT_TRUE(lane(k).weighingStopped);
+        EXPECT_TRUE(told(mayBeRecorded(k)));
+        EXPECT_FALSE(lane(k).done);
+    }
+}
+
 } // namespace

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -89,6 +91,7 @@ public:
     TVCarWeightInfo entry; // what isWeigh finds (code 0)
     bool found = true;
     int failCode = 1; // code of a refused look-up
+    std::optional<CallOutcome> failOutcome; // what the look-up that found nothing came to; unset: by its code
     QString failMsg = QStringLiteral("没有找到单据");
     std::map<QString, bool> results; // by call name; missing = True
     QString time = QStringLiteral("2026-12-15 10:00:00");
@@ -104,9 +107,10 @@ public:
             // Code 0 stands for an answer, a server code for a refusal, -1 for no answer.
             rec.code = failCode;
             rec.msg = failMsg;
-            rec.outcome = failCode == 0  ? CallOutcome::Answered
-                          : failCode > 0 ? CallOutcome::Refused
-                                         : CallOutcome::NoAnswer;
+            rec.outcome = failOutcome ? *failOutcome
+                          : failCode == 0 ? CallOutcome::Answered
+                          : failCode > 0  ? CallOutcome::Refused
+                                          : CallOutcome::NoAnswer;
             return false;
         }
         const QString plate = rec.carNo;
@@ -213,16 +217,39 @@ public:
     struct Pending {
         int ms;
         std::function<void()> fn;
+        qint64 due = 0; // on the test's clock
     };
     std::deque<Pending> pending;
     QList<int> delays; // every delay asked for, in order
+    qint64 now = 0;    // the test's clock, in ms: moved on by advance()
 
     void start(int, Station::LaneTimer) override {}
     void stop(int, Station::LaneTimer) override {}
     bool isActive(int, Station::LaneTimer) const override { return false; }
     void singleShot(int ms, std::function<void()> fn) override {
         delays << ms;
-        pending.push_back({ms, std::move(fn)});
+        pending.push_back({ms, std::move(fn), now + ms});
+    }
+    // Moves the clock on by ms, firing each delay that falls due on the way
+    // (also those asked for meanwhile), in the order they fall due.
+    void advance(qint64 ms) {
+        const qint64 until = now + ms;
+        for (;;) {
+            auto next = pending.end();
+            for (auto it = pending.begin(); it != pending.end(); ++it) {
+                if (it->due <= until && (next == pending.end() || it->due < next->due)) {
+                    next = it;
+                }
+            }
+            if (next == pending.end()) {
+                break;
+            }
+            now = std::max(now, next->due);
+            Pending p = std::move(*next);
+            pending.erase(next);
+            p.fn();
+        }
+        now = until;
     }
     // Fires the oldest delay; False when none waits.
     bool fireNext() {
@@ -333,6 +360,8 @@ inline void admitTruck(Station::LaneControl& lane, const QString& plate, int cam
                        const QString& phase = QStringLiteral("进场过磅")) {
     lane.ResetLane();
     Station::Lane& l = lane.lane();
+    // Let on as by the weight check: a truck weighed before it has left the scale.
+    l.earlierTruck = Station::LaneTruck{};
     l.admittedPlate = plate;
     l.entryCamera = camera;
     l.phase = phase;
@@ -396,6 +425,12 @@ protected:
     static void steady(Station::Lane& lane, const QString& weight) {
         lane.weightValue = lane.weightValue2 = lane.weightValue3 = weight;
         lane.stableLight = true;
+    }
+    // The scale's newest reading taken until the lane counts the weighed truck gone.
+    void truckLeavesA() {
+        for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+            weighA.OnScaleReading();
+        }
     }
     // Runs lane A's weighing to its end; its result.
     std::optional<bool> weighLaneA(bool check = true) {
