@@ -2,6 +2,7 @@
 // the waiting-plate field and the operator's plate change.
 
 #include "station/core/LaneControl.h"
+#include "station/core/LaneWeighing.h"
 
 #include "backend/UnitKestrom.h"
 #include "backend/UnitOrvane.h"
@@ -36,7 +37,7 @@ using NumberFormat::toInt;
 QString LookupFailureText(const QString& plate, const TVCarWeightInfo& rec) {
     // Without an answer only a failure rule's own text (a code of its own) says more than the network text.
     if (rec.outcome == CallOutcome::NoAnswer && rec.code <= 0) {
-        return QStringLiteral("网络连接失败！请等1分钟再试下（联系现场管理人员）");
+        return NetworkFailedText;
     }
     return QStringLiteral("车号:") + plate + rec.msg;
 }

@@ -469,7 +469,11 @@ TEST_P(TruckWhereabouts, LateAcknowledgementOfAnEntryBarrierWhoseTruckArrivedOpe
     lane().AdmitPlate(plate, QString(), false, c.entry);
     ASSERT_TRUE(state().owedEntry.isOwed());
     mendRelay(entry);
-    retryAfterThePause(); // sent; its acknowledgement comes back later
+    // The try waits its pause, then goes out; its acknowledgement comes back later.
+    retries.advance(LaneControl::BarrierRetryMs - 1);
+    processFor(100);
+    EXPECT_EQ(entry.gateRequests(), 1);
+    retries.advance(1);
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     EXPECT_FALSE(state().owedEntry.isOwed());
