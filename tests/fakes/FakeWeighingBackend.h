@@ -33,6 +33,12 @@ public:
     // Number of login requests so far.
     int logins() const { return m_server.count("/api/sys/login"); }
 
+    // What a main screen loads when it starts: the device record of weighbridge
+    // A001, the configuration items (a JSON list) and no warehouse.
+    void answerStationStart(const std::string& configList = "[]");
+    // Every plate's look-up finds a purchase arrival bill at its first weighing.
+    void answerArrivalForEveryPlate();
+
 private:
     FakeHttpServer m_server;
 };

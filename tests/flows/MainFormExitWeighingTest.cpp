@@ -61,19 +61,8 @@ protected:
         ASSERT_TRUE(camera1.start());
         ASSERT_TRUE(camera11.start());
 
-        FakeHttpServer& server = backend.server();
-        server.on("/api/sys/base/getBaseLoadometerDeliver",
-                  R"({"code":0,"msg":"ok","data":{"loadometerNo":"A001","loadometerName":"东门地磅",
-                      "commPort":"0","commStopBits":"0","commParity":"0.2","tMark":"0"}})");
-        server.on("/api/sys/base/getBaseConfigPage",
-                  R"({"code":0,"data":{"list":[{"configNo":"enableCarRepeat","configName":"1"}]}})");
-        server.on("/api/sys/getBaseStockPage", R"({"code":0,"data":{"list":[]}})");
-        server.on("/api/sys/pur/isWeigh", [](const FakeHttpServer::Recorded& r) {
-            const std::string plate = JsonUtil::text(JsonUtil::parse(r.text()).value, "code").toStdString();
-            return FakeHttpServer::Reply::json(
-                R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
-                R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
-        });
+        backend.answerStationStart(R"([{"configNo":"enableCarRepeat","configName":"1"}])");
+        backend.answerArrivalForEveryPlate();
         phaseTwo.answer("/api/sys/saveReceiptSale", "{}");
         phaseTwo.answer("/api/sys/arrive_weigh", R"({"id":"L7"})");
         phaseTwo.answer(

@@ -95,19 +95,9 @@ protected:
         ASSERT_TRUE(plcServer.listening());
         ASSERT_TRUE(scale.start({"COM1=0"}));
 
-        FakeHttpServer& server = backend.server();
-        server.on("/api/sys/base/getBaseLoadometerDeliver",
-                  R"({"code":0,"msg":"ok","data":{"loadometerNo":"A001","loadometerName":"东门地磅",
-                      "commPort":"0","commStopBits":"0","commParity":"0.2","tMark":"0"}})");
-        server.on("/api/sys/base/getBaseConfigPage", R"({"code":0,"data":{"list":[]}})");
-        server.on("/api/sys/getBaseStockPage", R"({"code":0,"data":{"list":[]}})");
+        backend.answerStationStart();
         // The lane admits a truck with an entry found for its plate.
-        server.on("/api/sys/pur/isWeigh", [](const FakeHttpServer::Recorded& r) {
-            const std::string plate = JsonUtil::text(JsonUtil::parse(r.text()).value, "code").toStdString();
-            return FakeHttpServer::Reply::json(
-                R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
-                R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
-        });
+        backend.answerArrivalForEveryPlate();
 
         transfer.answer("/api/base/class/class_time",
                         R"({"startDateTime":"2026-12-15 08:00:00","endDateTime":"2026-12-15 20:00:00",

@@ -106,18 +106,9 @@ protected:
         ASSERT_TRUE(scale.start({"COM1=0", "COM2=0"}));
 
         FakeHttpServer& server = backend.server();
-        server.on("/api/sys/base/getBaseLoadometerDeliver",
-                  R"({"code":0,"msg":"ok","data":{"loadometerNo":"A001","loadometerName":"东门地磅",
-                      "commPort":"0","commStopBits":"0","commParity":"0.2","tMark":"0"}})");
-        server.on("/api/sys/base/getBaseConfigPage", R"({"code":0,"data":{"list":[]}})");
-        server.on("/api/sys/getBaseStockPage", R"({"code":0,"data":{"list":[]}})");
+        backend.answerStationStart();
         // Every plate has an arrival bill at its first weighing.
-        server.on("/api/sys/pur/isWeigh", [](const FakeHttpServer::Recorded& r) {
-            const std::string plate = JsonUtil::text(JsonUtil::parse(r.text()).value, "code").toStdString();
-            return FakeHttpServer::Reply::json(
-                R"({"code":0,"msg":"ok","data":{"carNo":")" + plate +
-                R"(","carFlag":"1","tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})");
-        });
+        backend.answerArrivalForEveryPlate();
         server.on("/api/sys/pur/onceWeigh", R"({"code":0,"msg":"ok"})");
 
         // Lane A: cameras 1 and 11, curtains X0 and X1. Lane B: camera 2, its
