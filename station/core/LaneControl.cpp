@@ -474,25 +474,26 @@ void LaneControl::OnCurtainsRead() {
 bool LaneControl::leaveEarlierTruck() {
     const LaneTruck& t = m_lane.earlierTruck;
     const int lane = description().number;
+    const QString takeTicket = QStringLiteral("请拿小票下磅,没有则联系管理员补打");
     try {
         OwedBarrier& owed = m_lane.owedExit;
-        if (!owed.isOwed() || owed.visit != t.visit) {
+        const bool owedBefore = owed.isOwed() && owed.visit == t.visit;
+        if (!owedBefore) {
             // Opened after its weighing, or never: opened again, as after a weighing.
             const int exit = description().exitCameraFor(t.entryCamera);
             if (exit == NoCamera) {
-                m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
+                m_ports.talk->AnnounceLane(takeTicket, lane);
                 return true;
             }
             owe(owed, t.plate, exit, t.entryCamera, t.visit);
-            if (openOwedGate(owed, false, QString())) {
-                m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
-                return true;
-            }
-            velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit) +
-                                       QStringLiteral(" 车号:") + t.plate);
-        } else if (openOwedGate(owed, false, QString())) {
-            m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
+        }
+        if (openOwedGate(owed, false, QString())) {
+            m_ports.talk->AnnounceLane(takeTicket, lane);
             return true;
+        }
+        if (!owedBefore) {
+            velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(owed.camera) +
+                                       QStringLiteral(" 车号:") + t.plate);
         }
         m_ports.talk->AnnounceLane(QStringLiteral("车号:") + t.plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
                                    lane);
