@@ -377,6 +377,11 @@ bool LaneAFlows::precheck(Run& run) {
         announce(AlreadyWeighedText + device.loadometerNo + QStringLiteral("地磅"), Station::AnnounceLaneA);
         return false;
     }
+    // The truck weighed before this one is not off the scale yet: the load is not this truck's.
+    if (m_weighing.needsEmptyScale()) {
+        show(Station::ScaleNotClearedText);
+        return false;
+    }
     if (m_weighing.CurtainsUnreadable()) {
         show(Station::CurtainsUnreadableText);
         return false;

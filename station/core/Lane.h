@@ -57,12 +57,21 @@ struct OwedBarrier {
 };
 
 // Where a truck of the lane is, as the lane reads it from its scale and its
-// curtains, never from what it sent to a camera.
+// curtains, never from what it sent to a camera. Two facts about a weighed
+// truck are kept apart:
+// - off the scale: the scale has read empty twice in a row since its
+//   weighing. From then on the load on the scale is not that truck's, so the
+//   truck admitted after it may be weighed and let on.
+// - gone: past the exit. The exit curtain was passed with the scale empty, or
+//   the scale read empty ten times since its weighing (a load pauses that
+//   count, it does not start it again). Only then is its exit barrier no
+//   longer owed.
 enum class TruckPlace {
-    Waiting, // admitted, its entry barrier opened or owed, not yet on the scale
-    OnScale, // a load on the scale for two readings in a row, or its entry curtain broken
-    Weighed, // its weighing recorded, still on the scale
-    Gone,    // the exit curtain passed with the scale empty, or the scale read empty ten times in a row
+    Waiting,  // admitted, its entry barrier opened or owed, not yet on the scale
+    OnScale,  // a load on the scale for two readings in a row, or its entry curtain broken with a load
+    Weighed,  // its weighing recorded, its load still on the scale
+    OffScale, // weighed, off the scale, not yet counted gone: its exit barrier may still be owed
+    Gone,     // past the exit
 };
 
 // A truck of one lane visit and where it is.
@@ -71,15 +80,19 @@ struct LaneTruck {
     quint64 visit = 0;
     int entryCamera = NoCamera;
     TruckPlace place = TruckPlace::Gone;
-    int loadedReadings = 0; // readings in a row with a load on the scale
-    int emptyReadings = 0;  // readings in a row of an empty scale
+    int loadedReadings = 0;    // readings in a row with a load on the scale
+    int emptyReadings = 0;     // readings in a row of an empty scale
+    int emptySinceWeighed = 0; // readings of an empty scale since its weighing, in a row or not
 
-    // Readings of an empty scale in a row after which a weighed truck has gone.
+    // Readings of an empty scale since its weighing after which a weighed truck has gone.
     static constexpr int EmptyReadingsGone = 10;
+    // Readings of an empty scale in a row after which a weighed truck is off the scale.
+    static constexpr int EmptyReadingsOffScale = 2;
     // Readings with a load in a row after which an admitted truck stands on the scale.
     static constexpr int LoadedReadingsOnScale = 2;
 
     bool onTheScale() const { return place == TruckPlace::OnScale || place == TruckPlace::Weighed; }
+    bool weighed() const { return place == TruckPlace::Weighed || place == TruckPlace::OffScale; }
     bool there() const { return place != TruckPlace::Gone; }
 };
 
@@ -132,6 +145,9 @@ struct Lane {
     // False while the newest reading stands for a failed reading (shown as
     // 0.001): the scale then never counts as empty.
     bool weightValid = true;
+    // Readings taken so far (each tick that read the scale, or took the test
+    // weight, adds one; a tick that read nothing adds none).
+    quint64 readingsTaken = 0;
     QString weightTaken;                         // Edt_arriveWeigh / Edt_leaveWeigh
     QString testWeight = QStringLiteral("0.00"); // inputTestWeight / outputTestWeight, kg; "0.00" none
 
@@ -171,15 +187,16 @@ struct Lane {
     quint64 visit = 0;
 
     // The admitted truck's entry barrier (owed while the lane holds that
-    // visit and has not weighed it) and the weighed truck's exit barrier
-    // (owed until it opens or the scale has read empty).
+    // visit unweighed and the truck has not arrived on the scale) and the
+    // weighed truck's exit barrier (owed until it opens or the truck has
+    // gone; off the scale is not enough).
     OwedBarrier owedEntry;
     OwedBarrier owedExit;
 
     // The truck of the lane's visit, and the weighed truck of an earlier
-    // visit that still stands on the scale after the lane was cleared or
-    // finished at once (过磅完成自动清空): until it has gone the scale's
-    // load is that truck's.
+    // visit that has not gone after the lane was cleared or finished at once
+    // (过磅完成自动清空): until it is off the scale the scale's load is that
+    // truck's, and until it has gone its exit barrier may be owed.
     LaneTruck truck;
     LaneTruck earlierTruck;
 

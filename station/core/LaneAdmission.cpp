@@ -157,8 +157,11 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
 
     if (!found) {
         const QString message = rec.msg;
-        // A refusal with the back-end's own code is asked for again; no answer is told and dropped.
-        if (rec.outcome == CallOutcome::Refused) {
+        // A look-up records nothing, so asking again is safe: a refusal, an
+        // HTTP error status (its failure rule's code) and a refused token
+        // (the retry logs in again) are asked for again. No answer at all
+        // (code -1) is told and dropped.
+        if (rec.outcome == CallOutcome::Refused || rec.code > 0) {
             startLikeRetries();
         }
         if (camera != NoCamera) {
@@ -186,9 +189,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         p = given;
     }
     // A truck let on by the weight check finds the scale empty: the weighed
-    // truck of an earlier visit has left it.
-    if (!force && m_lane.earlierTruck.there() && scaleEmpty()) {
-        truckGone(m_lane.earlierTruck, QStringLiteral("地磅为空,下一车辆入场"));
+    // truck of an earlier visit is off it (its exit barrier stays owed until
+    // it has gone).
+    if (!force && earlierTruckOnScale() && scaleEmpty()) {
+        truckOffScale(m_lane.earlierTruck, QStringLiteral("地磅为空,下一车辆入场"));
     }
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
@@ -201,7 +205,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.truck.place = TruckPlace::Waiting;
     // Admitted by force while the weighed truck of an earlier visit stands
     // on the scale: the staff are told why this one is not weighed yet.
-    if (force && m_lane.earlierTruck.there()) {
+    if (force && earlierTruckOnScale()) {
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上已过磅车辆") +
                               m_lane.earlierTruck.plate + QStringLiteral("尚未下磅,请等其下磅后再过磅"));
     }

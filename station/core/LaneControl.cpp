@@ -47,9 +47,10 @@ bool LaneControl::scaleEmpty() const {
 
 void LaneControl::ResetLane() {
     Lane& l = m_lane;
-    // A weighed truck that has not left stays in the lane's care: until it
-    // has gone, the load on the scale is its own.
-    if (l.truck.place == TruckPlace::Weighed && l.truck.visit == l.visit) {
+    // A weighed truck that has not gone stays in the lane's care: until it
+    // is off the scale the load is its own, until it has gone its exit
+    // barrier may be owed.
+    if (l.truck.weighed() && l.truck.visit == l.visit) {
         if (l.earlierTruck.there()) {
             truckGone(l.earlierTruck, QStringLiteral("另一车辆已过磅"));
         }
@@ -147,8 +148,8 @@ bool LaneControl::OpenExitGate() {
 void LaneControl::TruckWeighed() {
     Lane& l = m_lane;
     LaneTruck& t = l.truck;
-    if (t.visit == l.visit && t.place == TruckPlace::Gone && !t.plate.isEmpty()) {
-        return; // seen leaving in this visit already
+    if (t.visit == l.visit && !t.plate.isEmpty() && (t.place == TruckPlace::Gone || t.place == TruckPlace::OffScale)) {
+        return; // weighed and seen leaving the scale in this visit already
     }
     if (t.visit != l.visit) {
         t = LaneTruck{};
@@ -156,7 +157,11 @@ void LaneControl::TruckWeighed() {
     }
     t.plate = l.admittedPlate.trimmed();
     t.entryCamera = l.entryCamera;
-    t.place = TruckPlace::Weighed;
+    if (t.place != TruckPlace::Weighed) {
+        t.place = TruckPlace::Weighed;
+        t.emptyReadings = 0;
+        t.emptySinceWeighed = 0;
+    }
 }
 
 bool LaneControl::OpenExitGateForTruck() {
@@ -290,6 +295,12 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
 void LaneControl::owedGateAnswered(bool entry, quint64 debt, bool opened, const QString& why) {
     OwedBarrier& owed = entry ? m_lane.owedEntry : m_lane.owedExit;
     const QString lane = description().settingsPrefix + QStringLiteral("velkLane");
+    // An entry barrier whose visit the lane no longer holds (cleared, the
+    // next truck admitted meanwhile) is given up first: its answer speaks for
+    // no truck of the lane.
+    if (entry) {
+        entryGateOwed();
+    }
     if (!owed.isOwed() || owed.debt != debt) {
         // Settled meanwhile (the truck arrived, left, or the staff opened it):
         // a late acknowledgement asks for nothing more.
@@ -395,6 +406,17 @@ void LaneControl::truckOnScale(const QString& why) {
     }
 }
 
+void LaneControl::truckOffScale(LaneTruck& truck, const QString& why) {
+    if (truck.place != TruckPlace::Weighed) {
+        return;
+    }
+    truck.place = TruckPlace::OffScale;
+    if (&truck == &m_lane.earlierTruck) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + truck.plate + text(" 已下地磅%1(") + why + QLatin1Char(')'),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+    }
+}
+
 void LaneControl::truckGone(LaneTruck& truck, const QString& why) {
     if (!truck.there()) {
         return;
@@ -407,6 +429,18 @@ void LaneControl::truckGone(LaneTruck& truck, const QString& why) {
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + truck.plate + text(" 已离开地磅%1(") + why +
                                       QLatin1Char(')'),
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);
+    }
+}
+
+void LaneControl::weighedTruckReading(LaneTruck& t, bool empty) {
+    if (empty) {
+        ++t.emptySinceWeighed;
+    }
+    if (t.place == TruckPlace::Weighed && t.emptyReadings >= LaneTruck::EmptyReadingsOffScale) {
+        truckOffScale(t, QStringLiteral("地磅已清空"));
+    }
+    if (t.emptySinceWeighed >= LaneTruck::EmptyReadingsGone) {
+        truckGone(t, QStringLiteral("地磅已清空"));
     }
 }
 
@@ -426,12 +460,11 @@ void LaneControl::OnScaleReading() {
         }
     };
     if (l.earlierTruck.there()) {
-        // The load is the earlier truck's: the lane's own truck is not on the scale yet.
         count(l.earlierTruck);
-        if (l.earlierTruck.emptyReadings >= LaneTruck::EmptyReadingsGone) {
-            truckGone(l.earlierTruck, QStringLiteral("地磅已清空"));
+        weighedTruckReading(l.earlierTruck, empty);
+        if (earlierTruckOnScale()) {
+            return; // the load is the earlier truck's: the lane's own truck is not on the scale yet
         }
-        return;
     }
     LaneTruck& t = l.truck;
     if (!t.there() || t.visit != l.visit) {
@@ -440,8 +473,8 @@ void LaneControl::OnScaleReading() {
     count(t);
     if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
         truckOnScale(QStringLiteral("地磅有重量"));
-    } else if (t.place == TruckPlace::Weighed && t.emptyReadings >= LaneTruck::EmptyReadingsGone) {
-        truckGone(t, QStringLiteral("地磅已清空"));
+    } else if (t.weighed()) {
+        weighedTruckReading(t, empty);
     }
 }
 
@@ -459,14 +492,18 @@ void LaneControl::OnCurtainsRead() {
         if (exit != 0 && state(exit) != on && latch(exit) == on && scaleEmpty()) {
             truckGone(l.earlierTruck, QStringLiteral("已通过出口光栅"));
         }
-        return;
+        if (earlierTruckOnScale()) {
+            return;
+        }
     }
     LaneTruck& t = l.truck;
     if (t.place != TruckPlace::Waiting || t.visit != l.visit || !d.ownsCamera(t.entryCamera)) {
         return;
     }
+    // A broken entry curtain alone may be a person, rain or dust: the truck
+    // counts as on the scale only when the scale carries a load as well.
     const int entryCurtain = t.entryCamera == d.leftCamera ? d.leftCurtain : d.rightCurtain;
-    if (state(entryCurtain) == on) {
+    if (state(entryCurtain) == on && l.weightValid && !scaleEmpty()) {
         truckOnScale(QStringLiteral("入口光栅有信号"));
     }
 }

@@ -95,18 +95,20 @@ public:
     // A plate camera came on line (again): the barriers owed at it are asked
     // for without waiting; their acknowledgements settle them.
     void OnCameraOnline(int camera);
-    // A new reading of the lane's scale was taken: where the lane's trucks
-    // are follows from it (Lane::truck, Lane::earlierTruck), and so do the
-    // barriers owed to them: an entry barrier is no longer owed once its
+    // A new reading of the lane's scale was taken (to be called once per
+    // reading taken, never for a tick that read nothing): where the lane's
+    // trucks are follows from it (Lane::truck, Lane::earlierTruck), and so do
+    // the barriers owed to them: an entry barrier is no longer owed once its
     // truck is on the scale, an exit barrier once its truck has gone.
     void OnScaleReading();
-    // The curtains of a tick read from the PLC: an entry curtain broken puts
-    // the admitted truck on the scale, the exit curtain passed with the scale
-    // empty sends the earlier visit's weighed truck off it.
+    // The curtains of a tick read from the PLC: an entry curtain broken with
+    // a load on the scale puts the admitted truck on the scale, the exit
+    // curtain passed with the scale empty sends the earlier visit's weighed
+    // truck past the exit.
     void OnCurtainsRead();
-    // The weighed truck of an earlier visit still stands on the scale: the
-    // load is its own, and the lane's truck waits until it has gone.
-    bool earlierTruckOnScale() const { return m_lane.earlierTruck.there(); }
+    // The weighed truck of an earlier visit is not off the scale yet: the
+    // load is its own, and the lane's truck waits until it is.
+    bool earlierTruckOnScale() const { return m_lane.earlierTruck.place == TruckPlace::Weighed; }
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
     // While the weighed truck of an earlier visit stands on the scale, it
     // opens that truck's exit barrier and leaves the lane's own truck as it is.
@@ -164,7 +166,10 @@ private:
     void scheduleGateRetry();
     // Where the lane's trucks are.
     void truckOnScale(const QString& why);
+    void truckOffScale(LaneTruck& truck, const QString& why);
     void truckGone(LaneTruck& truck, const QString& why);
+    // A reading for a weighed truck: off the scale, gone.
+    void weighedTruckReading(LaneTruck& truck, bool empty);
 
     MainScreenState& m_core;
     Lane& m_lane;

@@ -61,6 +61,7 @@ void StationControl::setReading(Lane& lane, const QString& tonnes, bool stable, 
     lane.weightDisplay = tonnes + QLatin1Char(' ') + m_core.weightUnit;
     lane.stableLight = stable;
     lane.weightValid = valid;
+    ++lane.readingsTaken;
 }
 
 void StationControl::weightTimerTimer() {

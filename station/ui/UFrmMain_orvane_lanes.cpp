@@ -133,10 +133,13 @@ void TFrmMain_orvane::cameraTimerTimer() {
 
 void TFrmMain_orvane::weightTimerTimer() {
     guarded("weightTimerTimer", [this] {
+        const quint64 before[] = {m_core.lane(1).readingsTaken, m_core.lane(2).readingsTaken};
         m_station->weightTimerTimer();
-        // A lane held after a forced admission waits for its scale to read empty once.
+        // Where each lane's trucks are follows from the readings taken: a tick
+        // that read nothing (the service call busy, no scale address) counts none.
         for (int lane : {1, 2}) {
-            if (Station::LaneWeighing* w = weighing(lane)) {
+            Station::LaneWeighing* w = weighing(lane);
+            if (w != nullptr && m_core.lane(lane).readingsTaken != before[lane - 1]) {
                 w->OnScaleReading();
             }
         }

@@ -73,6 +73,45 @@ TEST_F(FlowsTest, NoCardWeighingWhileTheCurtainsCannotBeRead) {
     EXPECT_EQ(store.saves(), 1);
 }
 
+// 清 on the weighed lane and the next truck typed in while the weighed one
+// still stands on the scale: a card weighing records nothing at that truck's
+// load, and weighs the next truck once the scale has read empty twice.
+TEST_F(FlowsTest, NoCardWeighingWhileTheTruckWeighedBeforeIsOnTheScale) {
+    admit(kPlate, 1);
+    TITNFCMaterial card = vehicleCard();
+    ASSERT_TRUE(weighCard(card)) << message().toStdString();
+    ASSERT_EQ(store.saves(), 1);
+    laneA().ClearLane();
+    const QString next = QStringLiteral("闽A67890");
+    laneA().AdmitPlate(next, QString(), true, 1);
+    ASSERT_EQ(a().admittedPlate, next);
+    weighingA->OnScaleReading(); // 30.5 t: still the weighed truck's load
+
+    TITNFCMaterial nextCard = vehicleCard();
+    nextCard.NFCId = QStringLiteral("000000FE");
+    nextCard.serialNumber = QStringLiteral("UID-2");
+    const auto weighNext = [&] { return weighCard(nextCard, nextCard.NFCId, nextCard.serialNumber); };
+    EXPECT_FALSE(weighNext());
+    EXPECT_EQ(message(), Station::ScaleNotClearedText);
+    EXPECT_TRUE(cameras.ledTexts(1).contains(Station::ScaleNotClearedText));
+    setReadings(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    weighingA->OnScaleReading(); // one empty reading is not enough
+    setReadings(QStringLiteral("22.1"), QStringLiteral("22.1"), QStringLiteral("22.1"));
+    EXPECT_FALSE(weighNext());
+    EXPECT_EQ(message(), Station::ScaleNotClearedText);
+    EXPECT_EQ(store.saves(), 1);
+
+    setReadings(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    weighingA->OnScaleReading();
+    weighingA->OnScaleReading();
+    setReadings(QStringLiteral("22.1"), QStringLiteral("22.1"), QStringLiteral("22.1"));
+    weighingA->OnScaleReading();
+    ASSERT_TRUE(weighNext()) << message().toStdString();
+    const std::vector<Record> saved = store.recordsOf("闽A67890");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(field(saved[0], "arriveWeighAmount"), "22.1");
+}
+
 TEST_F(FlowsTest, CardEntryWithoutShiftTareSavesTheGrossAndOpensTheExitBarrier) {
     admit(kPlate, 1);
     TITNFCMaterial card = vehicleCard();

@@ -65,6 +65,11 @@ void FlowsTest::TearDown() {
 }
 
 void FlowsTest::admit(const QString& plate, int camera, const QString& weight) {
+    // The truck weighed before drives off: the scale reads empty between two visits.
+    setReadings(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsOffScale; ++i) {
+        weighingA->OnScaleReading();
+    }
     backend.answer = LaneFakes::Backend::found();
     laneA().AdmitPlate(plate, QString(), true, camera);
     ASSERT_EQ(a().admittedPlate, plate);

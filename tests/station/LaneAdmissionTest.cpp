@@ -2,6 +2,7 @@
 // the plate change, on the core with fakes.
 
 #include "devices/UnitCarnoCamera.h"
+#include "tests/fakes/FakeWeighingBackend.h"
 #include "tests/station/StationCoreFixture.h"
 
 using LaneFakes::Backend;
@@ -175,11 +176,62 @@ TEST_F(LaneAdmission, RefusedLookupsAreRetriedUpToTheLimitAndStopOnSuccess) {
     laneB().AdmitPlate("闽B1", {}, false, 2);
     EXPECT_EQ(timers.likeActive.count(2), 0u);
     EXPECT_EQ(talk.memo.last(), "车号:闽B1网络连接失败(0)");
-    // Nor does an answer that is no answer of the back-end's own, whatever code its failure rule gives it.
+    // An HTTP error status is no answer, but its failure rule's code is above
+    // 0: a look-up records nothing, so it is asked for again.
     backend.answer = Backend::refused(500, "服务错误！请稍等后，再测试！");
     backend.outcome = CallOutcome::NoAnswer;
     laneB().AdmitPlate("闽B1", {}, false, 2);
-    EXPECT_EQ(timers.likeActive.count(2), 0u);
+    EXPECT_EQ(timers.likeActive.count(2), 1u);
+}
+
+// The look-up over the station's real client against the fake weighing
+// back-end on loopback: what the back-end answers at first decides whether the
+// retry asks again; its next answer is the bill.
+class LaneAdmissionOverHttp : public StationCoreFixture {
+protected:
+    FakeWeighingBackend fake;
+    Station::KestromBackend real;
+    Station::LaneControl httpLane{core, 1, Station::LanePorts{&talk, &real, &cameras, &timers}};
+};
+
+TEST_F(LaneAdmissionOverHttp, LookupRetriesFollowTheAnswerCode) {
+    using Reply = FakeHttpServer::Reply;
+    const std::string bill = R"({"code":0,"msg":"ok","data":{"carNo":"闽A12345","carFlag":"1",)"
+                             R"("tableCode":"pur_arrival_entry","entryId":"E1","billId":"B1"}})";
+    struct Case {
+        const char* name;
+        Reply first;
+        bool unreachable;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"HTTP 500", Reply::withStatus(500), false, true},
+        {"HTTP 401", Reply::withStatus(401), false, true},
+        {"HTTP 404", Reply::withStatus(404), false, true},
+        {"the token refused (403)", Reply::json(R"({"code":403,"msg":"token已失效"})"), false, true},
+        {"a refusal", Reply::json(R"({"code":1,"msg":"没有该车的单据"})"), false, true},
+        {"the back-end unreachable", Reply::json(bill), true, false},
+        {"an answer without a code", Reply::json(R"({"msg":"?"})"), false, false},
+    };
+    const QString url = UnitOrvane::PlatformUrl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httpLane.ResetLane();
+        timers.likeActive.clear();
+        a().waitingPlate = QStringLiteral("闽A12345");
+        a().lastCamera = 1;
+        // A refused token comes back once more at the call sent again after the new login.
+        fake.server().onSequence("/api/sys/pur/isWeigh", {c.first, c.first, Reply::json(bill)});
+        UnitOrvane::PlatformUrl = c.unreachable ? QStringLiteral("http://127.0.0.1:1/") : url;
+        httpLane.AdmitPlate(QStringLiteral("闽A12345"), {}, false, 1);
+        UnitOrvane::PlatformUrl = url;
+        ASSERT_TRUE(a().isFree());
+        EXPECT_EQ(timers.likeActive.count(1), c.retried ? 1u : 0u);
+        for (int i = 0; i < 3 && a().isFree() && timers.likeActive.count(1) > 0; ++i) {
+            httpLane.LikeTimerTick();
+        }
+        EXPECT_EQ(a().admittedPlate, c.retried ? QStringLiteral("闽A12345") : QString());
+    }
 }
 
 TEST_F(LaneAdmission, SecondPlateDuringALookupQueuesAndNeverOpensASecondBarrier) {

@@ -414,7 +414,7 @@ protected:
 
 // An entry barrier owed at the admission is owed to a truck that has not
 // arrived: once the scale carries it (two readings) or its entry curtain is
-// broken, no retry and no return of the camera opens that barrier again.
+// broken with a load on the scale, no retry and no return of the camera opens that barrier again.
 TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
     start(true);
     struct Case {
@@ -431,8 +431,9 @@ TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
              reading(QStringLiteral("30.12"));
          },
          true},
-        {"the entry curtain broken",
+        {"the entry curtain broken with a load on the scale",
          [this] {
+             reading(QStringLiteral("30.12"));
              state().leftCurtainState = QStringLiteral("1");
              state().leftCurtainLatch = QStringLiteral("1");
              lane().OnCurtainsRead();
@@ -543,6 +544,175 @@ TEST_P(TruckWhereabouts, ForcedAdmissionWaitsForTheWeighedTruckToLeave) {
     ASSERT_EQ(bills.weighed.size(), 2u);
     EXPECT_EQ(bills.weighed[1].carNo, typed);
     EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+}
+
+// The next truck let on without the weight check while the weighed truck still
+// stands on the scale: the clearing's queued truck, a plate typed on the freed
+// lane, a camera in mode 4 (weight ignored), a plate typed after 清. It is
+// weighed, and the queued truck's entry barrier opened, only once the scale
+// has read empty twice in a row, however soon it drives on after that; the
+// weighed truck's exit barrier stays owed meanwhile.
+TEST_P(TruckWhereabouts, NextTruckIsHeldUntilTheScaleHasReadEmptyTwiceInARow) {
+    enum class How { Queued, Typed, ModeFour, TypedAfterClear };
+    struct Row {
+        const char* name;
+        How how;
+    };
+    const Row rows[] = {
+        {"the clearing's queued truck", How::Queued},
+        {"a plate typed on the freed lane", How::Typed},
+        {"a camera in mode 4", How::ModeFour},
+        {"a plate typed after 清", How::TypedAfterClear},
+    };
+    const int gaps[] = {0, 1, 2, 9};
+    start(true);
+    const QString next = QStringLiteral("粤D77777");
+    for (const Row& row : rows) {
+        for (const int gap : gaps) {
+            SCOPED_TRACE(std::string(row.name) + ", empty readings between: " + std::to_string(gap));
+            // A fresh lane, the earlier truck of the last round gone.
+            truckLeaves();
+            lane().ResetLane();
+            state().earlierTruck = Station::LaneTruck{};
+            state().owedExit.clear();
+            state().waitingPlate.clear();
+            retries.pending.clear();
+            talk.memo.clear();
+            core.settings.lane(c.lane).leftEnabled.clear();
+            core.settings.finishWeightAutoClear = row.how != How::TypedAfterClear;
+            if (row.how == How::Queued) {
+                state().waitingPlate = next;
+                state().lastCamera = c.entry;
+            }
+            breakRelay(*exit, Refused);
+            bills.entry.carFlag = QStringLiteral("1");
+            ASSERT_TRUE(weighTruck());
+            ASSERT_TRUE(state().owedExit.isOwed());
+            mendRelay(*exit);
+            bills.weighed.clear();
+            if (row.how == How::TypedAfterClear) {
+                lane().ClearLane();
+            }
+            const int entryGates = entry.gateRequests();
+            switch (row.how) {
+            case How::Queued:
+                break;
+            case How::Typed:
+            case How::TypedAfterClear:
+                ASSERT_NO_FATAL_FAILURE(admitByForce(next));
+                break;
+            case How::ModeFour:
+                core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+                lane().AdmitPlate(next, QString(), false, c.entry);
+                break;
+            }
+            ASSERT_EQ(state().admittedPlate, next);
+            const int admittedGates = entry.gateRequests();
+
+            reading(QStringLiteral("30.12")); // the weighed truck has not driven off
+            for (int i = 0; i < gap; ++i) {
+                reading(QStringLiteral("0"));
+                if (i == 0) {
+                    EXPECT_EQ(entry.gateRequests(), admittedGates) << "after one empty reading";
+                }
+            }
+            reading(QStringLiteral("25.5")); // the next truck's own load
+            reading(QStringLiteral("25.5"));
+            weighing().WeighTimerTick();
+            const bool offTheScale = gap >= Station::LaneTruck::EmptyReadingsOffScale;
+            ASSERT_EQ(bills.weighed.size(), offTheScale ? 1u : 0u);
+            if (offTheScale) {
+                EXPECT_EQ(bills.weighed[0].carNo, next);
+                EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
+            } else {
+                std::optional<bool> pressed;
+                weighing().BillWeighLane(QString(), true, [&pressed](bool ok) { pressed = ok; });
+                EXPECT_EQ(pressed, false);
+                EXPECT_EQ(talk.announced.back().text, Station::ScaleNotClearedText);
+                EXPECT_TRUE(bills.weighed.empty());
+            }
+            if (row.how == How::Queued) {
+                EXPECT_EQ(entry.gateRequests(), entryGates + (offTheScale ? 1 : 0));
+            } else {
+                EXPECT_EQ(entry.gateRequests(), admittedGates);
+            }
+            // Not ten empty readings yet: the weighed truck has not gone, its barrier is still owed.
+            if (!offTheScale || row.how == How::TypedAfterClear) {
+                EXPECT_TRUE(state().owedExit.isOwed());
+                EXPECT_EQ(state().owedExit.plate, plate);
+            }
+        }
+    }
+}
+
+// Gone is ten empty readings since the weighing: a load between them pauses
+// the count and does not start it again. Only then is the exit barrier no longer owed.
+TEST_P(TruckWhereabouts, ExitBarrierStaysOwedUntilTenEmptyReadingsCountedAcrossALoad) {
+    start(true);
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    lane().ClearLane();
+    ASSERT_TRUE(state().owedExit.isOwed());
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone - 1; ++i) {
+        reading(QStringLiteral("0"));
+    }
+    EXPECT_FALSE(lane().earlierTruckOnScale());
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    EXPECT_TRUE(state().owedExit.isOwed());
+    EXPECT_TRUE(state().earlierTruck.there());
+    reading(QStringLiteral("0"));
+    EXPECT_FALSE(state().owedExit.isOwed());
+    EXPECT_FALSE(state().earlierTruck.there());
+}
+
+// A person, rain or dust in the entry curtain while the truck waits at the
+// shut barrier: with the scale empty the truck has not arrived, the barrier
+// stays owed and its retry opens it.
+TEST_P(TruckWhereabouts, EntryCurtainWithAnEmptyScaleKeepsTheEntryBarrierOwed) {
+    start(true);
+    reading(QStringLiteral("0"));
+    breakRelay(entry, Refused);
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_TRUE(state().owedEntry.isOwed());
+    state().leftCurtainState = QStringLiteral("1");
+    state().leftCurtainLatch = QStringLiteral("1");
+    lane().OnCurtainsRead();
+    reading(QStringLiteral("0"));
+    EXPECT_TRUE(state().owedEntry.isOwed());
+    mendRelay(entry);
+    ASSERT_TRUE(fireRetry());
+    EXPECT_EQ(entry.gateRequests(), 2);
+    EXPECT_TRUE(memoHas(triggered(plate)));
+    EXPECT_FALSE(state().owedEntry.isOwed());
+}
+
+// The retry of an entry barrier goes out, the staff press 清 and the next truck
+// is admitted at the same camera before its answer: the late "opened" speaks
+// for a truck the lane no longer holds and touches nothing of the next one.
+TEST_P(TruckWhereabouts, LateEntryAcknowledgementAfterTheNextAdmissionLeavesTheNextTruckAlone) {
+    start(true);
+    reading(QStringLiteral("0"));
+    breakRelay(entry, Refused);
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_TRUE(state().owedEntry.isOwed());
+    // The try goes out; its acknowledgement reaches the screen's thread only
+    // once events run again, after the staff's 清 and the next admission.
+    mendRelay(entry);
+    retries.advance(LaneControl::BarrierRetryMs);
+    ASSERT_TRUE(state().owedEntry.asking);
+    lane().ClearLane();
+    const QString next = QStringLiteral("粤D77777");
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    ASSERT_TRUE(processUntil([&] { return !state().owedEntry.isOwed(); }));
+    ASSERT_TRUE(processUntil([&] { return ledShows(next + QStringLiteral("请上磅")); }));
+    processFor(300);
+    EXPECT_EQ(entry.gateRequests(), 3);
+    EXPECT_FALSE(memoHas(triggered(plate)));
+    EXPECT_FALSE(ledShows(plate + QStringLiteral("请上磅")));
+    EXPECT_TRUE(ledShows(next + QStringLiteral("请上磅")));
+    EXPECT_FALSE(state().owedEntry.isOwed());
 }
 
 // 清 on a weighed lane frees it, but the truck still on the scale keeps its exit barrier.

@@ -90,6 +90,43 @@ TEST_F(MainFormWeigh, EachLanesTimerWeighsItsOwnLane) {
     EXPECT_EQ(cameras.gates, QList<int>{12});
 }
 
+// Where a truck is counts the readings taken: a scale tick that read nothing
+// (no scale address, the service call still busy) counts for no truck, while
+// a lane whose reading was taken (a test weight) counts it.
+TEST_F(MainFormWeigh, ScaleTicksThatReadNothingMoveNoTruck) {
+    form->WireWeighing(*laneA, *laneB, nullptr, nullptr);
+    Station::MainScreenState& core = form->core();
+    core.settings.a.enabled = core.settings.b.enabled = true;
+    laneA->AdmitPlate(QStringLiteral("粤A12345"), QString(), true, Station::NoCamera);
+    laneB->AdmitPlate(QStringLiteral("粤B00001"), QString(), true, Station::NoCamera);
+    Station::Lane& a = form->laneA();
+    Station::Lane& b = form->laneB();
+    ASSERT_EQ(a.truck.place, Station::TruckPlace::Waiting);
+    ASSERT_EQ(b.truck.place, Station::TruckPlace::Waiting);
+    a.weightValue = b.weightValue = QStringLiteral("30.12");
+    const auto ticks = [this] {
+        form->weightTimerTimer();
+        form->weightTimerTimer();
+    };
+
+    core.settings.weightIP.clear();
+    ticks();
+    EXPECT_EQ(a.truck.place, Station::TruckPlace::Waiting) << "no scale address";
+    EXPECT_EQ(b.truck.place, Station::TruckPlace::Waiting) << "no scale address";
+
+    core.settings.weightIP = QStringLiteral("127.0.0.1");
+    core.weightBusy = true; // a reading of the service is under way
+    b.testWeight = QStringLiteral("25000");
+    ticks();
+    EXPECT_EQ(a.truck.place, Station::TruckPlace::Waiting) << "the service call busy";
+    EXPECT_EQ(b.truck.place, Station::TruckPlace::OnScale) << "two test weights taken";
+
+    a.testWeight = QStringLiteral("30120");
+    ticks();
+    EXPECT_EQ(a.truck.place, Station::TruckPlace::OnScale) << "two test weights taken";
+    core.weightBusy = false;
+}
+
 TEST_F(MainFormWeigh, ReprintWithoutWeighingSpeaksOnTheLane) {
     form->WireWeighing(*laneA, *laneB, nullptr, nullptr);
     form->BtnPrintBDB->click();
