@@ -133,13 +133,15 @@ bool LaneAFlows::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
         } else {
             inside.inTareWeigh = QStringLiteral("0");
         }
+        // The day of the post, not of the check after it, which may be past midnight.
+        const QString postDay = Today();
         const bool posted = UnitPelta2_WhInsideWeigh::PT2InsideArrive(inside);
         if (TruckLeft(weigh, QStringLiteral("二期内转写入毛重"))) {
             return false;
         }
         if (!posted) {
-            // The post's answer may have been lost: today's weighing of the
-            // card with the same gross is this one.
+            // The post's answer may have been lost: the card's weighing of the
+            // post's day with the same gross is this one.
             const QString failed = QStringLiteral("二期车内转刷卡 称毛重失败？");
             TPT2WhInsideWeigh found;
             found.idCard = weigh.nfcUuid;
@@ -160,7 +162,7 @@ bool LaneAFlows::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
                 return false;
             }
             if (withShiftTare || weight(same.inGrossWeigh) != weight(inside.inGrossWeigh) ||
-                same.inGrossWeighTime.trimmed().left(10) != Today()) {
+                same.inGrossWeighTime.trimmed().left(10) != postDay) {
                 weigh.msg = QStringLiteral("二期内转刷卡 称毛重失败？二期系统已有一条毛重记录");
                 return false;
             }

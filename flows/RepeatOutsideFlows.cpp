@@ -441,6 +441,8 @@ bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, 
     arrival.arriveWeigh = weigh.arriveWeighAmount;
     arrival.weighPerson = weigh.loadometerNo1;
     arrival.mark = QStringLiteral("0");
+    // The day of the post, not of the check after it, which may be past midnight.
+    const QDate postDay = Clock::now().date();
     const bool arrived = UnitPelta2_WhDeliverDetail::PT2ArriveWeighShipOutside(arrival);
     if (!IsCurrent(truck)) {
         weigh.msg = TruckChangedText;
@@ -457,7 +459,7 @@ bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, 
             !UnitPelta2_WhDeliverDetail::PT2GetWhDeliverDetail(line) || !IsCurrent(truck)) {
             return false;
         }
-        if (!IsRecordedArrival(line, weigh.arriveWeighAmount, Clock::now().date())) {
+        if (!IsRecordedArrival(line, weigh.arriveWeighAmount, postDay)) {
             weigh.msg = kShipGrossFailed + QStringLiteral(" 2期系统已有一条毛重记录");
             SetMessage(weigh.msg);
             return false;

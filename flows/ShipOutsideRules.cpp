@@ -28,8 +28,8 @@ QString ShipOutsideGrossRefusal(const QString& plate, const TPT2WhDeliver* deliv
     return {};
 }
 
-bool IsRecordedArrival(const TPT2WhDeliveryDetails& line, const QString& firstWeight, const QDate& today) {
-    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+bool IsRecordedArrival(const TPT2WhDeliveryDetails& line, const QString& firstWeight, const QDate& postDay) {
+    const QString day = postDay.toString(QStringLiteral("yyyy-MM-dd"));
     if (line.deliverMark == Loading) {
         return line.grossWeight == firstWeight && line.planStartDate.startsWith(day);
     }

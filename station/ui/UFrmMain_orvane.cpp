@@ -132,6 +132,9 @@ void TFrmMain_orvane::buildWidgets() {
     edt_memo = new QPlainTextEdit(this);
     edt_memo->setObjectName(QStringLiteral("edt_memo"));
     edt_memo->setReadOnly(true);
+    // Nobody edits the log, and an undo history would keep every line ever
+    // shown, and every line trimmed, for as long as the station runs.
+    edt_memo->setUndoRedoEnabled(false);
     edt_memo->setFont(stationFont(18));
     edt_memo->setFocusPolicy(Qt::NoFocus);
     root->addWidget(edt_memo, 1);
@@ -510,7 +513,8 @@ void TFrmMain_orvane::MemoLog(const QString& text) {
     } else {
         cursor.insertText(line + QLatin1Char('\n'));
     }
-    // Newest lines are on top, so the oldest drop off the bottom.
+    // Newest lines are on top, so the oldest drop off the bottom (the
+    // document's own block limit would drop them from the top, the newest).
     QTextDocument* doc = edt_memo->document();
     if (doc->blockCount() > MemoLineLimit) {
         QTextCursor tail(doc->findBlockByNumber(MemoLineLimit - 1));

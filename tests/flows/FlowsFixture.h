@@ -6,8 +6,10 @@
 
 #include "backend/UnitOrvane.h"
 #include "flows/LaneAFlows.h"
+#include "platform/clock/Clock.h"
 #include "station/core/LaneWeighing.h"
 #include "station/core/TransferTicketPrint.h"
+#include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakeInternalTransferBackend.h"
 #include "tests/fakes/FakePelta2Backend.h"
 #include "tests/fakes/FakeWeighingBackend.h"
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,29 @@ public:
     QStringList boxes;
     int laneRepaints = 0;
     int messageRepaints = 0;
+};
+
+// The station's clock at 23:59:55 on the fixtures' day until a peer's answer
+// moves it to 00:00:05 of the next day (safe from the peer's thread).
+class MidnightClock final {
+public:
+    MidnightClock() {
+        Clock::setForTests([past = m_past] {
+            return *past ? QDateTime(QDate(2026, 12, 16), QTime(0, 0, 5))
+                         : QDateTime(QDate(2026, 12, 15), QTime(23, 59, 55));
+        });
+    }
+    bool passed() const { return *m_past; }
+    // A script that passes midnight, then gives the reply.
+    FakeHttpServer::Handler passingWith(FakeHttpServer::Reply reply) const {
+        return [past = m_past, reply](const FakeHttpServer::Recorded&) {
+            *past = true;
+            return reply;
+        };
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_past = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A phase-1 vehicle card as the card form hands it over.

@@ -114,6 +114,27 @@ TEST_F(InsideIssueTest, EntryByTheShiftTare) {
     }
 }
 
+TEST_F(InsideIssueTest, AGrossPostLostBeforeMidnightIsRecognisedAfterIt) {
+    admit();
+    MidnightClock clock;
+    pelta2.server().on(kArrive, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
+    // The card's weighing is there once the lost post has written it.
+    const std::string written = R"({"id":"IW1","inWeighNo":"FL0001","idCard":"UID-1","carNo":"闽A12345",)"
+                                R"("inGrossWeigh":"30.5","inTareWeigh":"0","inGrossWeighTime":"2026-12-15 23:59:56",)"
+                                R"("flag":"0","loadId2":""})";
+    const std::string none = R"({"code":"0","msg":"","data":{"list":[],"total":0}})";
+    const std::string found = R"({"code":"0","msg":"","data":{"list":[)" + written + R"(],"total":1}})";
+    pelta2.server().on(kPage, [clock, none, found](const FakeHttpServer::Recorded&) {
+        return FakeHttpServer::Reply::json(clock.passed() ? found : none);
+    });
+    pelta2.answer(kGet, written);
+    EXPECT_TRUE(weighCard(card)) << message().toStdString();
+    EXPECT_TRUE(clock.passed());
+    EXPECT_EQ(pelta2.server().count(kArrive), 1);
+    ASSERT_EQ(store.saves(), 1);
+    EXPECT_EQ(field(store.records()[0], "externalCode"), "IW1");
+}
+
 TEST_F(InsideIssueTest, ARepeatedSwipeOfAWeighingWithItsTareCompletesInOneSave) {
     cardHasWeighing(insideWeighing2("2", "11.6"));
     admit();

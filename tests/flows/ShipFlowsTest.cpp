@@ -449,6 +449,25 @@ TEST_F(ShipFlowsTest, AFailedPhaseTwoGrossPostGoesOnOnlyWithTodaysLineOfTheSameG
     }
 }
 
+TEST_F(ShipFlowsTest, AGrossPostLostBeforeMidnightIsRecognisedAfterIt) {
+    admit();
+    MidnightClock clock;
+    pelta2.server().on(kArrive2, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
+    // The card has no line yet; the plate's open gross line, which the lost post wrote, is found afterwards.
+    pelta2.server().on(kLines2, [](const FakeHttpServer::Recorded& r) {
+        const bool byCard = r.text().contains(QStringLiteral("idCard"));
+        return FakeHttpServer::Reply::json(byCard ? R"({"code":"0","msg":"","data":{"list":[],"total":0}})"
+                                                  : R"({"code":"0","msg":"","data":{"list":[{"id":"PL7"}]}})");
+    });
+    pelta2.answer(kLine2, phaseTwoLine("1", "30.5", "0", "2026-12-15 23:59:56"));
+    TITNFCMaterial card = shipCard(QStringLiteral("二期"));
+    EXPECT_TRUE(weighCard(card)) << message().toStdString();
+    EXPECT_TRUE(clock.passed());
+    EXPECT_EQ(pelta2.server().count(kArrive2), 1);
+    ASSERT_EQ(store.saves(), 1);
+    EXPECT_EQ(field(store.records()[0], "externalCode"), "PL1");
+}
+
 TEST_F(ShipFlowsTest, PhaseTwoExitRecordsTheTareAndLeavesItForTheShift) {
     store.add(openShipWeighing("42船销售", "PL1"));
     admit(kPlate, 1, QStringLiteral("12.1"));

@@ -147,6 +147,19 @@ TEST_F(ShipOutsideFlowTest, AnArrivalWhoseAnswerWasLostIsRecognisedByItsWeightAn
     }
 }
 
+TEST_F(ShipOutsideFlowTest, AnArrivalLostBeforeMidnightIsRecognisedAfterIt) {
+    MidnightClock clock;
+    phaseTwo.server().on(kArrive, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
+    phaseTwo.answer(kLinePage, R"({"list":[{"id":"L7"}],"total":1})");
+    phaseTwo.answer(kLine, shipLine("1", "30.5", "0", "2026-12-15 23:59:56"));
+    TOVBaseWeight weigh;
+    EXPECT_TRUE(gross(delivery(), weigh)) << weigh.msg.toStdString();
+    EXPECT_TRUE(clock.passed());
+    EXPECT_EQ(phaseTwo.server().count(kArrive), 1);
+    ASSERT_EQ(store.saves(), 1);
+    EXPECT_EQ(field(store.records().back(), "externalCode"), "L7");
+}
+
 TEST_F(ShipOutsideFlowTest, TheSecondWeighingTakesAFinishedLinesWeightElsePostsTheTare) {
     UnitOrvane::OVConfig_enableBaseInLoad.configValue2 = QStringLiteral("P2");
     UnitOrvane::OVConfig_enableBaseInLoad.configValue3 = QStringLiteral("二号卸货点");

@@ -252,6 +252,30 @@ TEST_F(MainFormTest, MemoKeepsTheNewestLinesOnTop) {
     EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("26-12-15 08:30 5"));
 }
 
+TEST_F(MainFormTest, MemoKeepsNoUndoHistoryHoweverLongItRuns) {
+    TFrmMain_orvane& form = create();
+    const QTextDocument* doc = form.edt_memo->document();
+    const int limit = TFrmMain_orvane::MemoLineLimit;
+    // Thousands of lines past the limit, the start's own lines among the first to go.
+    const int total = limit + 4000;
+    for (int i = 0; i < total; ++i) {
+        form.MemoLog(QStringLiteral("line %1").arg(i));
+    }
+    EXPECT_EQ(doc->availableUndoSteps(), 0);
+    EXPECT_FALSE(doc->isUndoAvailable());
+    ASSERT_EQ(doc->blockCount(), limit);
+    // Newest on top, down to the oldest the limit keeps, none missing.
+    const QStringList lines = memoLines(form);
+    ASSERT_EQ(lines.size(), limit);
+    EXPECT_EQ(lines.first(), QStringLiteral("26-12-15 08:30 line %1").arg(total - 1));
+    EXPECT_EQ(lines.last(), QStringLiteral("26-12-15 08:30 line %1").arg(total - limit));
+    int outOfOrder = 0;
+    for (int k = 0; k < limit; ++k) {
+        outOfOrder += lines[k] != QStringLiteral("26-12-15 08:30 line %1").arg(total - 1 - k) ? 1 : 0;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+}
+
 TEST_F(MainFormTest, CloseIsRefusedUntilCanCloseIsSet) {
     TFrmMain_orvane& form = create();
     form.show();
