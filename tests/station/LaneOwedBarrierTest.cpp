@@ -404,6 +404,14 @@ protected:
     // The next try of the owed barriers after their pause.
     void retryAfterThePause() { retries.advance(LaneControl::BarrierRetryMs); }
     void silentExitCamera(bool wholeCamera);
+    // The truck admitted on an empty scale; its entry barrier stays shut and is owed.
+    void admitAtAShutEntryBarrier() {
+        start(true);
+        reading(QStringLiteral("0"));
+        breakRelay(entry, Refused);
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        ASSERT_TRUE(state().owedEntry.isOwed());
+    }
     // A forced admission, as a plate typed in by the staff.
     void admitByForce(const QString& p) {
         bills.entry.carFlag = QStringLiteral("1");
@@ -670,11 +678,7 @@ TEST_P(TruckWhereabouts, ExitBarrierStaysOwedUntilTenEmptyReadingsCountedAcrossA
 // shut barrier: with the scale empty the truck has not arrived, the barrier
 // stays owed and its retry opens it.
 TEST_P(TruckWhereabouts, EntryCurtainWithAnEmptyScaleKeepsTheEntryBarrierOwed) {
-    start(true);
-    reading(QStringLiteral("0"));
-    breakRelay(entry, Refused);
-    lane().AdmitPlate(plate, QString(), false, c.entry);
-    ASSERT_TRUE(state().owedEntry.isOwed());
+    ASSERT_NO_FATAL_FAILURE(admitAtAShutEntryBarrier());
     state().leftCurtainState = QStringLiteral("1");
     state().leftCurtainLatch = QStringLiteral("1");
     lane().OnCurtainsRead();
@@ -691,11 +695,7 @@ TEST_P(TruckWhereabouts, EntryCurtainWithAnEmptyScaleKeepsTheEntryBarrierOwed) {
 // is admitted at the same camera before its answer: the late "opened" speaks
 // for a truck the lane no longer holds and touches nothing of the next one.
 TEST_P(TruckWhereabouts, LateEntryAcknowledgementAfterTheNextAdmissionLeavesTheNextTruckAlone) {
-    start(true);
-    reading(QStringLiteral("0"));
-    breakRelay(entry, Refused);
-    lane().AdmitPlate(plate, QString(), false, c.entry);
-    ASSERT_TRUE(state().owedEntry.isOwed());
+    ASSERT_NO_FATAL_FAILURE(admitAtAShutEntryBarrier());
     // The try goes out; its acknowledgement reaches the screen's thread only
     // once events run again, after the staff's 清 and the next admission.
     mendRelay(entry);
