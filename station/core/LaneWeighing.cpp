@@ -865,13 +865,48 @@ bool LaneWeighing::CarLogWeigh(TVCarWeightInfo& entry, int camera) {
 
 // ---- timer and buttons -----------------------------------------------------------------------------------------
 
+bool LaneWeighing::timerMayWeigh() {
+    const Lane& l = lane();
+    return !(l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
+             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
+             m_running || needsEmptyScale() || l.weighingStopped || visitHeld());
+}
+
+bool LaneWeighing::deviceRecordReady() {
+    if (!UnitOrvane::Loadometer.loadometerNo.trimmed().isEmpty()) {
+        return true;
+    }
+    Lane& l = lane();
+    const quint64 visit = l.visit;
+    bool loaded = false;
+    if (m_ports.screen != nullptr) {
+        // The load lets window messages run: the weigh buttons and this lane's next tick wait for it.
+        l.weighBusy = true;
+        loaded = m_ports.screen->loadDeviceRecordAgain();
+        l.weighBusy = false;
+    }
+    if (l.visit != visit) {
+        return false;
+    }
+    if (loaded) {
+        return timerMayWeigh();
+    }
+    if (m_recordMissingToldVisit != visit) {
+        m_recordMissingToldVisit = visit;
+        velkLogUnit::WriteLogTo(QStringLiteral("车号:") + l.admittedPlate.trimmed() +
+                                    QStringLiteral(" 设备档案没有地磅编号,暂不过磅(") + m_lane.description().letter +
+                                    QLatin1Char(')'),
+                                kWeighLog);
+        announce(BackendMissingText, number());
+    }
+    return false;
+}
+
 void LaneWeighing::WeighTimerTick() {
     Lane& l = lane();
     try {
         letOnAfterEarlierTruck();
-        if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
-            NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
-            m_running || needsEmptyScale() || l.weighingStopped || visitHeld()) {
+        if (!timerMayWeigh() || !deviceRecordReady()) {
             return;
         }
         l.weighBusy = true;

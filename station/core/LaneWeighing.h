@@ -176,6 +176,13 @@ private:
     bool uploadPicture(const Upload& up, int picture, int mode, QString& path, QString& url);
 
     void weighByButton(bool passwordButton);
+    // The automatic weighing may start: a truck stands on the scale ready to be weighed.
+    bool timerMayWeigh();
+    // The weigh timer's weighing names the weighbridge of the device record:
+    // without its number the back-end load is tried again (at most once a
+    // minute) and, while the number is missing, nothing is weighed and the
+    // lane says why once per visit.
+    bool deviceRecordReady();
     // The truck admitted by force let on once the earlier truck has gone.
     void letOnAfterEarlierTruck();
 
@@ -187,6 +194,8 @@ private:
     bool m_billCalled = false;
     std::map<quint64, int> m_holds; // visit -> holds
     quint64 m_emptyScaleVisit = 0;
+    // The visit told that the device record is missing.
+    quint64 m_recordMissingToldVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

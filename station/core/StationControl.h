@@ -9,6 +9,7 @@
 #include "station/core/MainScreenState.h"
 #include "station/core/StationPorts.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,8 @@ inline constexpr int DefaultWeightIntervalMs = 700;
 inline constexpr int DefaultRasterIntervalMs = 800;
 inline constexpr int CameraCheckIntervalMs = 300000;
 inline constexpr int DefaultWeighIntervalMs = 10000;
+// A lane's weigh timer asks the back-end for a missing device record at most this often.
+inline constexpr int DeviceRecordRetryMs = 60000;
 
 class StationControl final {
 public:
@@ -68,6 +71,12 @@ public:
     void LoadBackendDevice();
     // 刷新 (BtnRefreshClick) without the button's own hiding and showing.
     void RefreshClick();
+    // While the device record has no number: the back-end load again (the one
+    // of 刷新, which leaves the lanes as they are); with oncePerMinute not
+    // within DeviceRecordRetryMs of the last load. The screen is told once
+    // when the record comes; a failed try goes to the log only. True when the
+    // record has its number.
+    bool LoadDeviceRecordAgain(bool oncePerMinute);
 
     // Reason 0 start or settings, 1 refresh button, 2 device check.
     void ConnectDevices(int reason);
@@ -116,6 +125,9 @@ private:
     std::function<void()> m_adoptWaitingSettings;
     // The link state last logged per plate camera (none: not known since it was opened).
     std::map<int, bool> m_plateCameraLogged;
+    // When the last back-end load began, on the station's clock (none yet).
+    QDateTime m_lastBackendLoad;
+    bool m_deviceLoadBusy = false;
     // A curtain read that ends after the station is gone finds this expired.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -174,6 +174,8 @@ void StationControl::cameraTimerTimer() {
     }
     const BusyGuard busy(m_core.cameraBusy);
     ConnectDevices(2);
+    // A station that started without its back-end gets its device record once the back-end answers.
+    LoadDeviceRecordAgain(false);
 }
 
 } // namespace Station

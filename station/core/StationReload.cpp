@@ -10,6 +10,8 @@
 #include "foundation/velkLogUnit.h"
 #include "foundation/velkToolUnit.h"
 #include "foundation/velkToolUnit_image.h"
+#include "platform/clock/Clock.h"
+#include "station/core/BusyGuard.h"
 #include "station/core/Prompts.h"
 
 #include <QDir>
@@ -22,6 +24,15 @@ namespace {
 
 QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
+}
+
+bool deviceRecordLoaded() {
+    return !UnitOrvane::Loadometer.loadometerNo.trimmed().isEmpty();
+}
+
+QString deviceRecordLoadedText() {
+    const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+    return QStringLiteral("加载配置完成 设备编号:") + device.loadometerNo.trimmed() + device.loadometerName.trimmed();
 }
 
 } // namespace
@@ -50,13 +61,8 @@ void StationControl::ReloadConfiguration() {
 
     try {
         LoadBackendDevice();
-        const TOVBaseLoadometer& device = UnitOrvane::Loadometer;
-        if (device.loadometerNo.trimmed().isEmpty()) {
-            m_links.talk->MemoLog(QStringLiteral("未配置注册或加载失败(服务断开)"));
-        } else {
-            m_links.talk->MemoLog(QStringLiteral("加载配置完成 设备编号:") + device.loadometerNo.trimmed() +
-                                  device.loadometerName.trimmed());
-        }
+        m_links.talk->MemoLog(deviceRecordLoaded() ? deviceRecordLoadedText()
+                                                   : QStringLiteral("未配置注册或加载失败(服务断开)"));
     } catch (const std::exception& e) {
         m_links.talk->MemoLog(QStringLiteral("加载配置失败!") + errorText(e));
     } catch (...) {
@@ -85,6 +91,7 @@ void StationControl::ReloadConfiguration() {
 }
 
 void StationControl::LoadBackendDevice() {
+    m_lastBackendLoad = Clock::now();
     // Without a stored login the back-end is never asked.
     if (UnitOrvane::LoginPwd.trimmed().isEmpty()) {
         return;
@@ -196,6 +203,37 @@ void StationControl::downloadLogo() {
         velkLogUnit::WriteLogTo(QStringLiteral("下载logo失败: ") + m_core.logoUrl.trimmed(),
                                 QStringLiteral("orvane_version"));
     }
+}
+
+bool StationControl::LoadDeviceRecordAgain(bool oncePerMinute) {
+    if (deviceRecordLoaded()) {
+        return true;
+    }
+    if (m_deviceLoadBusy) {
+        return false;
+    }
+    if (oncePerMinute && m_lastBackendLoad.isValid()) {
+        // A clock set back since the last load does not hold the next one off.
+        const qint64 since = m_lastBackendLoad.msecsTo(Clock::now());
+        if (since >= 0 && since < DeviceRecordRetryMs) {
+            return false;
+        }
+    }
+    const BusyGuard busy(m_deviceLoadBusy);
+    try {
+        LoadBackendDevice();
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteLogTo(errorText(e), QStringLiteral("velkOrvane_refreshUserInfo"));
+    } catch (...) {
+        velkLogUnit::WriteLogTo(QStringLiteral("设备档案加载出错"), QStringLiteral("velkOrvane_refreshUserInfo"));
+    }
+    if (!deviceRecordLoaded()) {
+        velkLogUnit::WriteLogTo(QStringLiteral("设备档案重新加载失败(未配置注册或服务断开),稍后再试"),
+                                QStringLiteral("velkOrvane_refreshUserInfo"));
+        return false;
+    }
+    m_links.talk->MemoLog(deviceRecordLoadedText());
+    return true;
 }
 
 void StationControl::RefreshClick() {

@@ -65,6 +65,10 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The reload of devices and back-end data (clears both lanes).
     virtual void reload() = 0;
+    // The device record has no number: the back-end load that leaves the
+    // lanes as they are, tried again unless the last load began less than a
+    // minute ago. True once the record has its number.
+    virtual bool loadDeviceRecordAgain() { return false; }
     // The lane's state changed: its widgets show it again.
     virtual void laneChanged(int lane) = 0;
     // The message line's text changed: it is shown and repainted at once.

@@ -359,6 +359,8 @@ public:
     void BtnRefreshClick();
     void ConnectDevices(int reason);
     void LoadBackendDevice();
+    // While the device record has no number: the back-end load again, at most once a minute.
+    bool LoadDeviceRecordAgain();
 
 private:
     void CreateLanes();

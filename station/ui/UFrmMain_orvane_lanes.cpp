@@ -111,6 +111,13 @@ void TFrmMain_orvane::LoadBackendDevice() {
     ShowStationState();
 }
 
+bool TFrmMain_orvane::LoadDeviceRecordAgain() {
+    bool loaded = false;
+    guarded("LoadDeviceRecordAgain", [this, &loaded] { loaded = m_station->LoadDeviceRecordAgain(true); });
+    ShowStationState();
+    return loaded;
+}
+
 void TFrmMain_orvane::ConnectDevices(int reason) {
     guarded("ConnectDevices", [this, reason] { m_station->ConnectDevices(reason); });
     ShowStationState();

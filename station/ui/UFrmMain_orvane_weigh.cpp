@@ -43,6 +43,7 @@ public:
     }
     void showMessage(const QString& text) override { m_form.ShowOkMessage(text); }
     void reload() override { m_form.ReloadConfiguration(); }
+    bool loadDeviceRecordAgain() override { return m_form.LoadDeviceRecordAgain(); }
     void laneChanged(int lane) override { m_form.ShowLaneState(lane); }
     void messageChanged() override {
         m_form.edt_msg->setText(m_form.m_core.messageText);

@@ -119,7 +119,9 @@ struct FakeHttpServer::State {
     }
 };
 
-FakeHttpServer::FakeHttpServer() : m_state(std::make_shared<State>()) {
+FakeHttpServer::FakeHttpServer() : FakeHttpServer(0) {}
+
+FakeHttpServer::FakeHttpServer(int port) : m_state(std::make_shared<State>()) {
     State* s = m_state.get();
     s->server.set_keep_alive_timeout(1);
     const auto handler = [s](const httplib::Request& req, httplib::Response& res) { s->serve(req, res); };
@@ -127,7 +129,11 @@ FakeHttpServer::FakeHttpServer() : m_state(std::make_shared<State>()) {
     s->server.Post(".*", handler);
     s->server.Put(".*", handler);
     s->server.Delete(".*", handler);
-    s->port = s->server.bind_to_any_port("127.0.0.1");
+    if (port > 0) {
+        s->port = s->server.bind_to_port("127.0.0.1", port) ? port : 0;
+    } else {
+        s->port = s->server.bind_to_any_port("127.0.0.1");
+    }
     if (s->port <= 0) {
         throw std::runtime_error("FakeHttpServer: no loopback port");
     }

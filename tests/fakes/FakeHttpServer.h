@@ -66,6 +66,8 @@ public:
     using Handler = std::function<Reply(const Recorded&)>;
 
     FakeHttpServer();
+    // Listens on that loopback port (a peer that comes back where it was); throws when it is taken.
+    explicit FakeHttpServer(int port);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;

@@ -3,7 +3,9 @@
 #include "backend/UnitOrvane.h"
 #include "foundation/JsonUtil.h"
 
-FakeWeighingBackend::FakeWeighingBackend() {
+FakeWeighingBackend::FakeWeighingBackend() : FakeWeighingBackend(0) {}
+
+FakeWeighingBackend::FakeWeighingBackend(int port) : m_server(port) {
     m_server.on("/api/sys/login", loginAnswer());
     m_server.on("/api/sys/printTime", R"({"code":0,"msg":"ok","data":")" + PrintTime + R"("})");
     UnitOrvane::PlatformUrl = m_server.url();

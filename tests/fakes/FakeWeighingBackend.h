@@ -26,6 +26,8 @@ public:
     static inline const std::string PrintTime = "2026-12-15 10:00:00";
 
     FakeWeighingBackend();
+    // The same on that loopback port: a back-end that comes back where it was.
+    explicit FakeWeighingBackend(int port);
 
     FakeHttpServer& server() { return m_server; }
     // The answer of a successful login with the fake's token and user.

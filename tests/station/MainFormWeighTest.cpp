@@ -6,6 +6,7 @@
 
 #include "station/ui/UFrmMain_orvane.h"
 #include "tests/fakes/FakeSpeech.h"
+#include "tests/fakes/FakeWeighingBackend.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -125,6 +126,26 @@ TEST_F(MainFormWeigh, ScaleTicksThatReadNothingMoveNoTruck) {
     ticks();
     EXPECT_EQ(a.truck.place, Station::TruckPlace::OnScale) << "two test weights taken";
     core.weightBusy = false;
+}
+
+TEST_F(MainFormWeigh, WeighTimerWithoutTheDeviceRecordLoadsItAndWeighsWithIt) {
+    FakeWeighingBackend site;
+    site.answerStationStart();
+    UnitOrvane_BaseLoadometer::OVClearLoadometer(UnitOrvane::Loadometer);
+    UnitOrvane::Loadometer.code = QStringLiteral("dev-1");
+    form->WireWeighing(*laneA, *laneB, nullptr, nullptr);
+    admitTruck(*laneA, QStringLiteral("粤A12345"), 1);
+    Station::Lane& lane = form->laneA();
+    lane.weightValue = lane.weightValue2 = lane.weightValue3 = QStringLiteral("30.12");
+    lane.stableLight = true;
+
+    form->inputTimerTimer();
+    timers.fireAll();
+    EXPECT_EQ(site.server().count("/api/sys/base/getBaseLoadometerDeliver"), 1);
+    EXPECT_EQ(form->edt_MachineCode->text(), QStringLiteral("设备编号: A001"));
+    ASSERT_EQ(backend.weighed.size(), 1u);
+    EXPECT_EQ(backend.weighed[0].carArriveMachine, QStringLiteral("东门地磅"));
+    EXPECT_TRUE(lane.done);
 }
 
 TEST_F(MainFormWeigh, ReprintWithoutWeighingSpeaksOnTheLane) {
