@@ -47,7 +47,11 @@ QString withSlash(const QString& url) {
     return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
 }
 
-CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts) {
+// One send of a call. tokenRefused tells the answer code "403" to a request
+// with token: the back-end refused the token and did nothing with the call.
+CallOutcome sendOnce(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts,
+                     bool& tokenRefused) {
+    tokenRefused = false;
     JsonPost::PostResult r = JsonPost::post(
         Profile(longTimeouts), PlatformUrl, url, jsonText, withToken,
         [withToken](HttpHeaders& headers) { PrepareRequest(headers, withToken); }, response);
@@ -58,6 +62,7 @@ CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QS
         velkLogUnit::WriteErrorLog(JsonUtil::mask(r.out.error));
         if (withToken && JsonUtil::text(r.out.answer, "code") == QLatin1String("403")) {
             expireToken();
+            tokenRefused = true;
             return CallOutcome::NoAnswer; // the login was refused, not the request
         }
         // An answer that tells neither success nor refusal may stand for a
@@ -75,6 +80,20 @@ CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QS
         break;
     }
     return CallOutcome::NoAnswer;
+}
+
+// The back-end can drop a token before its expiry (its restart, a shorter
+// token life, this computer's clock set back). A call refused for its token
+// goes out once more after a new login, with the new token; a second refusal
+// or a failed login ends it as a refusal of the login. The login itself is
+// sent without token, so it never comes back here.
+CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts) {
+    bool tokenRefused = false;
+    CallOutcome outcome = sendOnce(url, jsonText, withToken, response, longTimeouts, tokenRefused);
+    if (tokenRefused && Login(PlatformUrl, LoginUser, LoginTissueId, LoginPwd, true)) {
+        outcome = sendOnce(url, jsonText, withToken, response, longTimeouts, tokenRefused);
+    }
+    return outcome;
 }
 
 } // namespace

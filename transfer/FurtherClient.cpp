@@ -112,13 +112,9 @@ bool setServer(const Client& c, const QString& url, const QString& user, const Q
     return loginNow ? login(c, c.serverUrl, c.loginUser, c.loginPwd, true) : true;
 }
 
-void prepareRequest(const Client& c, HttpHeaders& headers, bool withToken) {
-    if (!withToken) {
-        return;
-    }
-    if (tokenStale(c)) {
-        login(c, c.serverUrl, c.loginUser, c.loginPwd, true); // the server's answer decides
-    }
+namespace {
+
+void appendSession(const Client& c, HttpHeaders& headers) {
     if (c.client != nullptr) {
         headers.append({QByteArrayLiteral("Client"), c.client->toUtf8()});
         headers.append({QByteArrayLiteral("client"), c.client->toUtf8()});
@@ -127,10 +123,34 @@ void prepareRequest(const Client& c, HttpHeaders& headers, bool withToken) {
     headers.append({QByteArrayLiteral("token"), c.token.toUtf8()});
 }
 
-void postJson(const Client& c, const QString& url, const QString& json, bool withToken, QString& reply) {
+} // namespace
+
+void prepareRequest(const Client& c, HttpHeaders& headers, bool withToken) {
+    if (!withToken) {
+        return;
+    }
+    if (tokenStale(c)) {
+        login(c, c.serverUrl, c.loginUser, c.loginPwd, true); // the server's answer decides
+    }
+    appendSession(c, headers);
+}
+
+namespace {
+
+// One send of a call; True when it went with token and the back-end refused
+// that token with HTTP 403, doing nothing with the call. A resend goes with
+// the session of the login just made, however short the token's life.
+bool sendOnce(const Client& c, const QString& url, const QString& json, bool withToken, bool resend, QString& reply) {
     JsonPost::PostResult r = JsonPost::post(
         c.profile, c.serverUrl, url, json, withToken,
-        [&c, withToken](HttpHeaders& headers) { prepareRequest(c, headers, withToken); }, reply);
+        [&c, withToken, resend](HttpHeaders& headers) {
+            if (resend) {
+                appendSession(c, headers);
+            } else {
+                prepareRequest(c, headers, withToken);
+            }
+        },
+        reply);
     const QString transportLog = QString::fromUtf8(c.transportLog);
     switch (r.status) {
     case JsonPost::Posted::Rejected: {
@@ -168,6 +188,21 @@ void postJson(const Client& c, const QString& url, const QString& json, bool wit
     case JsonPost::Posted::NotSent:
     case JsonPost::Posted::Accepted:
         break;
+    }
+    return withToken && r.status == JsonPost::Posted::Failed && r.out.http.status == HttpStatus::HttpError &&
+           r.out.http.httpCode == 403;
+}
+
+} // namespace
+
+// The back-end can drop a token before its expiry (its restart, a shorter
+// token life, this computer's clock set back). A call refused for its token
+// goes out once more after a new login, with the new session; after a second
+// refusal or a failed login the reply is the refusal's error object. The
+// login itself is sent without token, so it never comes back here.
+void postJson(const Client& c, const QString& url, const QString& json, bool withToken, QString& reply) {
+    if (sendOnce(c, url, json, withToken, false, reply) && login(c, c.serverUrl, c.loginUser, c.loginPwd, true)) {
+        sendOnce(c, url, json, withToken, true, reply);
     }
 }
 

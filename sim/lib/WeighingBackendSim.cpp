@@ -464,7 +464,7 @@ WeighingBackendSim::Answer WeighingBackendSim::serve(const Route& route, const s
             answer.status = 400;
             answer.json = refusal(400, QStringLiteral("请求参数不是JSON对象"));
         } else if (route.needsToken && std::find(m_tokens.begin(), m_tokens.end(), token) == m_tokens.end()) {
-            // Code 403: the station logs in again before its next call.
+            // Code 403: the station logs in again and sends the call once more.
             answer.json =
                 refusal(403, token.empty() ? QStringLiteral("未登录") : QStringLiteral("登录已失效,请重新登录"));
         } else {

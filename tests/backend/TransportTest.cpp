@@ -1,10 +1,13 @@
 #include "backend/UnitKestrom.h"
+#include "backend/UnitKestrom_stk.h"
 #include "devices/CommService.h"
 #include "tests/backend/OrvaneFixture.h"
 #include "tests/fakes/RawHttpPeer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -106,13 +109,89 @@ TEST_F(TransportTest, AnswerCode403WithTokenMakesTheNextCallLogInFirst) {
     post("api/sys/y");
     EXPECT_EQ(server.count("/api/sys/login"), 0);
 
+    // With token: one new login and a second send, refused again; the token
+    // is stale once more, so the next call logs in first.
     post("api/sys/x");
     post("api/sys/y");
-    EXPECT_EQ(server.count("/api/sys/login"), 1);
+    EXPECT_EQ(server.count("/api/sys/login"), 2);
     const auto order = server.requests();
-    ASSERT_EQ(order.size(), 5u);
+    ASSERT_EQ(order.size(), 7u);
     EXPECT_EQ(order[3].path, "/api/sys/login");
-    EXPECT_EQ(order[4].path, "/api/sys/y");
+    EXPECT_EQ(order[4].path, "/api/sys/x");
+    EXPECT_EQ(order[5].path, "/api/sys/login");
+    EXPECT_EQ(order[6].path, "/api/sys/y");
+}
+
+// The back-end can drop a session before the token's expiry (its restart):
+// it then refuses the call with code 403 and records nothing. The call goes
+// out once more after a new login, with the new token, and is recorded once.
+// A second refusal, or a login that fails, fails the call as a lost answer
+// (the caller's fail-log line); the login is never sent twice for it.
+TEST_F(TransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
+    const struct {
+        const char* name;
+        std::string path;
+        bool (*call)(TVCarWeightInfo&);
+        QString failLine; // what the caller writes to the fail log when the call fails
+    } calls[] = {
+        {"stock bill", "/api/sys/stk/saveStkInPurchase", UnitKestrom_stk::VCarWeightInfo_saveStkInPurchase,
+         QStringLiteral("VCarWeightInfo_saveStkInPurchase 车号:鄂A1 单号:XS001")},
+        {"vehicle log", "/api/sys/saveBaseCarLog", UnitKestrom::VCarWeightInfo_baseCarLog,
+         QStringLiteral("VCarWeightInfo_baseCarLog 无应答,称重可能已记录 车号:鄂A1")},
+    };
+    enum class Then { Accepts, RefusesAgain, RefusesTheLogin };
+    const struct {
+        const char* name;
+        Then then;
+        int sends;
+        bool recorded;
+    } scenarios[] = {
+        {"the back-end then accepts", Then::Accepts, 2, true},
+        {"a second 403", Then::RefusesAgain, 2, false},
+        {"the login refused", Then::RefusesTheLogin, 1, false},
+    };
+    const std::string dropped = "tok-dropped-by-restart";
+    for (const auto& c : calls) {
+        for (const auto& s : scenarios) {
+            SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+            std::atomic<int> recorded = 0;
+            const bool acceptsNewToken = s.then == Then::Accepts;
+            server.on(c.path, [&recorded, acceptsNewToken](const FakeHttpServer::Recorded& r) {
+                if (!acceptsNewToken || r.header("token") != IssuedToken) {
+                    return Reply::json(R"({"code":403,"msg":"登录已失效,请重新登录"})");
+                }
+                ++recorded;
+                return Reply::json(R"({"code":"0","msg":"ok"})");
+            });
+            server.on("/api/sys/login", s.then == Then::RefusesTheLogin
+                                            ? Reply::json(R"({"code":403,"msg":"登录已失效"})")
+                                            : Reply::json(FakeWeighingBackend::loginAnswer()));
+            UnitOrvane::Token = QString::fromStdString(dropped);
+            UnitOrvane::TokenExpire = now.addSecs(3600);
+            server.clearRequests();
+            QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
+
+            TVCarWeightInfo rec;
+            rec.carNo = QStringLiteral("鄂A1");
+            rec.billNo = QStringLiteral("XS001");
+            EXPECT_EQ(c.call(rec), s.recorded);
+
+            const auto order = server.requests();
+            ASSERT_EQ(order.size(), static_cast<size_t>(s.sends) + 1);
+            EXPECT_EQ(order[0].path, c.path);
+            EXPECT_EQ(order[0].header("token"), dropped);
+            EXPECT_EQ(order[1].path, "/api/sys/login");
+            EXPECT_FALSE(order[1].hasHeader("token"));
+            if (s.sends == 2) {
+                EXPECT_EQ(order[2].path, c.path);
+                EXPECT_EQ(order[2].header("token"), IssuedToken);
+                EXPECT_EQ(order[2].body, order[0].body);
+            }
+            EXPECT_EQ(recorded, s.recorded ? 1 : 0);
+            const QString fail = dayLog("FailLog");
+            EXPECT_EQ(fail.contains(c.failLine), !s.recorded) << fail.toStdString();
+        }
+    }
 }
 
 TEST_F(TransportTest, TokenLivesTwoHoursAfterLogin) {

@@ -81,14 +81,14 @@ TEST_F(WeighingBackendSimTest, LogsInWithTheStoredPasswordOnlyAndWantsTheToken) 
     EXPECT_FALSE(UnitOrvane::Token.isEmpty());
     EXPECT_EQ(UnitOrvane::LoginTissueName, QStringLiteral("一厂"));
 
-    // A token the back-end did not issue is refused with 403, and the client logs in again.
+    // A token the back-end did not issue is refused with 403: the client logs in again and sends the call once
+    // more, with the new token.
     UnitOrvane::Token = QStringLiteral("forged");
     UnitOrvane::TokenExpire = QDateTime::currentDateTime().addSecs(3600);
-    const TVCarWeightInfo refused = lookUp(QStringLiteral("粤A1"));
-    EXPECT_EQ(refused.code, 403);
     const TVCarWeightInfo found = lookUp(QStringLiteral("粤A1"));
     EXPECT_EQ(found.code, 0);
     EXPECT_EQ(sim.requests(QStringLiteral("/api/sys/login")).size(), 3u);
+    EXPECT_EQ(sim.requests(QStringLiteral("/api/sys/pur/isWeigh")).size(), 2u);
 
     // Neither the password nor a token reaches the request lines.
     for (const QString& line : lines()) {

@@ -89,17 +89,18 @@ protected:
 };
 
 // After a weighing without an answer, look-ups that got no answer about the
-// bill (HTTP 500, 404, 401, a refused login) tell the driver as any look-up
-// does and leave the visit open; the next answered look-up finds the bill
-// still at its first weighing, so the lost call recorded nothing: the truck
-// is weighed.
+// bill (HTTP 500, 404, 401, a token refused again after a new login) tell
+// the driver as any look-up does and leave the visit open; the next answered
+// look-up finds the bill still at its first weighing, so the lost call
+// recorded nothing: the truck is weighed.
 TEST_F(WeighingOutcome, LookUpsWithoutAnAnswerAfterALostWeighingSayNothingAboutTheBill) {
     for (const LaneKind& k : Kinds) {
         SCOPED_TRACE(trace(k));
         admitAt(k, "1");
-        fake.server().onSequence(IsWeigh, {Reply::json(entry(k, "1")), Reply::withStatus(500), Reply::withStatus(404),
-                                           Reply::withStatus(401), Reply::json(R"({"code":403,"msg":"登录已失效"})"),
-                                           Reply::json(entry(k, "1"))});
+        fake.server().onSequence(IsWeigh,
+                                 {Reply::json(entry(k, "1")), Reply::withStatus(500), Reply::withStatus(404),
+                                  Reply::withStatus(401), Reply::json(R"({"code":403,"msg":"登录已失效"})"),
+                                  Reply::json(R"({"code":403,"msg":"登录已失效"})"), Reply::json(entry(k, "1"))});
         fake.server().on(k.firstPath, Reply::withStatus(500)); // the server failed during the weighing
         tick(k);
         ASSERT_EQ(fake.server().count(k.firstPath), 1);
@@ -107,7 +108,7 @@ TEST_F(WeighingOutcome, LookUpsWithoutAnAnswerAfterALostWeighingSayNothingAboutT
 
         fake.server().on(k.firstPath, R"({"code":0,"msg":"ok"})");
         tick(k, 5);
-        EXPECT_EQ(fake.server().count(IsWeigh), 6);
+        EXPECT_EQ(fake.server().count(IsWeigh), 7);
         EXPECT_EQ(fake.server().count(k.firstPath), 2);
         EXPECT_TRUE(lane(k).done);
         EXPECT_FALSE(lane(k).weighingStopped);

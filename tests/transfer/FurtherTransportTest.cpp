@@ -4,6 +4,8 @@
 
 #include "tests/transfer/TransferFixture.h"
 
+#include <memory>
+
 namespace {
 
 const QString Refused = QStringLiteral("服务拒绝访问！请重新登录");
@@ -19,6 +21,10 @@ struct InternalTransferSide {
     static constexpr const char* FailureLog = "InternalTransfer";
     static constexpr bool FailureLogsRequest = true;
     static const std::string& loginPath() { return FakeInternalTransferBackend::LoginPath; }
+    static const std::string& issuedToken() { return FakeInternalTransferBackend::Token; }
+    static QString& token() { return UnitInternalTransfer::Token; }
+    static int& tokenMinutes() { return UnitInternalTransfer::TokenMinutes; }
+    static std::string loginAnswer() { return FakeInternalTransferBackend::loginAnswer(); }
 };
 
 struct Pelta2Side {
@@ -32,6 +38,10 @@ struct Pelta2Side {
     static constexpr const char* FailureLog = "pelta2";
     static constexpr bool FailureLogsRequest = false;
     static const std::string& loginPath() { return FakePelta2Backend::LoginPath; }
+    static const std::string& issuedToken() { return FakePelta2Backend::Token; }
+    static QString& token() { return UnitPelta2::Token; }
+    static int& tokenMinutes() { return UnitPelta2::TokenMinutes; }
+    static std::string loginAnswer() { return FakePelta2Backend::loginAnswer(); }
 };
 
 // A list answer of n records of some fifty fields, as a busy day's page holds.
@@ -71,6 +81,7 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
         std::string commonCode;
         QString msg;      // … its msg (empty: the failure's own text)
         bool renewsLogin; // the next call with token logs in first
+        int sends = 1;    // a call refused for its token goes out once more after a new login
     } cases[] = {
         {"text code 0", Reply::json(R"({"code":"0","msg":"ok","data":{"x":1}})"), true, Accepted, {}, "", {}, false},
         {"number code 0", Reply::json(R"({"code":0,"msg":"ok","result":[]})"), true, Accepted, {}, "", {}, false},
@@ -101,7 +112,7 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
          false},
         {"code 1", Reply::json(R"({"code":"1","msg":"单据不存在"})"), true, Rejected, {}, "", {}, false},
         {"401", Reply::withStatus(401), true, Failure, "401", "401", Refused, true},
-        {"403", Reply::withStatus(403), true, Failure, "403", "403", Refused, true},
+        {"403", Reply::withStatus(403), true, Failure, "403", "403", Refused, true, 2},
         {"401 without token", Reply::withStatus(401), false, Failure, -1, "401", "HTTP/1.1 401 Unauthorized", false},
         {"500", Reply::withStatus(500), true, Failure, "500", "500", QStringLiteral("服务错误！请稍等后，再测试！"),
          false},
@@ -144,14 +155,87 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
             << transportLog.toStdString();
         EXPECT_EQ(failureLog.contains(QStringLiteral("报错")), c.kind == Failure) << failureLog.toStdString();
 
+        EXPECT_EQ(server.count("/api/x"), c.sends);
+
         QString next;
         Side::post(QStringLiteral("api/y"), request, true, next);
-        EXPECT_EQ(this->backend.logins(), c.renewsLogin ? 1 : 0);
+        EXPECT_EQ(this->backend.logins(), (c.sends - 1) + (c.renewsLogin ? 1 : 0));
         if (c.renewsLogin) {
             const auto order = server.requests();
-            ASSERT_EQ(order.size(), 3u);
-            EXPECT_EQ(order[1].path, Side::loginPath());
-            EXPECT_EQ(order[2].path, "/api/y");
+            ASSERT_EQ(order.size(), size_t(2 * c.sends + 1));
+            EXPECT_EQ(order[order.size() - 2].path, Side::loginPath());
+            EXPECT_EQ(order.back().path, "/api/y");
+        }
+    }
+}
+
+// The back-end can drop a session before the token's expiry (its restart):
+// it then refuses the call with HTTP 403 and does nothing with it. The call
+// goes out once more after a new login, with the new session, and its answer
+// is the caller's. A second refusal, or a login that fails, leaves the caller
+// the refusal's error object; the login is never sent twice for it, also
+// when the token's life is so short that it is stale again at once.
+TYPED_TEST(FurtherTransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
+    using Side = TypeParam;
+    using Json = JsonUtil::Json;
+    using Reply = FakeHttpServer::Reply;
+    enum class Then { Accepts, RefusesAgain, RefusesTheLogin };
+    const struct {
+        const char* name;
+        Then then;
+        int sends;
+        int tokenMinutes = 30;
+    } cases[] = {
+        {"the back-end then accepts", Then::Accepts, 2},
+        {"a token life of 0 minutes", Then::Accepts, 2, 0},
+        {"a second 403", Then::RefusesAgain, 2},
+        {"the login refused", Then::RefusesTheLogin, 1},
+    };
+    // Each reading of the clock is a millisecond later, so that a token of 0
+    // minutes is stale as soon as it is stored.
+    const auto ticks = std::make_shared<int>(0);
+    Clock::setForTests([start = this->now, ticks] { return start.addMSecs(++*ticks); });
+    const std::string dropped = "tok-dropped-by-restart";
+    const std::string accepted = R"({"code":"0","msg":"成功","data":{"id":"9"}})";
+    FakeHttpServer& server = this->server;
+    const QString request = QStringLiteral(R"({"a":"1"})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool acceptsNewToken = c.then == Then::Accepts;
+        server.on("/api/x", [acceptsNewToken, accepted](const FakeHttpServer::Recorded& r) {
+            return acceptsNewToken && r.header("token") == Side::issuedToken() ? Reply::json(accepted)
+                                                                               : Reply::withStatus(403);
+        });
+        server.on(Side::loginPath(),
+                  c.then == Then::RefusesTheLogin ? Reply::withStatus(403) : Reply::json(Side::loginAnswer()));
+        this->loggedIn();
+        Side::token() = QString::fromStdString(dropped);
+        Side::tokenMinutes() = c.tokenMinutes;
+        server.clearRequests();
+
+        QString reply;
+        Side::post(QStringLiteral("api/x"), request, true, reply);
+
+        const auto order = server.requests();
+        ASSERT_EQ(order.size(), size_t(c.sends + 1));
+        EXPECT_EQ(order[0].path, "/api/x");
+        EXPECT_EQ(order[0].header("token"), dropped);
+        EXPECT_EQ(order[1].path, Side::loginPath());
+        EXPECT_FALSE(order[1].hasHeader("token"));
+        if (c.sends == 2) {
+            EXPECT_EQ(order[2].path, "/api/x");
+            EXPECT_EQ(order[2].header("Token"), Side::issuedToken());
+            EXPECT_EQ(order[2].header("token"), Side::issuedToken());
+            EXPECT_EQ(order[2].text(), request);
+        }
+        if (c.then == Then::Accepts) {
+            EXPECT_EQ(reply.toStdString(), accepted);
+            EXPECT_EQ(Side::token().toStdString(), Side::issuedToken());
+        } else {
+            const Json e = this->parse(reply);
+            EXPECT_EQ(e["code"], "403");
+            EXPECT_EQ(e["_COMMON_CODE_"], "403");
+            EXPECT_EQ(JsonUtil::text(e, "msg"), Refused);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "transfer/UnitInternalTransfer_WhAccess.h"
 #include "transfer/UnitInternalTransfer_WhWeigh.h"
 
+#include <atomic>
 #include <functional>
 
 using namespace UnitInternalTransfer_WhWeigh;
@@ -149,6 +150,38 @@ TEST_F(WhWeighTest, RefusalsAndUnreadableAnswersFailWithTheirMessage) {
         const QString log = dayLog(QStringLiteral("ITWhWeigh_arrive"));
         EXPECT_TRUE(log.contains(QStringLiteral(R"("carNumber":"闽A12345")"))) << log.toStdString();
         EXPECT_EQ(dayLog(QStringLiteral("FailLog")).contains(QStringLiteral("msg")), c.failLogged);
+    }
+}
+
+// A gross weighing that meets a token the back-end dropped (HTTP 403) did
+// nothing there: it goes out once more after a new login, is recorded once
+// and leaves nothing for the fail log. Refused again, it fails as any
+// refusal of the weighing.
+TEST_F(WhWeighTest, ArriveRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
+    for (const bool refusedAgain : {false, true}) {
+        SCOPED_TRACE(refusedAgain ? "a second 403" : "accepted after the new login");
+        QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
+        std::atomic<int> recorded = 0;
+        server.on("/api/weigh/arrive_weigh", [&recorded, refusedAgain](const FakeHttpServer::Recorded& r) {
+            if (refusedAgain || r.header("token") != FakeInternalTransferBackend::Token) {
+                return Reply::withStatus(403);
+            }
+            ++recorded;
+            return Reply::json(R"({"code":"0","msg":"成功","result":{"id":88,"weighNo":"GB-0001"}})");
+        });
+        UnitInternalTransfer::Token = QStringLiteral("tok-dropped-by-restart");
+        server.clearRequests();
+
+        TITWhWeigh w = filledWeigh();
+        EXPECT_EQ(ITWhWeighArrive(w), !refusedAgain);
+        const auto order = server.requests();
+        ASSERT_EQ(order.size(), 3u);
+        EXPECT_EQ(order[1].path, FakeInternalTransferBackend::LoginPath);
+        EXPECT_EQ(order[2].body, order[0].body);
+        EXPECT_EQ(recorded, refusedAgain ? 0 : 1);
+        EXPECT_EQ(w.weighNo, refusedAgain ? QString() : QStringLiteral("GB-0001"));
+        const QString fail = dayLog(QStringLiteral("FailLog"));
+        EXPECT_EQ(fail.contains(QStringLiteral("403")), refusedAgain) << fail.toStdString();
     }
 }
 
