@@ -1048,7 +1048,7 @@ void LaneWeighing::letOnAfterEarlierTruck() {
         return;
     }
     m_needsEmptyScale = false;
-    // The weighed truck has left: the truck admitted meanwhile may drive on now.
+    // The weighed truck is off the scale: the truck admitted meanwhile may drive on now.
     Lane& l = lane();
     PlateCameraPort* cameras = m_lane.ports().cameras;
     if (l.isFree() || l.entryCamera == NoCamera || cameras == nullptr) {

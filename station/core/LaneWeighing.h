@@ -99,11 +99,11 @@ public:
     // BtnPrintBDAClick/B: the lane's last ticket again.
     void BtnPrintBDClick();
 
-    // While the weighed truck of an earlier visit stands on the scale (the
+    // While the weighed truck of an earlier visit is not off the scale (the
     // lane was cleared, or finished at once after the weighing), the truck
     // admitted since weighs nothing. After a weighing that finished the lane
     // at once and admitted the next truck by force, that truck's entry
-    // barrier opens once the weighed truck has gone and the scale reads empty.
+    // barrier opens once the weighed truck is off the scale and the scale reads empty.
     // OnScaleReading is to be called after each reading of the lane's scale.
     void RequireEmptyScale();
     void OnScaleReading();
@@ -183,7 +183,7 @@ private:
     // minute) and, while the number is missing, nothing is weighed and the
     // lane says why once per visit.
     bool deviceRecordReady();
-    // The truck admitted by force let on once the earlier truck has gone.
+    // The truck admitted by force let on once the earlier truck is off the scale.
     void letOnAfterEarlierTruck();
 
     LaneControl& m_lane;
