@@ -432,10 +432,7 @@ void LaneControl::truckGone(LaneTruck& truck, const QString& why) {
     }
 }
 
-void LaneControl::weighedTruckReading(LaneTruck& t, bool empty) {
-    if (empty) {
-        ++t.emptySinceWeighed;
-    }
+void LaneControl::weighedTruckReading(LaneTruck& t) {
     if (t.place == TruckPlace::Weighed && t.emptyReadings >= LaneTruck::EmptyReadingsOffScale) {
         truckOffScale(t, QStringLiteral("地磅已清空"));
     }
@@ -454,6 +451,9 @@ void LaneControl::OnScaleReading() {
         if (empty) {
             ++t.emptyReadings;
             t.loadedReadings = 0;
+            if (t.weighed()) {
+                ++t.emptySinceWeighed;
+            }
         } else {
             ++t.loadedReadings;
             t.emptyReadings = 0;
@@ -461,7 +461,7 @@ void LaneControl::OnScaleReading() {
     };
     if (l.earlierTruck.there()) {
         count(l.earlierTruck);
-        weighedTruckReading(l.earlierTruck, empty);
+        weighedTruckReading(l.earlierTruck);
         if (earlierTruckOnScale()) {
             return; // the load is the earlier truck's: the lane's own truck is not on the scale yet
         }
@@ -474,7 +474,7 @@ void LaneControl::OnScaleReading() {
     if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
         truckOnScale(QStringLiteral("地磅有重量"));
     } else if (t.weighed()) {
-        weighedTruckReading(t, empty);
+        weighedTruckReading(t);
     }
 }
 

@@ -168,8 +168,8 @@ private:
     void truckOnScale(const QString& why);
     void truckOffScale(LaneTruck& truck, const QString& why);
     void truckGone(LaneTruck& truck, const QString& why);
-    // A reading for a weighed truck: off the scale, gone.
-    void weighedTruckReading(LaneTruck& truck, bool empty);
+    // A weighed truck after a reading counted for it: off the scale, gone.
+    void weighedTruckReading(LaneTruck& truck);
 
     MainScreenState& m_core;
     Lane& m_lane;
