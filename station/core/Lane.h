@@ -51,6 +51,7 @@ struct OwedBarrier {
     quint64 visit = 0;          // the lane's visit when it became owed
     quint64 debt = 0;           // tells this debt from an earlier one at a late acknowledgement
     bool asking = false;        // a try went out and its acknowledgement has not come back yet
+    bool waiting = false;       // its tries wait for the scale (logged once until it is asked again)
 
     bool isOwed() const { return camera != NoCamera; }
     void clear() { *this = OwedBarrier{}; }
@@ -189,7 +190,8 @@ struct Lane {
     // The admitted truck's entry barrier (owed while the lane holds that
     // visit unweighed and the truck has not arrived on the scale) and the
     // weighed truck's exit barrier (owed until it opens or the truck has
-    // gone; off the scale is not enough).
+    // gone, or its exit curtain was passed with a load on the scale; off the
+    // scale is not enough).
     OwedBarrier owedEntry;
     OwedBarrier owedExit;
 

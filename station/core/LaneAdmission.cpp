@@ -203,16 +203,25 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.truck.visit = m_lane.visit;
     m_lane.truck.entryCamera = camera;
     m_lane.truck.place = TruckPlace::Waiting;
-    // Admitted by force while the weighed truck of an earlier visit stands
-    // on the scale: the staff are told why this one is not weighed yet.
-    if (force && earlierTruckOnScale()) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上已过磅车辆") +
-                              m_lane.earlierTruck.plate + QStringLiteral("尚未下磅,请等其下磅后再过磅"));
+    // Admitted while the weighed truck of an earlier visit stands on the
+    // scale (by force, or by a camera that ignores the weight): this truck is
+    // not weighed, and its entry barrier does not open, until that truck is
+    // off the scale. The staff are told, and how to end the wait should that
+    // truck have gone unseen.
+    const bool behindWeighed = earlierTruckOnScale();
+    if (behindWeighed) {
+        const QString earlier = m_lane.earlierTruck.plate;
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上已过磅车辆") + earlier +
+                              QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier +
+                              QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
 
     bool gateOpened = true;
+    const bool gateWaits = camera != NoCamera && !force && behindWeighed;
     if (camera != NoCamera) {
-        if (!force) {
+        if (gateWaits) {
+            gateOpened = false;
+        } else if (!force) {
             gateOpened = m_ports.cameras->openGate(camera);
         }
         using UnitCarnoCamera::LedParamCommand;
@@ -231,6 +240,12 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_lane.waitingPlate = p;
     }
     takeEntry(rec);
+    if (gateWaits) {
+        // Owed without a fault to tell: its tries open it once the scale reads empty.
+        owe(m_lane.owedEntry, p, camera, camera, m_lane.visit);
+        scheduleGateRetry();
+        return;
+    }
     if (!gateOpened) {
         OweEntryGate(p, camera);
         return;

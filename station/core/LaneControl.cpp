@@ -169,16 +169,28 @@ bool LaneControl::OpenExitGateForTruck() {
     if (l.done) {
         TruckWeighed();
     }
+    const QString plate = l.admittedPlate.trimmed();
+    const int exit = description().exitCameraFor(l.entryCamera);
+    // The exit barrier still owed to the truck weighed before waits while this
+    // truck stands on the scale; the same barrier opening for this truck pays it.
+    const bool earlierOwedHere = l.owedExit.isOwed() && l.owedExit.visit != l.visit && l.owedExit.camera == exit;
     if (OpenExitGate()) {
         if (l.owedExit.isOwed() && l.owedExit.visit == l.visit) {
             l.owedExit.clear();
+        } else if (earlierOwedHere) {
+            giveUp(l.owedExit, false, QStringLiteral("已随车号") + plate + QStringLiteral("打开"));
         }
         return true;
     }
-    const QString plate = l.admittedPlate.trimmed();
     // Owed to a weighed truck that has not been seen leaving.
     if (l.done && l.truck.there()) {
-        owe(l.owedExit, plate, description().exitCameraFor(l.entryCamera), l.entryCamera, l.visit);
+        if (l.owedExit.isOwed() && l.owedExit.visit != l.visit) {
+            // One debt a lane: this truck's takes the place of the earlier one's.
+            giveUp(l.owedExit, false,
+                   (earlierOwedHere ? QStringLiteral("并入车号") : QStringLiteral("改为补开车号")) + plate +
+                       QStringLiteral("的出口道闸"));
+        }
+        owe(l.owedExit, plate, exit, l.entryCamera, l.visit);
     }
     if (m_ports.talk != nullptr) {
         m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
@@ -259,10 +271,36 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
     return true;
 }
 
+bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
+    const Lane& l = m_lane;
+    if (entry) {
+        return !earlierTruckOnScale() && scaleEmpty();
+    }
+    if (owed.visit == l.visit) {
+        return true; // the lane's own truck, weighed
+    }
+    if (earlierTruckOnScale() && l.earlierTruck.visit == owed.visit) {
+        return true; // the load is its own
+    }
+    const bool laneTruckOnScale = l.truck.visit == l.visit && l.truck.place == TruckPlace::OnScale;
+    return scaleEmpty() && !laneTruckOnScale;
+}
+
 void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
     if (!owed.isOwed() || owed.asking || m_ports.cameras == nullptr) {
         return;
     }
+    if (!owedGateMayOpen(owed, entry)) {
+        if (!owed.waiting) {
+            owed.waiting = true;
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate +
+                                          text(entry ? " 地磅%1入口道闸暂不补开(地磅未清空)"
+                                                     : " 地磅%1出口道闸暂不补开(磅上可能有未过磅车辆)"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+        }
+        return;
+    }
+    owed.waiting = false;
     owed.asking = true;
     const quint64 debt = owed.debt;
     const QString plate = owed.plate;
@@ -489,8 +527,20 @@ void LaneControl::OnCurtainsRead() {
     const QString on = QStringLiteral("1");
     if (l.earlierTruck.there()) {
         const int exit = d.exitCurtainFor(l.earlierTruck.entryCamera);
-        if (exit != 0 && state(exit) != on && latch(exit) == on && scaleEmpty()) {
-            truckGone(l.earlierTruck, QStringLiteral("已通过出口光栅"));
+        if (exit != 0 && state(exit) != on && latch(exit) == on) {
+            if (scaleEmpty()) {
+                truckGone(l.earlierTruck, QStringLiteral("已通过出口光栅"));
+            } else if (l.owedExit.isOwed() && l.owedExit.visit == l.earlierTruck.visit) {
+                // With a load on the scale the passage may be the next truck
+                // coming on as this one leaves: its barrier is not asked for
+                // again. Should it have backed onto the scale, 下磅 serves it.
+                const QString plate = l.earlierTruck.plate;
+                giveUp(l.owedExit, false, QStringLiteral("已通过出口光栅,磅上有重量"));
+                if (m_ports.talk != nullptr) {
+                    m_ports.talk->MemoLog(QStringLiteral("车号:") + plate +
+                                          text(" 已通过地磅%1出口光栅,出口道闸不再补开;如该车仍在磅上,请按下%1磅"));
+                }
+            }
         }
         if (earlierTruckOnScale()) {
             return;
@@ -609,8 +659,12 @@ void LaneControl::ClearLane() {
             }
         }
         const bool wasDone = m_lane.done;
+        const bool wasFree = m_lane.isFree();
         const bool differs = anotherPlateWaits();
         ResetLane();
+        if (wasFree && m_lane.earlierTruck.there()) {
+            forgetEarlierTruck();
+        }
         // A weighed truck still on the scale keeps its exit barrier until it has gone.
         const LaneTruck& weighed = m_lane.earlierTruck;
         if (wasDone && weighed.there() && m_lane.owedExit.isOwed() && m_lane.owedExit.visit == weighed.visit &&
@@ -631,6 +685,20 @@ void LaneControl::ClearLane() {
     } catch (const std::exception& e) {
         velkLogUnit::WriteLogTo(QString::fromUtf8(e.what()),
                                 QStringLiteral("velkOrvane_finishWeightClear") + description().letter);
+    }
+}
+
+void LaneControl::forgetEarlierTruck() {
+    LaneTruck& t = m_lane.earlierTruck;
+    const QString plate = t.plate;
+    if (m_lane.owedExit.isOwed() && m_lane.owedExit.visit == t.visit) {
+        giveUp(m_lane.owedExit, false, QStringLiteral("人工清除"));
+    }
+    t = LaneTruck{};
+    const QString line = QStringLiteral("车号:") + plate + text(" 已人工清除,地磅%1不再等待其下磅,下一车辆按其自身重量过磅");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
     }
 }
 

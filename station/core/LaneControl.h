@@ -85,7 +85,10 @@ public:
     // barrier is then owed to it (Lane::owedExit), also after the lane is
     // reset: it is asked for again every BarrierRetryMs and at once when its
     // camera comes back on line (OnCameraOnline), without waiting for the
-    // camera, until it opens or the truck has gone. True when the barrier opened.
+    // camera, until it opens or the truck has gone. The debt of a truck of an
+    // earlier visit waits while the lane's truck may stand on the scale, and
+    // the lane's truck's exit barrier opening at that camera pays it too.
+    // True when the barrier opened.
     bool OpenExitGateForTruck();
     // The admitted truck's entry barrier at that camera did not open: told to
     // the driver and the staff and owed to the truck (Lane::owedEntry) while
@@ -104,7 +107,8 @@ public:
     // The curtains of a tick read from the PLC: an entry curtain broken with
     // a load on the scale puts the admitted truck on the scale, the exit
     // curtain passed with the scale empty sends the earlier visit's weighed
-    // truck past the exit.
+    // truck past the exit; passed with a load (the next truck coming on as it
+    // leaves) it ends that truck's exit debt, and the staff are told.
     void OnCurtainsRead();
     // The weighed truck of an earlier visit is not off the scale yet: the
     // load is its own, and the lane's truck waits until it is.
@@ -116,7 +120,10 @@ public:
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
     // through for the lane's own truck.
     bool DownClick();
-    // 清 (BtnClearAClick).
+    // 清 (BtnClearAClick). On a lane that holds no visit of its own it also
+    // forgets the weighed truck of an earlier visit: the staff end a hold
+    // that the scale cannot end (the next truck came on before the scale read
+    // empty twice), and its exit barrier is no longer owed.
     void ClearLane();
 
     // A curtain test button (BtnG1Click …) for curtain 1 to 4 of this lane.
@@ -163,6 +170,15 @@ private:
     // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
     bool leaveEarlierTruck();
     void retryOwedGates();
+    // Whether a try of an owed barrier may go out now. An entry barrier
+    // waits while the scale does not read empty or its load is the earlier
+    // truck's. The exit barrier owed to the truck weighed before waits while a
+    // truck of the lane's visit may stand on the scale unweighed: unless that
+    // truck's own load is on the scale, the scale must read empty and the
+    // lane's truck must not be on it. When in doubt the barrier stays shut.
+    bool owedGateMayOpen(const OwedBarrier& owed, bool entry) const;
+    // 清 on a free lane: the weighed truck of an earlier visit forgotten.
+    void forgetEarlierTruck();
     void scheduleGateRetry();
     // Where the lane's trucks are.
     void truckOnScale(const QString& why);

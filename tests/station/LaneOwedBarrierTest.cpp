@@ -174,8 +174,15 @@ protected:
     }
 
     // Fires the next delay and waits until the barrier try it sent has been
-    // answered on the screen's thread (or could not go out).
+    // answered on the screen's thread (or could not go out). A camera that let
+    // its last request go unanswered takes none until its status probe is
+    // answered (about a second later, longer on a loaded machine): the try
+    // waits for that, as the station's next try 5 s later would.
     bool fireRetry() {
+        processUntil([&] {
+            return carno.status(c.entry) != Station::CameraStatus::NoAnswer &&
+                   carno.status(c.exit) != Station::CameraStatus::NoAnswer;
+        });
         if (!retries.fireNext()) {
             return false;
         }
@@ -255,8 +262,12 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
     EXPECT_TRUE(memoHas(told("入口")));
     EXPECT_TRUE(talk.spoken.contains(told("入口")));
     EXPECT_TRUE(state().owedEntry.isOwed());
-    // The camera's screen tells the driver the same, and never "请上磅" at a shut barrier.
-    ASSERT_TRUE(processUntil([&] { return ledShows(QStringLiteral("入口道闸未能打开")); }));
+    // The camera's screen tells the driver the same, and never "请上磅" at a
+    // shut barrier. A camera that did not answer takes no screen text until
+    // its status probe is answered: there the driver only hears it.
+    if (fault().answer != GateAnswer::None) {
+        ASSERT_TRUE(processUntil([&] { return ledShows(QStringLiteral("入口道闸未能打开")); }));
+    }
     EXPECT_FALSE(ledShows(QStringLiteral("请上磅")));
 
     ASSERT_TRUE(retryWaits());
@@ -422,23 +433,26 @@ protected:
 
 // An entry barrier owed at the admission is owed to a truck that has not
 // arrived: once the scale carries it (two readings) or its entry curtain is
-// broken with a load on the scale, no retry and no return of the camera opens that barrier again.
+// broken with a load on the scale, no retry and no return of the camera opens
+// that barrier again. A single reading with a load may be that truck coming
+// on: the tries wait until the scale reads empty again.
 TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
     start(true);
+    enum class Then { Opens, Waits, GivenUp };
     struct Case {
         const char* name;
         std::function<void()> meanwhile;
-        bool arrived;
+        Then then;
     };
     const Case cases[] = {
-        {"the scale empty", [] {}, false},
-        {"one reading with a load", [this] { reading(QStringLiteral("30.12")); }, false},
+        {"the scale empty", [] {}, Then::Opens},
+        {"one reading with a load", [this] { reading(QStringLiteral("30.12")); }, Then::Waits},
         {"a load for two readings",
          [this] {
              reading(QStringLiteral("30.12"));
              reading(QStringLiteral("30.12"));
          },
-         true},
+         Then::GivenUp},
         {"the entry curtain broken with a load on the scale",
          [this] {
              reading(QStringLiteral("30.12"));
@@ -446,7 +460,7 @@ TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
              state().leftCurtainLatch = QStringLiteral("1");
              lane().OnCurtainsRead();
          },
-         true},
+         Then::GivenUp},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -462,11 +476,19 @@ TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
         mendRelay(entry);
         retryAfterThePause();
         onCameras.OnCameraOnline(c.entry);
-        ASSERT_TRUE(processUntil([&] { return entry.gateRequests() == before + (k.arrived ? 0 : 1); }));
+        const int sent = k.then == Then::Opens ? 1 : 0;
+        ASSERT_TRUE(processUntil([&] { return entry.gateRequests() == before + sent; }));
         processFor(200);
-        EXPECT_EQ(entry.gateRequests(), before + (k.arrived ? 0 : 1));
-        EXPECT_EQ(memoHas(triggered(plate)), !k.arrived);
-        EXPECT_FALSE(state().owedEntry.isOwed());
+        EXPECT_EQ(entry.gateRequests(), before + sent);
+        EXPECT_EQ(memoHas(triggered(plate)), k.then == Then::Opens);
+        EXPECT_EQ(state().owedEntry.isOwed(), k.then == Then::Waits);
+        if (k.then == Then::Waits) {
+            reading(QStringLiteral("0")); // it was not the truck: the next try opens
+            retryAfterThePause();
+            ASSERT_TRUE(processUntil([&] { return entry.gateRequests() == before + 1; }));
+            EXPECT_TRUE(processUntil([&] { return memoHas(triggered(plate)); }));
+            EXPECT_FALSE(state().owedEntry.isOwed());
+        }
     }
 }
 
@@ -732,6 +754,125 @@ TEST_P(TruckWhereabouts, ClearOnAWeighedLaneKeepsTheExitBarrierOwedUntilTheTruck
     retries.advance(3 * LaneControl::BarrierRetryMs);
     processFor(200);
     EXPECT_EQ(exit->gateRequests(), 1);
+}
+
+// The exit barrier owed to the truck weighed before never opens in front of
+// the next truck standing unweighed on the scale: neither the retries nor the
+// exit camera coming back ask for it while the next truck's load is there.
+// The next truck's own exit barrier, once it is weighed, pays that debt too.
+TEST_P(TruckWhereabouts, OwedExitBarrierWaitsWhileTheNextTruckStandsOnTheScale) {
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    state().waitingPlate = queued;
+    state().lastCamera = c.entry;
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(state().owedExit.isOwed());
+    ASSERT_EQ(state().admittedPlate, queued);
+    // The staff let the weighed truck out by hand: the queued truck's barrier opens, and it drives on.
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("0"));
+    ASSERT_EQ(entry.gateRequests(), 1);
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    ASSERT_TRUE(state().owedExit.isOwed()); // not ten empty readings: it may still stand before the barrier
+
+    mendRelay(*exit);
+    retryAfterThePause();
+    onCameras.OnCameraOnline(c.exit);
+    retryAfterThePause();
+    processFor(300);
+    EXPECT_EQ(exit->gateRequests(), 1);
+    EXPECT_TRUE(state().owedExit.isOwed());
+
+    // The queued truck is weighed: its exit barrier opens, and the earlier debt with it.
+    core.settings.finishWeightAutoClear = false;
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    ASSERT_TRUE(state().done);
+    EXPECT_EQ(exit->gateRequests(), 2);
+    EXPECT_FALSE(state().owedExit.isOwed());
+    retryAfterThePause();
+    onCameras.OnCameraOnline(c.exit);
+    processFor(300);
+    EXPECT_EQ(exit->gateRequests(), 2);
+}
+
+// With a load on the scale, the weighed truck's exit curtain passed may be the
+// next truck coming on as it leaves: its debt ends there, and the staff are
+// told that 下磅 serves it should it have backed onto the scale.
+TEST_P(TruckWhereabouts, ExitCurtainPassedWithALoadEndsTheEarlierTrucksExitDebt) {
+    start(true);
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    lane().ClearLane();
+    ASSERT_TRUE(state().owedExit.isOwed());
+    reading(QStringLiteral("30.12"));
+    // Its exit curtain broken and cleared, a load still on the scale.
+    state().rightCurtainLatch = QStringLiteral("1");
+    state().rightCurtainState = QStringLiteral("0");
+    lane().OnCurtainsRead();
+    EXPECT_FALSE(state().owedExit.isOwed());
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 已通过地磅%2出口光栅,出口道闸不再补开;如该车仍在磅上,请按下%2磅")
+                            .arg(plate, c.letter)));
+    mendRelay(*exit);
+    retryAfterThePause();
+    onCameras.OnCameraOnline(c.exit);
+    processFor(300);
+    EXPECT_EQ(exit->gateRequests(), 1);
+    // It did back onto the scale: the staff's 下磅 opens its barrier.
+    EXPECT_TRUE(lane().DownClick());
+    EXPECT_EQ(exit->gateRequests(), 2);
+}
+
+// A camera that ignores the weight lets the next truck in while the weighed
+// one still stands on the scale, and it drives on before the scale has read
+// empty twice: the lane cannot tell the loads apart and holds it. The
+// admission says so, and how to end it; 清 on the freed lane forgets the
+// weighed truck, and the next truck admitted is weighed at its own load.
+TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
+    start(true);
+    ASSERT_TRUE(weighTruck());
+    lane().ClearLane();
+    reading(QStringLiteral("30.12"));
+    ASSERT_TRUE(lane().earlierTruckOnScale());
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    const QString next = QStringLiteral("粤D77777");
+    bills.weighed.clear();
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上已过磅车辆%3尚未下磅,请等其下磅后再过磅;如%3已离开地磅,"
+                                       "请按清清空本车道后再按一次清")
+                            .arg(next, c.letter, plate)));
+    EXPECT_EQ(entry.gateRequests(), 0); // its barrier waits while the load may be the weighed truck's
+
+    // It came on all the same (the barrier opened by hand), one empty reading after the weighed truck.
+    reading(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        reading(QStringLiteral("25.5"));
+    }
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+    ASSERT_TRUE(lane().earlierTruckOnScale());
+
+    // 清 clears its visit (asked), 清 again forgets the weighed truck and its debt.
+    lane().ClearLane();
+    ASSERT_TRUE(state().isFree());
+    EXPECT_TRUE(state().earlierTruck.there());
+    lane().ClearLane();
+    EXPECT_FALSE(state().earlierTruck.there());
+    EXPECT_FALSE(state().owedExit.isOwed());
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 已人工清除,地磅%2不再等待其下磅,下一车辆按其自身重量过磅").arg(plate, c.letter)));
+
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    EXPECT_EQ(entry.gateRequests(), 1);
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    EXPECT_EQ(bills.weighed[0].carNo, next);
+    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
 }
 
 // A camera that keeps its connection but does not answer (its relay alone, or
