@@ -2,7 +2,9 @@
 
 #include "platform/text/Gbk.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QObject>
 #include <QPointer>
 
@@ -22,6 +24,7 @@ struct CameraLink::Session {
     std::mutex frameMutex;
     QImage latestFrame;
     bool framePosted = false;
+    bool oversizeFrameNoted = false; // on the link's thread only
 
     explicit Session(Link::ClientOptions options) : client(options) {}
 };
@@ -132,7 +135,24 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
             return;
         }
         if (name == QStringLiteral("frame") && raw->preview) {
-            QImage image = QImage::fromData(picture(QStringLiteral("picture")));
+            QByteArray bytes = picture(QStringLiteral("picture"));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            // Decoded on this thread, ahead of the plate events behind it: a
+            // picture whose header declares it larger than any preview is not
+            // decoded at all (a few kilobytes can take seconds to decode).
+            const QSize declared = reader.size();
+            if (declared.width() > MaxPreviewSide || declared.height() > MaxPreviewSide) {
+                if (!raw->oversizeFrameNoted) {
+                    raw->oversizeFrameNoted = true;
+                    note(raw->address + QStringLiteral(" 预览画面过大, 已丢弃 (%1x%2, 此后不再记录)")
+                                            .arg(declared.width())
+                                            .arg(declared.height()));
+                }
+                return;
+            }
+            QImage image = reader.read();
             if (image.isNull()) {
                 return;
             }

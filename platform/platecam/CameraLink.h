@@ -19,6 +19,8 @@ namespace PlateCamera {
 class CameraLink final : public PlateCameraSdk {
 public:
     static constexpr quint16 DefaultPort = 9301;
+    // A preview frame larger than this on a side is dropped undecoded.
+    static constexpr int MaxPreviewSide = 4096;
 
     // `diagnostics` receives a line for every connection change and every
     // message of a camera that could not be used; it may run on any thread.

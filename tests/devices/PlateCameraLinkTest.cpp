@@ -8,8 +8,11 @@
 #include "platform/text/Gbk.h"
 #include "sim/lib/PlateCameraSim.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -24,12 +27,41 @@ public:
     void showPreview(const QImage& picture) override {
         ++shown;
         last = picture;
+        sizes.push_back(picture.size());
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
     }
     int shown = 0;
     QImage last;
+    std::vector<QSize> sizes;
     bool onUiThread = true;
 };
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return jpeg;
+}
+
+// A JPEG of `width` x 64 pixels whose header declares `declaredHeight` rows:
+// about a kilobyte on the wire, yet the decoder builds (and fills) the whole
+// declared picture, which takes from half a second to seconds.
+QByteArray jpegDeclaringHeight(int width, int declaredHeight) {
+    QImage image(width, 64, QImage::Format_RGB32);
+    image.fill(QColor(40, 60, 110));
+    QByteArray jpeg = jpegOf(image);
+    for (qsizetype i = 0; i + 8 < jpeg.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            // Start of frame: length (2), precision (1), then the height.
+            jpeg[i + 5] = static_cast<char>(declaredHeight >> 8);
+            jpeg[i + 6] = static_cast<char>(declaredHeight & 0xFF);
+            return jpeg;
+        }
+    }
+    return {};
+}
 
 class PlateCameraLinkTest : public ::testing::Test {
 protected:
@@ -54,6 +86,14 @@ protected:
     void TearDown() override {
         FreeCarnoCameras();
         sim.stop();
+    }
+
+    // A plate event without the frame the simulator sends before each plate.
+    void sendPlateAlone(const QString& plate) {
+        sim.server().pushEvent({{QStringLiteral("event"), QStringLiteral("plate")},
+                                {QStringLiteral("ip"), QStringLiteral("10.0.0.5")},
+                                {QStringLiteral("plate"), plate},
+                                {QStringLiteral("colour"), QStringLiteral("蓝色")}});
     }
 
     QStringList notesSoFar() {
@@ -87,6 +127,74 @@ TEST_F(PlateCameraLinkTest, APlateEventIsVoicedShownAndHandedToTheUserInterface)
     EXPECT_EQ(CarnoCamera1->closeUp, QByteArray("close-up"));
     EXPECT_TRUE(preview.onUiThread);
     EXPECT_EQ(preview.last.size(), QSize(640, 360));
+}
+
+// A frame whose header declares a picture far larger than any preview (a
+// kilobyte that takes half a second or more to decode) is dropped without being
+// decoded and logged once: the plate event sent right behind two of them
+// reaches the user interface before even one of them could have been
+// decoded, and the next normal frame shows.
+TEST_F(PlateCameraLinkTest, AFrameDeclaringAHugePictureNeverHoldsUpThePlateBehindIt) {
+    const QSize hugeSize(493, 65338);
+    const QByteArray huge = jpegDeclaringHeight(hugeSize.width(), hugeSize.height());
+    ASSERT_FALSE(huge.isEmpty());
+    ASSERT_LT(huge.size(), 4096);
+    // What one decoding of it costs on this machine: a plate that waited
+    // behind the two frames would take about twice as long after the second.
+    QElapsedTimer decoding;
+    decoding.start();
+    ASSERT_EQ(QImage::fromData(huge).size(), hugeSize); // decodable: only its size makes it unusable
+    const qint64 decodeMs = decoding.elapsed();
+
+    sim.sendFrame(huge);
+    // Apart, so that the second is not skipped for being older than the first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QElapsedTimer sent;
+    sent.start();
+    sim.sendFrame(huge);
+    sendPlateAlone(QStringLiteral("闽A12345"));
+    ASSERT_TRUE(processUntil([&] { return target.received.size() == 1; }, 30000));
+    EXPECT_LT(sent.elapsed(), decodeMs) << "one decoding takes " << decodeMs << " ms";
+    EXPECT_EQ(target.received[0].plate, Gbk::encode(QStringLiteral("闽A12345")));
+    // A frame decoded before the plate would have been shown before it.
+    EXPECT_EQ(std::count(preview.sizes.begin(), preview.sizes.end(), hugeSize), 0);
+
+    const int before = preview.shown;
+    sim.sendFrame(Sim::PlateCameraSim::drawPicture(QStringLiteral("闽A12345"), 320, 180));
+    ASSERT_TRUE(processUntil([&] { return preview.shown > before && preview.last.size() == QSize(320, 180); }));
+    const QString dropped = sim.cameraAddress() + QStringLiteral(" 预览画面过大");
+    const QStringList lines = notesSoFar().filter(dropped);
+    ASSERT_EQ(lines.size(), 1) << notesSoFar().join(QLatin1Char('\n')).toStdString(); // once per camera
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("493x65338"))) << lines[0].toStdString();
+}
+
+// The preview takes frames up to 4096 pixels on a side, whichever side is
+// over. A plate event behind each frame tells when the frame was settled: a
+// frame is never skipped for a plate event, and its preview is handed to the
+// user interface before the plate is.
+TEST_F(PlateCameraLinkTest, ThePreviewTakesFramesUpTo4096PixelsOnASide) {
+    struct Case {
+        QSize size;
+        bool shown;
+    };
+    constexpr int most = PlateCamera::CameraLink::MaxPreviewSide;
+    static_assert(most == 4096);
+    const Case cases[] = {
+        {QSize(most, 8), true},
+        {QSize(8, most), true},
+        {QSize(most + 1, 8), false},
+        {QSize(8, most + 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        QImage image(c.size, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        sim.sendFrame(jpegOf(image));
+        const size_t plates = target.received.size();
+        sendPlateAlone(QStringLiteral("闽A%1").arg(40000 + plates));
+        ASSERT_TRUE(processUntil([&] { return target.received.size() == plates + 1; }));
+        EXPECT_EQ(std::count(preview.sizes.begin(), preview.sizes.end(), c.size), c.shown ? 1 : 0);
+    }
 }
 
 TEST_F(PlateCameraLinkTest, ABurstArrivesWholeAndInOrder) {
