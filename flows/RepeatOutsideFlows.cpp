@@ -127,8 +127,14 @@ bool LaneAFlows::FindRepeatSourceLaneA(TOVBaseWeight& query) {
 
 bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || m_repeatRunning || billWeighingRuns(QStringLiteral("重车复磅")) ||
-        !m_weighing.PrecheckLane(arriveType)) {
+    if (l.done || m_repeatRunning || billWeighingRuns(QStringLiteral("重车复磅"))) {
+        return false;
+    }
+    if (deviceRecordMissing(QStringLiteral("重车复磅"))) {
+        announce(Station::BackendMissingText, Station::AnnounceBothLanes);
+        return false;
+    }
+    if (!m_weighing.PrecheckLane(arriveType)) {
         return false;
     }
     if (l.phase == core().captionLeave) {
@@ -293,7 +299,14 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
 
 bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || billWeighingRuns(QStringLiteral("外船过磅")) || !m_weighing.PrecheckLane(QString())) {
+    if (l.done || billWeighingRuns(QStringLiteral("外船过磅"))) {
+        return false;
+    }
+    if (deviceRecordMissing(QStringLiteral("外船过磅"))) {
+        announce(Station::BackendMissingText, Station::AnnounceBothLanes);
+        return false;
+    }
+    if (!m_weighing.PrecheckLane(QString())) {
         return false;
     }
     const LaneATruck truck = CurrentTruck();
@@ -365,6 +378,11 @@ void LaneAFlows::ShipOutsideGrossLaneA(const TOVBaseWeight& request, const TPT2W
     }
     if (billWeighingRuns(QStringLiteral("外船首次过磅"))) {
         refused(LaneBusyText);
+        return;
+    }
+    if (deviceRecordMissing(QStringLiteral("外船首次过磅"))) {
+        announce(Station::BackendMissingText, Station::AnnounceBothLanes);
+        refused(Station::BackendMissingText);
         return;
     }
     if (!m_weighing.PrecheckLane(QString())) {
