@@ -459,7 +459,7 @@ bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, 
     arrival.arriveWeigh = weigh.arriveWeighAmount;
     arrival.weighPerson = weigh.loadometerNo1;
     arrival.mark = QStringLiteral("0");
-    // The day of the post, not of the check after it, which may be past midnight.
+    // Taken before the post, whose answer may come after midnight.
     const QDate postDay = Clock::now().date();
     const bool arrived = UnitPelta2_WhDeliverDetail::PT2ArriveWeighShipOutside(arrival);
     if (!IsCurrent(truck)) {
@@ -477,7 +477,7 @@ bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, 
             !UnitPelta2_WhDeliverDetail::PT2GetWhDeliverDetail(line) || !IsCurrent(truck)) {
             return false;
         }
-        if (!IsRecordedArrival(line, weigh.arriveWeighAmount, postDay)) {
+        if (!IsRecordedArrival(line, weigh.arriveWeighAmount, postDay, Clock::now().date())) {
             weigh.msg = kShipGrossFailed + QStringLiteral(" 2期系统已有一条毛重记录");
             SetMessage(weigh.msg);
             return false;
