@@ -1,6 +1,5 @@
 #include "flows/CardEntry.h"
 
-#include "platform/clock/Clock.h"
 #include "transfer/UnitPelta2_NfcMaterial.h"
 
 namespace flows {
@@ -54,8 +53,10 @@ int FlagNumber(const QString& flag) {
     return ok ? value : 0;
 }
 
-QString Today() {
-    return Clock::now().toString(QStringLiteral("yyyy-MM-dd"));
+bool DatedAtPost(const QString& recordTime, const QDate& postDay, const QDate& checkDay) {
+    const QString day = recordTime.trimmed().left(10);
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return !day.isEmpty() && (day == postDay.toString(format) || day == checkDay.toString(format));
 }
 
 } // namespace flows

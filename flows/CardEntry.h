@@ -2,12 +2,14 @@
 // What the ship and phase-2 card flows of lane A share: the two modes of a
 // card entry on the weighing record, the shift tare's use and the tare an
 // exit leaves for the shift, the card marked used in the phase-2 back-end,
-// and the link steps whose failure leaves a weighing standing.
+// the day rule that recognises a post whose answer was lost, and the link
+// steps whose failure leaves a weighing standing.
 
 #include "backend/UnitOrvane_BaseWeight.h"
 #include "transfer/UnitInternalTransfer_BaseClassWeigh.h"
 #include "transfer/UnitInternalTransfer_NfcMaterial.h"
 
+#include <QDate>
 #include <QString>
 
 #include <utility>
@@ -31,8 +33,12 @@ bool MarkPhaseTwoCardUsed(const TITNFCMaterial& card);
 
 // A delivery, delivery line or weighing flag as an integer (0 when none).
 int FlagNumber(const QString& flag);
-// Today in the form the back-ends date their records.
-QString Today();
+// A record found after a post whose answer was lost is that post's only when
+// its time (its first ten characters, "yyyy-MM-dd") falls on the day the post
+// was sent or on the day of the check after it: a post sent just before
+// midnight may be stamped by the back-end with the next day, and the check
+// itself may come after midnight.
+bool DatedAtPost(const QString& recordTime, const QDate& postDay, const QDate& checkDay);
 
 // The link steps of one weighing that failed: each goes to the FailLog once
 // the weighing stands, and the driver's text says so.

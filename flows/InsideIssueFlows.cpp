@@ -8,6 +8,7 @@
 #include "backend/UnitOrvane.h"
 #include "flows/CardEntry.h"
 #include "foundation/NumberFormat.h"
+#include "platform/clock/Clock.h"
 #include "transfer/UnitPelta2_ReceiptSale.h"
 #include "transfer/UnitPelta2_WhInsideWeigh.h"
 
@@ -133,15 +134,15 @@ bool LaneAFlows::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
         } else {
             inside.inTareWeigh = QStringLiteral("0");
         }
-        // The day of the post, not of the check after it, which may be past midnight.
-        const QString postDay = Today();
+        // Taken before the post, whose answer may come after midnight.
+        const QDate postDay = Clock::now().date();
         const bool posted = UnitPelta2_WhInsideWeigh::PT2InsideArrive(inside);
         if (TruckLeft(weigh, QStringLiteral("二期内转写入毛重"))) {
             return false;
         }
         if (!posted) {
-            // The post's answer may have been lost: the card's weighing of the
-            // post's day with the same gross is this one.
+            // The post's answer may have been lost: the card's weighing dated
+            // at the post with the same gross is this one.
             const QString failed = QStringLiteral("二期车内转刷卡 称毛重失败？");
             TPT2WhInsideWeigh found;
             found.idCard = weigh.nfcUuid;
@@ -162,7 +163,7 @@ bool LaneAFlows::InsideIssueArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& ca
                 return false;
             }
             if (withShiftTare || weight(same.inGrossWeigh) != weight(inside.inGrossWeigh) ||
-                same.inGrossWeighTime.trimmed().left(10) != postDay) {
+                !DatedAtPost(same.inGrossWeighTime, postDay, Clock::now().date())) {
                 weigh.msg = QStringLiteral("二期内转刷卡 称毛重失败？二期系统已有一条毛重记录");
                 return false;
             }

@@ -273,6 +273,15 @@ bool LaneAFlows::billWeighingRuns(const QString& where) {
     return true;
 }
 
+bool LaneAFlows::deviceRecordMissing(const QString& where) {
+    if (!UnitOrvane::Loadometer.loadometerNo.trimmed().isEmpty()) {
+        return false;
+    }
+    velkLogUnit::WriteLogTo(
+        where + QStringLiteral(": 设备档案没有地磅编号,未过磅 车号:") + lane().admittedPlate.trimmed(), kFlowLog);
+    return true;
+}
+
 // ---- the dispatcher --------------------------------------------------------------------------------------------
 
 void LaneAFlows::RecordWeighLaneA(const LaneATruck& truck, const QString& arriveType, const QString& nfcId,
@@ -375,6 +384,11 @@ bool LaneAFlows::precheck(Run& run) {
     if (l.done) {
         openBarrier();
         announce(AlreadyWeighedText + device.loadometerNo + QStringLiteral("地磅"), Station::AnnounceLaneA);
+        return false;
+    }
+    // Every weighing record carries this station's weighbridge number.
+    if (deviceRecordMissing(QStringLiteral("地磅A称重记录"))) {
+        show(Station::BackendMissingText);
         return false;
     }
     // The truck weighed before this one is not off the scale yet: the load is not this truck's.

@@ -166,6 +166,10 @@ private:
     // Lane A's bill weighing runs: the driver is told to wait (message line
     // and speech), the refusal logged with where; True then.
     bool billWeighingRuns(const QString& where);
+    // The device record holds no weighbridge number (not loaded from the
+    // back-end yet): no weighing may be recorded, the refusal is logged with
+    // where; True then. The caller tells the driver BackendMissingText.
+    bool deviceRecordMissing(const QString& where);
     // A saved weighing whose ticket failed: what, who reprints it, then the ticket's reason.
     static void printFailed(TOVBaseWeight& weigh, const QString& what,
                             const QString& reprintBy = QStringLiteral("管理员"));

@@ -127,8 +127,14 @@ bool LaneAFlows::FindRepeatSourceLaneA(TOVBaseWeight& query) {
 
 bool LaneAFlows::RepeatWeighLaneA(const QString& arriveType, const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || m_repeatRunning || billWeighingRuns(QStringLiteral("重车复磅")) ||
-        !m_weighing.PrecheckLane(arriveType)) {
+    if (l.done || m_repeatRunning || billWeighingRuns(QStringLiteral("重车复磅"))) {
+        return false;
+    }
+    if (deviceRecordMissing(QStringLiteral("重车复磅"))) {
+        announce(Station::BackendMissingText, Station::AnnounceBothLanes);
+        return false;
+    }
+    if (!m_weighing.PrecheckLane(arriveType)) {
         return false;
     }
     if (l.phase == core().captionLeave) {
@@ -293,7 +299,14 @@ void LaneAFlows::repeatAfterSnapshots(const std::shared_ptr<Repeat>& repeat) {
 
 bool LaneAFlows::ShipOutsideLaneA(const QString&, bool) {
     Station::Lane& l = lane();
-    if (l.done || billWeighingRuns(QStringLiteral("外船过磅")) || !m_weighing.PrecheckLane(QString())) {
+    if (l.done || billWeighingRuns(QStringLiteral("外船过磅"))) {
+        return false;
+    }
+    if (deviceRecordMissing(QStringLiteral("外船过磅"))) {
+        announce(Station::BackendMissingText, Station::AnnounceBothLanes);
+        return false;
+    }
+    if (!m_weighing.PrecheckLane(QString())) {
         return false;
     }
     const LaneATruck truck = CurrentTruck();
@@ -365,6 +378,11 @@ void LaneAFlows::ShipOutsideGrossLaneA(const TOVBaseWeight& request, const TPT2W
     }
     if (billWeighingRuns(QStringLiteral("外船首次过磅"))) {
         refused(LaneBusyText);
+        return;
+    }
+    if (deviceRecordMissing(QStringLiteral("外船首次过磅"))) {
+        announce(Station::BackendMissingText, Station::AnnounceBothLanes);
+        refused(Station::BackendMissingText);
         return;
     }
     if (!m_weighing.PrecheckLane(QString())) {
@@ -441,7 +459,7 @@ bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, 
     arrival.arriveWeigh = weigh.arriveWeighAmount;
     arrival.weighPerson = weigh.loadometerNo1;
     arrival.mark = QStringLiteral("0");
-    // The day of the post, not of the check after it, which may be past midnight.
+    // Taken before the post, whose answer may come after midnight.
     const QDate postDay = Clock::now().date();
     const bool arrived = UnitPelta2_WhDeliverDetail::PT2ArriveWeighShipOutside(arrival);
     if (!IsCurrent(truck)) {
@@ -459,7 +477,7 @@ bool LaneAFlows::shipOutsideGross(TOVBaseWeight& weigh, TPT2WhDeliver& deliver, 
             !UnitPelta2_WhDeliverDetail::PT2GetWhDeliverDetail(line) || !IsCurrent(truck)) {
             return false;
         }
-        if (!IsRecordedArrival(line, weigh.arriveWeighAmount, postDay)) {
+        if (!IsRecordedArrival(line, weigh.arriveWeighAmount, postDay, Clock::now().date())) {
             weigh.msg = kShipGrossFailed + QStringLiteral(" 2期系统已有一条毛重记录");
             SetMessage(weigh.msg);
             return false;

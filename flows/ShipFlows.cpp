@@ -471,15 +471,15 @@ bool LaneAFlows::ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card,
         } else {
             line.tareWeight = QStringLiteral("0");
         }
-        // The day of the post, not of the check after it, which may be past midnight.
-        const QString postDay = Today();
+        // Taken before the post, whose answer may come after midnight.
+        const QDate postDay = Clock::now().date();
         const bool posted = UnitPelta2_WhDeliverDetail::PT2ArriveWeighShipInside(line);
         if (TruckLeft(weigh, QStringLiteral("二期船写入毛重"))) {
             return false;
         }
         if (!posted) {
-            // The post's answer may have been lost: the plate's open line of
-            // the post's day with the same gross is this weighing's.
+            // The post's answer may have been lost: the plate's open line
+            // dated at the post with the same gross is this weighing's.
             const QString failed = QStringLiteral("二期船刷卡 称毛重失败？");
             weigh.msg = failed;
             TPT2WhDeliveryDetails open;
@@ -502,7 +502,7 @@ bool LaneAFlows::ShipSaleArriveLaneA(TOVBaseWeight& weigh, TITNFCMaterial& card,
                 return false;
             }
             if (withShiftTare || weight(same.grossWeight) != weight(line.grossWeight) ||
-                same.planStartDate.trimmed().left(10) != postDay) {
+                !DatedAtPost(same.planStartDate, postDay, Clock::now().date())) {
                 weigh.msg = QStringLiteral("二期船刷卡 称毛重失败？二期系统已有一条毛重记录");
                 return false;
             }

@@ -1,5 +1,6 @@
 #include "flows/ShipOutsideRules.h"
 
+#include "flows/CardEntry.h"
 #include "foundation/NumberFormat.h"
 
 namespace flows {
@@ -28,13 +29,13 @@ QString ShipOutsideGrossRefusal(const QString& plate, const TPT2WhDeliver* deliv
     return {};
 }
 
-bool IsRecordedArrival(const TPT2WhDeliveryDetails& line, const QString& firstWeight, const QDate& postDay) {
-    const QString day = postDay.toString(QStringLiteral("yyyy-MM-dd"));
+bool IsRecordedArrival(const TPT2WhDeliveryDetails& line, const QString& firstWeight, const QDate& postDay,
+                       const QDate& checkDay) {
     if (line.deliverMark == Loading) {
-        return line.grossWeight == firstWeight && line.planStartDate.startsWith(day);
+        return line.grossWeight == firstWeight && DatedAtPost(line.planStartDate, postDay, checkDay);
     }
     if (line.deliverMark == Unloading) {
-        return line.tareWeight == firstWeight && line.planEndDate.startsWith(day);
+        return line.tareWeight == firstWeight && DatedAtPost(line.planEndDate, postDay, checkDay);
     }
     return false;
 }

@@ -17,10 +17,12 @@ namespace flows {
 QString ShipOutsideGrossRefusal(const QString& plate, const TPT2WhDeliver* deliver);
 
 // The plate's open line on the delivery is this arrival when the phase-2
-// back-end recorded it on the day of the arrival's post with the first
-// weight: for a delivery loading a ship (mark 2) the line's gross and
-// planned start, for one unloading a ship (mark 3) its tare and planned end.
-bool IsRecordedArrival(const TPT2WhDeliveryDetails& line, const QString& firstWeight, const QDate& postDay);
+// back-end recorded it with the first weight, dated at the arrival's post
+// (the day of the post or of the check after it): for a delivery loading a
+// ship (mark 2) the line's gross and planned start, for one unloading a ship
+// (mark 3) its tare and planned end.
+bool IsRecordedArrival(const TPT2WhDeliveryDetails& line, const QString& firstWeight, const QDate& postDay,
+                       const QDate& checkDay);
 
 // A line of flag "5" has both weights: the second weighing takes its tare
 // (delivery mark 2) or its gross (mark 3). Empty for another line.

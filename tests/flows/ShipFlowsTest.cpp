@@ -449,23 +449,45 @@ TEST_F(ShipFlowsTest, AFailedPhaseTwoGrossPostGoesOnOnlyWithTodaysLineOfTheSameG
     }
 }
 
-TEST_F(ShipFlowsTest, AGrossPostLostBeforeMidnightIsRecognisedAfterIt) {
-    admit();
-    MidnightClock clock;
-    pelta2.server().on(kArrive2, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
-    // The card has no line yet; the plate's open gross line, which the lost post wrote, is found afterwards.
-    pelta2.server().on(kLines2, [](const FakeHttpServer::Recorded& r) {
-        const bool byCard = r.text().contains(QStringLiteral("idCard"));
-        return FakeHttpServer::Reply::json(byCard ? R"({"code":"0","msg":"","data":{"list":[],"total":0}})"
-                                                  : R"({"code":"0","msg":"","data":{"list":[{"id":"PL7"}]}})");
-    });
-    pelta2.answer(kLine2, phaseTwoLine("1", "30.5", "0", "2026-12-15 23:59:56"));
-    TITNFCMaterial card = shipCard(QStringLiteral("二期"));
-    EXPECT_TRUE(weighCard(card)) << message().toStdString();
-    EXPECT_TRUE(clock.passed());
-    EXPECT_EQ(pelta2.server().count(kArrive2), 1);
-    ASSERT_EQ(store.saves(), 1);
-    EXPECT_EQ(field(store.records()[0], "externalCode"), "PL1");
+// The post leaves at 23:59:55 and its answer is lost; the check runs after midnight.
+TEST_F(ShipFlowsTest, AGrossPostLostJustBeforeMidnightIsRecognisedByEitherDay) {
+    struct Case {
+        const char* name;
+        std::string start; // the line's date as the back-end stamped it
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"dated the day of the post", "2026-12-15 23:59:56", true},
+        {"dated the next day by the back-end", "2026-12-16 00:00:01", true},
+        {"dated the day before the post", "2026-12-14 23:59:56", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeighingRecordStore fresh(weighingBackend.server());
+        pelta2.server().clearRequests();
+        admit();
+        MidnightClock clock;
+        pelta2.server().on(kArrive2, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
+        // The card has no line yet; the plate's open gross line, which the lost post wrote, is found afterwards.
+        pelta2.server().on(kLines2, [](const FakeHttpServer::Recorded& r) {
+            const bool byCard = r.text().contains(QStringLiteral("idCard"));
+            return FakeHttpServer::Reply::json(byCard ? R"({"code":"0","msg":"","data":{"list":[],"total":0}})"
+                                                      : R"({"code":"0","msg":"","data":{"list":[{"id":"PL7"}]}})");
+        });
+        pelta2.answer(kLine2, phaseTwoLine("1", "30.5", "0", c.start));
+        TITNFCMaterial card = shipCard(QStringLiteral("二期"));
+        EXPECT_EQ(weighCard(card), c.goesOn) << message().toStdString();
+        EXPECT_TRUE(clock.passed());
+        EXPECT_EQ(pelta2.server().count(kArrive2), 1);
+        if (c.goesOn) {
+            ASSERT_EQ(fresh.saves(), 1);
+            EXPECT_EQ(field(fresh.records()[0], "externalCode"), "PL1");
+        } else {
+            EXPECT_EQ(fresh.saves(), 0);
+            EXPECT_EQ(message(), QStringLiteral("二期船刷卡 称毛重失败？二期系统已有一条毛重记录"));
+        }
+        laneA().ResetLane();
+    }
 }
 
 TEST_F(ShipFlowsTest, PhaseTwoExitRecordsTheTareAndLeavesItForTheShift) {

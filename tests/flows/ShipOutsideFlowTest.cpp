@@ -147,17 +147,39 @@ TEST_F(ShipOutsideFlowTest, AnArrivalWhoseAnswerWasLostIsRecognisedByItsWeightAn
     }
 }
 
-TEST_F(ShipOutsideFlowTest, AnArrivalLostBeforeMidnightIsRecognisedAfterIt) {
-    MidnightClock clock;
-    phaseTwo.server().on(kArrive, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
-    phaseTwo.answer(kLinePage, R"({"list":[{"id":"L7"}],"total":1})");
-    phaseTwo.answer(kLine, shipLine("1", "30.5", "0", "2026-12-15 23:59:56"));
-    TOVBaseWeight weigh;
-    EXPECT_TRUE(gross(delivery(), weigh)) << weigh.msg.toStdString();
-    EXPECT_TRUE(clock.passed());
-    EXPECT_EQ(phaseTwo.server().count(kArrive), 1);
-    ASSERT_EQ(store.saves(), 1);
-    EXPECT_EQ(field(store.records().back(), "externalCode"), "L7");
+// The arrival leaves at 23:59:55 and its answer is lost; the check runs after midnight.
+TEST_F(ShipOutsideFlowTest, AnArrivalLostJustBeforeMidnightIsRecognisedByEitherDay) {
+    struct Case {
+        const char* name;
+        std::string start; // the line's date as the back-end stamped it
+        bool weighed;
+    };
+    const Case cases[] = {
+        {"dated the day of the post", "2026-12-15 23:59:56", true},
+        {"dated the next day by the back-end", "2026-12-16 00:00:01", true},
+        {"dated the day before the post", "2026-12-14 23:59:56", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeighingRecordStore fresh(weighingBackend.server());
+        phaseTwo.server().clearRequests();
+        a().done = false;
+        MidnightClock clock;
+        phaseTwo.server().on(kArrive, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
+        phaseTwo.answer(kLinePage, R"({"list":[{"id":"L7"}],"total":1})");
+        phaseTwo.answer(kLine, shipLine("1", "30.5", "0", c.start));
+        TOVBaseWeight weigh;
+        EXPECT_EQ(gross(delivery(), weigh), c.weighed) << weigh.msg.toStdString();
+        EXPECT_TRUE(clock.passed());
+        EXPECT_EQ(phaseTwo.server().count(kArrive), 1);
+        if (c.weighed) {
+            ASSERT_EQ(fresh.saves(), 1);
+            EXPECT_EQ(field(fresh.records().back(), "externalCode"), "L7");
+        } else {
+            EXPECT_EQ(fresh.saves(), 0);
+            EXPECT_EQ(weigh.msg, QStringLiteral("外船过磅 称毛重失败？ 2期系统已有一条毛重记录"));
+        }
+    }
 }
 
 TEST_F(ShipOutsideFlowTest, TheSecondWeighingTakesAFinishedLinesWeightElsePostsTheTare) {

@@ -1,5 +1,7 @@
 #include "flows/ShipOutsideRules.h"
 
+#include "flows/CardEntry.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -52,20 +54,49 @@ TPT2WhDeliveryDetails line(const char* deliverMark, const char* gross, const cha
 
 TEST(ShipOutsideRules, ALostArrivalAnswerIsFoundByMarkWeightAndDay) {
     const QDate today(2026, 12, 15);
+    const QDate tomorrow(2026, 12, 16);
     const struct {
         const char* name;
         TPT2WhDeliveryDetails line;
+        QDate checkDay;
         bool recorded;
     } cases[] = {
-        {"loading: gross today", line("2", "40.5", "0", "2026-12-15 09:00:00", ""), true},
-        {"loading: gross yesterday", line("2", "40.5", "0", "2026-12-14 09:00:00", "2026-12-15"), false},
-        {"loading: other gross", line("2", "40.4", "40.5", "2026-12-15 09:00:00", "2026-12-15"), false},
-        {"unloading: tare today", line("3", "0", "40.5", "", "2026-12-15 11:00:00"), true},
-        {"unloading: gross is not its first weight", line("3", "40.5", "0", "2026-12-15", "2026-12-15"), false},
-        {"no outside mark", line("1", "40.5", "40.5", "2026-12-15", "2026-12-15"), false},
+        {"loading: gross today", line("2", "40.5", "0", "2026-12-15 09:00:00", ""), today, true},
+        {"loading: gross yesterday", line("2", "40.5", "0", "2026-12-14 09:00:00", "2026-12-15"), today, false},
+        {"loading: other gross", line("2", "40.4", "40.5", "2026-12-15 09:00:00", "2026-12-15"), today, false},
+        {"unloading: tare today", line("3", "0", "40.5", "", "2026-12-15 11:00:00"), today, true},
+        {"unloading: gross is not its first weight", line("3", "40.5", "0", "2026-12-15", "2026-12-15"), today, false},
+        {"no outside mark", line("1", "40.5", "40.5", "2026-12-15", "2026-12-15"), today, false},
+        {"loading: stamped after midnight, checked after it", line("2", "40.5", "0", "2026-12-16 00:00:01", ""),
+         tomorrow, true},
+        {"unloading: stamped after midnight, checked after it", line("3", "0", "40.5", "", "2026-12-16 00:00:01"),
+         tomorrow, true},
+        {"loading: dated tomorrow, checked today", line("2", "40.5", "0", "2026-12-16 00:00:01", ""), today, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(flows::IsRecordedArrival(c.line, QStringLiteral("40.5"), today), c.recorded) << c.name;
+        EXPECT_EQ(flows::IsRecordedArrival(c.line, QStringLiteral("40.5"), today, c.checkDay), c.recorded) << c.name;
+    }
+}
+
+TEST(LostPostDay, ARecordIsDatedAtItsPostOnThePostsDayOrTheChecksDay) {
+    const QDate post(2026, 12, 15);
+    const QDate check(2026, 12, 16);
+    const struct {
+        const char* time;
+        QDate checkDay;
+        bool dated;
+    } cases[] = {
+        {"2026-12-15 23:59:59", check, true},
+        {"2026-12-16 00:00:00.123", check, true},
+        {" 2026-12-16 00:00:01", check, true},
+        {"2026-12-16", post, false},
+        {"2026-12-14 23:59:59", check, false},
+        {"2026-12-17 00:00:00", check, false},
+        {"", check, false},
+        {"", QDate(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(flows::DatedAtPost(QString::fromUtf8(c.time), post, c.checkDay), c.dated) << c.time;
     }
 }
 
