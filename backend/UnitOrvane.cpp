@@ -47,11 +47,12 @@ QString withSlash(const QString& url) {
     return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
 }
 
-// One send of a call. tokenRefused tells the answer code "403" to a request
-// with token: the back-end refused the token and did nothing with the call.
+// One send of a call. tokenEnded tells that the back-end ended the token of
+// a request with token (answer code "403", HTTP 401) and did nothing with the
+// call; the token is then stale.
 CallOutcome sendOnce(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts,
-                     bool& tokenRefused) {
-    tokenRefused = false;
+                     bool& tokenEnded) {
+    tokenEnded = false;
     JsonPost::PostResult r = JsonPost::post(
         Profile(longTimeouts), PlatformUrl, url, jsonText, withToken,
         [withToken](HttpHeaders& headers) { PrepareRequest(headers, withToken); }, response);
@@ -62,7 +63,7 @@ CallOutcome sendOnce(const QString& url, const QString& jsonText, bool withToken
         velkLogUnit::WriteErrorLog(JsonUtil::mask(r.out.error));
         if (withToken && JsonUtil::text(r.out.answer, "code") == QLatin1String("403")) {
             expireToken();
-            tokenRefused = true;
+            tokenEnded = true;
             return CallOutcome::NoAnswer; // the login was refused, not the request
         }
         // An answer that tells neither success nor refusal may stand for a
@@ -70,7 +71,8 @@ CallOutcome sendOnce(const QString& url, const QString& jsonText, bool withToken
         return AnswerCode(r.out.answer) ? CallOutcome::Refused : CallOutcome::NoAnswer;
     case JsonPost::Posted::Failed:
         if (r.out.expireToken) {
-            expireToken();
+            expireToken(); // HTTP 401 with token
+            tokenEnded = true;
         }
         velkLogUnit::WriteErrorLog(r.address + QLatin1Char(' ') + JsonUtil::mask(r.out.error));
         return CallOutcome::NoAnswer;
@@ -83,15 +85,16 @@ CallOutcome sendOnce(const QString& url, const QString& jsonText, bool withToken
 }
 
 // The back-end can drop a token before its expiry (its restart, a shorter
-// token life, this computer's clock set back). A call refused for its token
-// goes out once more after a new login, with the new token; a second refusal
-// or a failed login ends it as a refusal of the login. The login itself is
-// sent without token, so it never comes back here.
+// token life, this computer's clock set back). A call whose token the
+// back-end ended, by whichever answer, goes out once more after a new login,
+// with the new token; a second such answer or a failed login ends it as the
+// first send did, without an answer. The login itself is sent without token,
+// so it never comes back here.
 CallOutcome post(const QString& url, const QString& jsonText, bool withToken, QString& response, bool longTimeouts) {
-    bool tokenRefused = false;
-    CallOutcome outcome = sendOnce(url, jsonText, withToken, response, longTimeouts, tokenRefused);
-    if (tokenRefused && Login(PlatformUrl, LoginUser, LoginTissueId, LoginPwd, true)) {
-        outcome = sendOnce(url, jsonText, withToken, response, longTimeouts, tokenRefused);
+    bool tokenEnded = false;
+    CallOutcome outcome = sendOnce(url, jsonText, withToken, response, longTimeouts, tokenEnded);
+    if (tokenEnded && Login(PlatformUrl, LoginUser, LoginTissueId, LoginPwd, true)) {
+        outcome = sendOnce(url, jsonText, withToken, response, longTimeouts, tokenEnded);
     }
     return outcome;
 }

@@ -103,10 +103,10 @@ inline const QString NoAnswerCodeText = QStringLiteral("返回数据缺少有效
 // call came to: answered (code "0"), refused (another code, see AnswerCode)
 // or no answer (no readable answer, an answer without a code of its own, an
 // HTTP error status, nothing sent, or answer code "403" to a request with
-// token: the login was refused, not the request). A request with token that
-// gets answer code "403" is sent once more after a new login, and what that
-// second send came to is returned; when the new login fails it is not sent
-// again.
+// token: the login was refused, not the request). A request with token whose
+// token the back-end ended (answer code "403", HTTP 401) is sent once more
+// after a new login, and what that second send came to is returned; when the
+// new login fails it is not sent again.
 CallOutcome PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response);
 // The same with 30-second time-outs (picture upload).
 CallOutcome PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response);

@@ -137,9 +137,10 @@ void prepareRequest(const Client& c, HttpHeaders& headers, bool withToken) {
 
 namespace {
 
-// One send of a call; True when it went with token and the back-end refused
-// that token with HTTP 403, doing nothing with the call. A resend goes with
-// the session of the login just made, however short the token's life.
+// One send of a call; True when it went with token and the back-end ended
+// that token (its expiry code, HTTP 401 or 403), doing nothing with the call;
+// the token is then stale. A resend goes with the session of the login just
+// made, however short the token's life.
 bool sendOnce(const Client& c, const QString& url, const QString& json, bool withToken, bool resend, QString& reply) {
     JsonPost::PostResult r = JsonPost::post(
         c.profile, c.serverUrl, url, json, withToken,
@@ -152,6 +153,7 @@ bool sendOnce(const Client& c, const QString& url, const QString& json, bool wit
         },
         reply);
     const QString transportLog = QString::fromUtf8(c.transportLog);
+    bool tokenEnded = false;
     switch (r.status) {
     case JsonPost::Posted::Rejected: {
         const QString code = JsonUtil::text(r.out.answer, "code");
@@ -165,12 +167,14 @@ bool sendOnce(const Client& c, const QString& url, const QString& json, bool wit
         velkLogUnit::WriteLogFile(error, transportLog, true);
         if (withToken && code == QLatin1String(c.expiryCode)) {
             expireToken(c);
+            tokenEnded = true;
         }
         break;
     }
     case JsonPost::Posted::Failed: {
         if (r.out.expireToken) {
-            expireToken(c);
+            expireToken(c); // HTTP 401 or 403 with token
+            tokenEnded = true;
         }
         // The failure's own text (the status line, the connection error or
         // the parser's message), before a failure rule put its words into
@@ -189,17 +193,18 @@ bool sendOnce(const Client& c, const QString& url, const QString& json, bool wit
     case JsonPost::Posted::Accepted:
         break;
     }
-    return withToken && r.status == JsonPost::Posted::Failed && r.out.http.status == HttpStatus::HttpError &&
-           r.out.http.httpCode == 403;
+    return tokenEnded;
 }
 
 } // namespace
 
 // The back-end can drop a token before its expiry (its restart, a shorter
-// token life, this computer's clock set back). A call refused for its token
-// goes out once more after a new login, with the new session; after a second
-// refusal or a failed login the reply is the refusal's error object. The
-// login itself is sent without token, so it never comes back here.
+// token life, this computer's clock set back). A call whose token the
+// back-end ended, by whichever answer, goes out once more after a new login,
+// with the new session; after a second such answer or a failed login the
+// reply is that answer (the back-end's text, or the error object of its HTTP
+// status). The login itself is sent without token, so it never comes back
+// here.
 void postJson(const Client& c, const QString& url, const QString& json, bool withToken, QString& reply) {
     if (sendOnce(c, url, json, withToken, false, reply) && login(c, c.serverUrl, c.loginUser, c.loginPwd, true)) {
         sendOnce(c, url, json, withToken, true, reply);

@@ -66,8 +66,9 @@ void prepareRequest(const Client& c, HttpHeaders& headers, bool withToken);
 // than "0" is logged (request, then the object with its code and msg) to the
 // error log and the transport log; with token its expiry code ends the
 // token. A failure is logged ("报错" and its reason) to the failure log. A
-// call with token refused with HTTP 403 is sent once more after a new login
-// (not when that login fails); the reply is then the second send's.
+// call with token whose token the back-end ended (its expiry code, HTTP 401
+// or 403) is sent once more after a new login (not when that login fails);
+// the reply is then the second send's.
 void postJson(const Client& c, const QString& url, const QString& json, bool withToken, QString& reply);
 
 // Logs in at url + loginPath; with storeToken keeps the session values and

@@ -59,13 +59,14 @@ TEST_F(TransportTest, HttpFailuresBecomeClientMadeErrorObjects) {
         bool withToken;
         int code;
         std::string commonCode;
-        QString msg; // empty: the error's own text
-        bool renewsLogin;
+        QString msg;      // empty: the error's own text
+        bool renewsLogin; // the next call with token logs in first
+        int sends = 1;    // a call whose token the back-end ended goes out once more after a new login
     } cases[] = {
         {Reply::withStatus(500), true, 500, "500", QStringLiteral("服务错误！请稍等后，再测试！"), false},
         {Reply::withStatus(404), true, 404, "404", QStringLiteral("未能连接主服务器,查看网络连接！"), false},
         {Reply::withStatus(404), false, 404, "404", QStringLiteral("未能连接主服务器,查看网络连接！"), false},
-        {Reply::withStatus(401), true, 401, "401", QStringLiteral("未能连接主服务器,查看网络连接！"), true},
+        {Reply::withStatus(401), true, 401, "401", QStringLiteral("未能连接主服务器,查看网络连接！"), true, 2},
         {Reply::withStatus(401), false, -1, "401", QStringLiteral("HTTP/1.1 401 Unauthorized"), false},
         {Reply::withStatus(200, "<html>hello</html>"), true, -1, "200", QString(), false},
     };
@@ -85,9 +86,10 @@ TEST_F(TransportTest, HttpFailuresBecomeClientMadeErrorObjects) {
         } else {
             EXPECT_EQ(JsonUtil::text(e, "msg"), c.msg);
         }
+        EXPECT_EQ(server.count("/api/sys/x"), c.sends);
         server.on("/api/sys/y", R"({"code":0})");
         post("api/sys/y");
-        EXPECT_EQ(server.count("/api/sys/login"), c.renewsLogin ? 1 : 0);
+        EXPECT_EQ(server.count("/api/sys/login"), (c.sends - 1) + (c.renewsLogin ? 1 : 0));
     }
 }
 
@@ -123,10 +125,11 @@ TEST_F(TransportTest, AnswerCode403WithTokenMakesTheNextCallLogInFirst) {
 }
 
 // The back-end can drop a session before the token's expiry (its restart):
-// it then refuses the call with code 403 and records nothing. The call goes
-// out once more after a new login, with the new token, and is recorded once.
-// A second refusal, or a login that fails, fails the call as a lost answer
-// (the caller's fail-log line); the login is never sent twice for it.
+// it then ends the token, with answer code 403 or HTTP 401, and records
+// nothing. The call goes out once more after a new login, with the new
+// token, and is recorded once. A second such answer, or a login that fails,
+// fails the call as a lost answer (the caller's fail-log line); the login is
+// never sent twice for it.
 TEST_F(TransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
     const struct {
         const char* name;
@@ -139,6 +142,13 @@ TEST_F(TransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
         {"vehicle log", "/api/sys/saveBaseCarLog", UnitKestrom::VCarWeightInfo_baseCarLog,
          QStringLiteral("VCarWeightInfo_baseCarLog 无应答,称重可能已记录 车号:鄂A1")},
     };
+    const struct {
+        const char* name;
+        Reply reply;
+    } endings[] = {
+        {"answer code 403", Reply::json(R"({"code":403,"msg":"登录已失效,请重新登录"})")},
+        {"HTTP 401", Reply::withStatus(401)},
+    };
     enum class Then { Accepts, RefusesAgain, RefusesTheLogin };
     const struct {
         const char* name;
@@ -147,49 +157,52 @@ TEST_F(TransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
         bool recorded;
     } scenarios[] = {
         {"the back-end then accepts", Then::Accepts, 2, true},
-        {"a second 403", Then::RefusesAgain, 2, false},
+        {"the token ended again", Then::RefusesAgain, 2, false},
         {"the login refused", Then::RefusesTheLogin, 1, false},
     };
     const std::string dropped = "tok-dropped-by-restart";
     for (const auto& c : calls) {
-        for (const auto& s : scenarios) {
-            SCOPED_TRACE(std::string(c.name) + ", " + s.name);
-            std::atomic<int> recorded = 0;
-            const bool acceptsNewToken = s.then == Then::Accepts;
-            server.on(c.path, [&recorded, acceptsNewToken](const FakeHttpServer::Recorded& r) {
-                if (!acceptsNewToken || r.header("token") != IssuedToken) {
-                    return Reply::json(R"({"code":403,"msg":"登录已失效,请重新登录"})");
+        for (const auto& ending : endings) {
+            for (const auto& s : scenarios) {
+                SCOPED_TRACE(std::string(c.name) + ", " + ending.name + ", " + s.name);
+                std::atomic<int> recorded = 0;
+                const bool acceptsNewToken = s.then == Then::Accepts;
+                server.on(c.path,
+                          [&recorded, acceptsNewToken, ended = ending.reply](const FakeHttpServer::Recorded& r) {
+                              if (!acceptsNewToken || r.header("token") != IssuedToken) {
+                                  return ended;
+                              }
+                              ++recorded;
+                              return Reply::json(R"({"code":"0","msg":"ok"})");
+                          });
+                server.on("/api/sys/login", s.then == Then::RefusesTheLogin
+                                                ? Reply::json(R"({"code":403,"msg":"登录已失效"})")
+                                                : Reply::json(FakeWeighingBackend::loginAnswer()));
+                UnitOrvane::Token = QString::fromStdString(dropped);
+                UnitOrvane::TokenExpire = now.addSecs(3600);
+                server.clearRequests();
+                QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
+
+                TVCarWeightInfo rec;
+                rec.carNo = QStringLiteral("鄂A1");
+                rec.billNo = QStringLiteral("XS001");
+                EXPECT_EQ(c.call(rec), s.recorded);
+
+                const auto order = server.requests();
+                ASSERT_EQ(order.size(), static_cast<size_t>(s.sends) + 1);
+                EXPECT_EQ(order[0].path, c.path);
+                EXPECT_EQ(order[0].header("token"), dropped);
+                EXPECT_EQ(order[1].path, "/api/sys/login");
+                EXPECT_FALSE(order[1].hasHeader("token"));
+                if (s.sends == 2) {
+                    EXPECT_EQ(order[2].path, c.path);
+                    EXPECT_EQ(order[2].header("token"), IssuedToken);
+                    EXPECT_EQ(order[2].body, order[0].body);
                 }
-                ++recorded;
-                return Reply::json(R"({"code":"0","msg":"ok"})");
-            });
-            server.on("/api/sys/login", s.then == Then::RefusesTheLogin
-                                            ? Reply::json(R"({"code":403,"msg":"登录已失效"})")
-                                            : Reply::json(FakeWeighingBackend::loginAnswer()));
-            UnitOrvane::Token = QString::fromStdString(dropped);
-            UnitOrvane::TokenExpire = now.addSecs(3600);
-            server.clearRequests();
-            QDir(TestSupport::programDir() + QStringLiteral("/Log")).removeRecursively();
-
-            TVCarWeightInfo rec;
-            rec.carNo = QStringLiteral("鄂A1");
-            rec.billNo = QStringLiteral("XS001");
-            EXPECT_EQ(c.call(rec), s.recorded);
-
-            const auto order = server.requests();
-            ASSERT_EQ(order.size(), static_cast<size_t>(s.sends) + 1);
-            EXPECT_EQ(order[0].path, c.path);
-            EXPECT_EQ(order[0].header("token"), dropped);
-            EXPECT_EQ(order[1].path, "/api/sys/login");
-            EXPECT_FALSE(order[1].hasHeader("token"));
-            if (s.sends == 2) {
-                EXPECT_EQ(order[2].path, c.path);
-                EXPECT_EQ(order[2].header("token"), IssuedToken);
-                EXPECT_EQ(order[2].body, order[0].body);
+                EXPECT_EQ(recorded, s.recorded ? 1 : 0);
+                const QString fail = dayLog("FailLog");
+                EXPECT_EQ(fail.contains(c.failLine), !s.recorded) << fail.toStdString();
             }
-            EXPECT_EQ(recorded, s.recorded ? 1 : 0);
-            const QString fail = dayLog("FailLog");
-            EXPECT_EQ(fail.contains(c.failLine), !s.recorded) << fail.toStdString();
         }
     }
 }

@@ -81,11 +81,11 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
         std::string commonCode;
         QString msg;      // … its msg (empty: the failure's own text)
         bool renewsLogin; // the next call with token logs in first
-        int sends = 1;    // a call refused for its token goes out once more after a new login
+        int sends = 1;    // a call whose token the back-end ended goes out once more after a new login
     } cases[] = {
         {"text code 0", Reply::json(R"({"code":"0","msg":"ok","data":{"x":1}})"), true, Accepted, {}, "", {}, false},
         {"number code 0", Reply::json(R"({"code":0,"msg":"ok","result":[]})"), true, Accepted, {}, "", {}, false},
-        {"expiry code", Reply::json(R"({"code":)" + expiry + R"(,"msg":"x"})"), true, Rejected, {}, "", {}, true},
+        {"expiry code", Reply::json(R"({"code":)" + expiry + R"(,"msg":"x"})"), true, Rejected, {}, "", {}, true, 2},
         {"expiry code as text",
          Reply::json(R"({"code":")" + expiry + R"(","msg":"x"})"),
          true,
@@ -93,7 +93,8 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
          {},
          "",
          {},
-         true},
+         true,
+         2},
         {"expiry code without token",
          Reply::json(R"({"code":)" + expiry + R"(,"msg":"x"})"),
          false,
@@ -111,7 +112,7 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
          {},
          false},
         {"code 1", Reply::json(R"({"code":"1","msg":"单据不存在"})"), true, Rejected, {}, "", {}, false},
-        {"401", Reply::withStatus(401), true, Failure, "401", "401", Refused, true},
+        {"401", Reply::withStatus(401), true, Failure, "401", "401", Refused, true, 2},
         {"403", Reply::withStatus(403), true, Failure, "403", "403", Refused, true, 2},
         {"401 without token", Reply::withStatus(401), false, Failure, -1, "401", "HTTP/1.1 401 Unauthorized", false},
         {"500", Reply::withStatus(500), true, Failure, "500", "500", QStringLiteral("服务错误！请稍等后，再测试！"),
@@ -170,15 +171,26 @@ TYPED_TEST(FurtherTransportTest, AnswersAndHttpFailuresAsOneTable) {
 }
 
 // The back-end can drop a session before the token's expiry (its restart):
-// it then refuses the call with HTTP 403 and does nothing with it. The call
-// goes out once more after a new login, with the new session, and its answer
-// is the caller's. A second refusal, or a login that fails, leaves the caller
-// the refusal's error object; the login is never sent twice for it, also
-// when the token's life is so short that it is stale again at once.
+// it then ends the token (its expiry code, HTTP 401 or 403) and does nothing
+// with the call. The call goes out once more after a new login, with the new
+// session, and its answer is the caller's. A second such answer, or a login
+// that fails, leaves the caller that answer (the back-end's text, or the
+// error object of the HTTP status); the login is never sent twice for it,
+// also when the token's life is so short that it is stale again at once.
 TYPED_TEST(FurtherTransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLogin) {
     using Side = TypeParam;
     using Json = JsonUtil::Json;
     using Reply = FakeHttpServer::Reply;
+    const std::string expiryAnswer = R"({"code":)" + std::string(Side::ExpiryCode) + R"(,"msg":"token失效"})";
+    const struct {
+        const char* name;
+        Reply reply;
+        std::string httpCode; // the error object's code and "_COMMON_CODE_"; empty: the answer is the reply
+    } endings[] = {
+        {"HTTP 403", Reply::withStatus(403), "403"},
+        {"HTTP 401", Reply::withStatus(401), "401"},
+        {"the expiry code", Reply::json(expiryAnswer), ""},
+    };
     enum class Then { Accepts, RefusesAgain, RefusesTheLogin };
     const struct {
         const char* name;
@@ -188,7 +200,7 @@ TYPED_TEST(FurtherTransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLo
     } cases[] = {
         {"the back-end then accepts", Then::Accepts, 2},
         {"a token life of 0 minutes", Then::Accepts, 2, 0},
-        {"a second 403", Then::RefusesAgain, 2},
+        {"the token ended again", Then::RefusesAgain, 2},
         {"the login refused", Then::RefusesTheLogin, 1},
     };
     // Each reading of the clock is a millisecond later, so that a token of 0
@@ -199,43 +211,46 @@ TYPED_TEST(FurtherTransportTest, CallRefusedForItsTokenIsSentOnceMoreAfterANewLo
     const std::string accepted = R"({"code":"0","msg":"成功","data":{"id":"9"}})";
     FakeHttpServer& server = this->server;
     const QString request = QStringLiteral(R"({"a":"1"})");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool acceptsNewToken = c.then == Then::Accepts;
-        server.on("/api/x", [acceptsNewToken, accepted](const FakeHttpServer::Recorded& r) {
-            return acceptsNewToken && r.header("token") == Side::issuedToken() ? Reply::json(accepted)
-                                                                               : Reply::withStatus(403);
-        });
-        server.on(Side::loginPath(),
-                  c.then == Then::RefusesTheLogin ? Reply::withStatus(403) : Reply::json(Side::loginAnswer()));
-        this->loggedIn();
-        Side::token() = QString::fromStdString(dropped);
-        Side::tokenMinutes() = c.tokenMinutes;
-        server.clearRequests();
+    for (const auto& ending : endings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(ending.name) + ", " + c.name);
+            const bool acceptsNewToken = c.then == Then::Accepts;
+            server.on("/api/x", [acceptsNewToken, accepted, ended = ending.reply](const FakeHttpServer::Recorded& r) {
+                return acceptsNewToken && r.header("token") == Side::issuedToken() ? Reply::json(accepted) : ended;
+            });
+            server.on(Side::loginPath(),
+                      c.then == Then::RefusesTheLogin ? Reply::withStatus(403) : Reply::json(Side::loginAnswer()));
+            this->loggedIn();
+            Side::token() = QString::fromStdString(dropped);
+            Side::tokenMinutes() = c.tokenMinutes;
+            server.clearRequests();
 
-        QString reply;
-        Side::post(QStringLiteral("api/x"), request, true, reply);
+            QString reply;
+            Side::post(QStringLiteral("api/x"), request, true, reply);
 
-        const auto order = server.requests();
-        ASSERT_EQ(order.size(), size_t(c.sends + 1));
-        EXPECT_EQ(order[0].path, "/api/x");
-        EXPECT_EQ(order[0].header("token"), dropped);
-        EXPECT_EQ(order[1].path, Side::loginPath());
-        EXPECT_FALSE(order[1].hasHeader("token"));
-        if (c.sends == 2) {
-            EXPECT_EQ(order[2].path, "/api/x");
-            EXPECT_EQ(order[2].header("Token"), Side::issuedToken());
-            EXPECT_EQ(order[2].header("token"), Side::issuedToken());
-            EXPECT_EQ(order[2].text(), request);
-        }
-        if (c.then == Then::Accepts) {
-            EXPECT_EQ(reply.toStdString(), accepted);
-            EXPECT_EQ(Side::token().toStdString(), Side::issuedToken());
-        } else {
-            const Json e = this->parse(reply);
-            EXPECT_EQ(e["code"], "403");
-            EXPECT_EQ(e["_COMMON_CODE_"], "403");
-            EXPECT_EQ(JsonUtil::text(e, "msg"), Refused);
+            const auto order = server.requests();
+            ASSERT_EQ(order.size(), size_t(c.sends + 1));
+            EXPECT_EQ(order[0].path, "/api/x");
+            EXPECT_EQ(order[0].header("token"), dropped);
+            EXPECT_EQ(order[1].path, Side::loginPath());
+            EXPECT_FALSE(order[1].hasHeader("token"));
+            if (c.sends == 2) {
+                EXPECT_EQ(order[2].path, "/api/x");
+                EXPECT_EQ(order[2].header("Token"), Side::issuedToken());
+                EXPECT_EQ(order[2].header("token"), Side::issuedToken());
+                EXPECT_EQ(order[2].text(), request);
+            }
+            if (c.then == Then::Accepts) {
+                EXPECT_EQ(reply.toStdString(), accepted);
+                EXPECT_EQ(Side::token().toStdString(), Side::issuedToken());
+            } else if (ending.httpCode.empty()) {
+                EXPECT_EQ(reply.toStdString(), expiryAnswer);
+            } else {
+                const Json e = this->parse(reply);
+                EXPECT_EQ(e["code"], ending.httpCode);
+                EXPECT_EQ(e["_COMMON_CODE_"], ending.httpCode);
+                EXPECT_EQ(JsonUtil::text(e, "msg"), Refused);
+            }
         }
     }
 }
