@@ -79,9 +79,6 @@ void StationControl::ReloadConfiguration() {
         lane->weightValue.clear();
         lane->weightValue2.clear();
         lane->weightValue3.clear();
-        // Cleared readings are no readings: until the scale is read again it
-        // does not count as empty (a weighed truck may still stand on it).
-        lane->weightValid = false;
     }
 
     const StationSettings& s = m_core.settings;

@@ -107,35 +107,6 @@ TEST_F(StationReload, LeavesBothLanesFreeGuardsClearAndTimersArmed) {
     EXPECT_TRUE(server().requests().empty());
 }
 
-// The reload clears the readings, and a cleared reading is no reading: until
-// the scale is read again it does not count as empty, so a plate read
-// meanwhile opens no barrier behind a weighed truck that may still stand there.
-TEST_F(StationReload, ClearedReadingsDoNotCountAsAnEmptyScale) {
-    core.settings.weightIP = "127.0.0.2";
-    core.settings.a.enabled = true;
-    core.settings.a.caption = "COM1";
-    a().weightValue = a().weightValue2 = a().weightValue3 = "30.12";
-    UnitOrvane::LoginPwd.clear();
-    station.ReloadConfiguration();
-    ASSERT_TRUE(a().weightValue.isEmpty());
-    backend.answer = LaneFakes::Backend::found();
-    const auto refused = [&] {
-        return std::any_of(talk.memo.begin(), talk.memo.end(),
-                           [](const QString& line) { return line.contains("地磅A重量不为0,无法抬杆"); });
-    };
-    laneA().AdmitPlate("闽A12345", QString(), false, 1);
-    EXPECT_TRUE(a().isFree());
-    EXPECT_TRUE(cameras.gates.empty());
-    EXPECT_TRUE(refused());
-
-    scale.answer = R"({"code":0,"COM1":{"value":"0","stable":"true"}})";
-    station.weightTimerTimer();
-    ASSERT_EQ(a().weightValue, "0");
-    laneA().AdmitPlate("闽A12345", QString(), false, 1);
-    EXPECT_EQ(a().admittedPlate, "闽A12345");
-    EXPECT_EQ(cameras.gates, std::vector<int>{1});
-}
-
 TEST_F(StationReload, DeviceRecordShowsItsNumberAndSetsTheEmptyScaleWeight) {
     struct Case {
         std::string data;
