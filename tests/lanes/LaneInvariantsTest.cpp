@@ -537,6 +537,10 @@ public:
             break;
         case Ev::Reload:
             station.ReloadConfiguration();
+            // The reload clears the lanes' readings: the lane knows nothing of
+            // its scale until the scale timer (700 ms) reads it again, and the
+            // world gives it that reading before anything else happens.
+            read(0);
             break;
         case Ev::AutoClear:
             core.settings.finishWeightAutoClear = e.arg != 0;
