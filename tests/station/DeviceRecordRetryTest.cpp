@@ -11,6 +11,7 @@
 #include "station/core/LaneWeighing.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeWeighingBackend.h"
+#include "tests/fakes/HeldPort.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,11 +51,9 @@ protected:
         velkLogUnit::SetLogDebugEnabled(true);
         UnitOrvane::Loadometer = TOVBaseLoadometer();
         UnitOrvane::Loadometer.code = QStringLiteral("dev-1");
-        // The station's client knows its back-end, whose address then refuses connections.
-        {
-            FakeWeighingBackend gone;
-            m_port = gone.server().port();
-        }
+        // The station's client knows its back-end, which then goes down: its
+        // port stays held, refusing connections, until the back-end returns.
+        { FakeWeighingBackend gone(m_port.port()); }
         // The lane weighs through the station's real client.
         laneA().ports().backend = &stationBackend;
     }
@@ -67,7 +66,7 @@ protected:
 
     // The back-end comes back on its address.
     FakeWeighingBackend& backendReturns() {
-        m_fake = std::make_unique<FakeWeighingBackend>(m_port);
+        m_fake = std::make_unique<FakeWeighingBackend>(m_port.port());
         FakeHttpServer& s = m_fake->server();
         s.on(DevicePath, R"({"code":0,"msg":"ok","data":{"loadometerNo":"A001","loadometerName":"东门地磅",
                  "commPort":"0","commStopBits":"0","commParity":"0.2","tMark":"0","stockGroupId":"G7"}})");
@@ -101,7 +100,7 @@ protected:
     }
 
     QDateTime m_now{QDate(2026, 12, 15), QTime(8, 30, 5)};
-    int m_port = 0;
+    HeldPort m_port;
     std::unique_ptr<FakeWeighingBackend> m_fake;
     WeighTest::FakeSnapshots snapshots;
     WeighTest::FakeTickets tickets;
