@@ -2,6 +2,8 @@
 // the back-end answering again on its address: the device check and a lane's
 // weigh timer load the device record again, with the station's real client
 // against the fake back-end on loopback and the station's clock moved by hand.
+// A back-end that takes connections and never answers holds each try for one
+// call's time-outs.
 
 #include "tests/station/StationCoreFixture.h"
 #include "tests/station/WeighingTestSupport.h"
@@ -13,9 +15,14 @@
 #include "tests/fakes/FakeWeighingBackend.h"
 #include "tests/fakes/HeldPort.h"
 
+#include <QElapsedTimer>
+
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +85,15 @@ protected:
         return *m_fake;
     }
     int requests(const std::string& path) const { return m_fake ? m_fake->server().count(path) : 0; }
+    // The paths asked for since the last call, in order.
+    std::vector<std::string> askedSinceLast() {
+        std::vector<std::string> paths;
+        for (const FakeHttpServer::Recorded& r : m_fake->server().requests()) {
+            paths.push_back(r.path);
+        }
+        m_fake->server().clearRequests();
+        return paths;
+    }
 
     // The truck stands steady on lane A's scale, ready to be weighed.
     void truckOnLaneA() {
@@ -195,6 +211,36 @@ TEST_F(DeviceRecordRetry, WeighTimerLoadsTheRecordWithinAMinuteAndTheFirstWeighi
     later(120);
     weighA.WeighTimerTick();
     EXPECT_EQ(requests(DevicePath), 1);
+}
+
+// Each try ends at its first call without an answer, here the login of its
+// stale token: the device record and the warehouse are not asked for, and the
+// screen waits for one call's time-outs (5 s to connect, 5 s for the answer).
+TEST_F(DeviceRecordRetry, ABackEndThatNeverAnswersHoldsEachTryForOneCallsTimeOutAtMost) {
+    station.ReloadConfiguration();
+    ASSERT_TRUE(UnitOrvane::Loadometer.loadometerNo.isEmpty());
+    backendReturns().server().answerNothing();
+    const int logged = failedRetriesLogged();
+
+    const auto oneTry = [this](const char* what, const std::function<void()>& run) {
+        SCOPED_TRACE(what);
+        QElapsedTimer held;
+        held.start();
+        run();
+        const qint64 heldMs = held.elapsed();
+        EXPECT_EQ(askedSinceLast(), std::vector<std::string>{"/api/sys/login"});
+        EXPECT_LT(heldMs, 10000);
+        EXPECT_TRUE(UnitOrvane::Loadometer.loadometerNo.isEmpty());
+    };
+    later(300);
+    oneTry("device check", [this] { station.cameraTimerTimer(); });
+    truckOnLaneA();
+    later(60);
+    oneTry("weigh timer", [this] { weighA.WeighTimerTick(); });
+
+    EXPECT_EQ(failedRetriesLogged(), logged + 2);
+    EXPECT_FALSE(a().weighBusy);
+    EXPECT_FALSE(a().done);
 }
 
 } // namespace
