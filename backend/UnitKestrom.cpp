@@ -30,10 +30,15 @@ void listWeigh(const V& rec, int pageNum, int pageSize, QString& response) {
 }
 
 bool BaseStock_materialGroup(TBaseStock& rec) {
+    CallOutcome outcome = CallOutcome::NoAnswer;
+    return BaseStock_materialGroup(rec, outcome);
+}
+
+bool BaseStock_materialGroup(TBaseStock& rec, CallOutcome& outcome) {
     rec.code = -1;
     rec.stockGroup = QStringLiteral("2");
-    QString response;
-    getBaseStockPage(rec, 0, 0, response);
+    const QString response =
+        Calls::post(QStringLiteral("api/sys/getBaseStockPage"), BaseStockPageBody(rec, 0, 0), outcome);
     return Calls::readFirstRow(response, QStringLiteral("BaseStock_materialGroup"), rec.code, rec.msg,
                                [&rec](const Json& row) { BaseStock_fromJson(rec, row); });
 }

@@ -128,6 +128,8 @@ void listWeigh(const TVCarWeightInfo& rec, int pageNum, int pageSize, QString& r
 // than 0 lands in `code` and `msg`; nothing found leaves `code` -1.
 bool BaseStock_materialGroup(TBaseStock& rec);    // the first warehouse of stock group "2"
 bool BaseMaterial_materialId(TBaseMaterial& rec); // the material of rec.materialId
+// The first warehouse; outcome: what the call came to.
+bool BaseStock_materialGroup(TBaseStock& rec, CallOutcome& outcome);
 
 // The open entry of rec.carNo (and rec.stockGroupId when set). `type` is 11, 12
 // or 13 at admission and 1, 2 or 3 at weighing. True only when the back-end

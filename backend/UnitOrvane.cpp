@@ -15,6 +15,7 @@ using JsonUtil::Json;
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString ServerDown = QStringLiteral("未能连接主服务器,查看网络连接！");
+const QString NotSentWithoutLogin = QStringLiteral("登录失败,请求未发送");
 // The back-end's largest answers are pages of entries of a few megabytes.
 constexpr qint64 MaxAnswerBytes = 8LL * 1024 * 1024;
 
@@ -198,6 +199,15 @@ void PrepareRequest(HttpHeaders& headers, bool withToken) {
 
 CallOutcome PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response) {
     return post(url, jsonText, withToken, response, false);
+}
+
+CallOutcome PostJsonLoggedIn(const QString& url, const QString& jsonText, QString& response) {
+    if (tokenStale() && !Login(PlatformUrl, LoginUser, LoginTissueId, LoginPwd, true)) {
+        response = JsonUtil::dump(JsonPost::errorWith(Profile(), NotSentWithoutLogin));
+        velkLogUnit::WriteErrorLog(ResolveUrl(url) + QLatin1Char(' ') + NotSentWithoutLogin);
+        return CallOutcome::NoAnswer;
+    }
+    return post(url, jsonText, true, response, false);
 }
 
 CallOutcome PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response) {

@@ -108,6 +108,12 @@ inline const QString NoAnswerCodeText = QStringLiteral("返回数据缺少有效
 // after a new login, and what that second send came to is returned; when the
 // new login fails it is not sent again.
 CallOutcome PostJson(const QString& url, const QString& jsonText, bool withToken, QString& response);
+// The same for a call that is worth nothing without a valid token: when the
+// token is missing or stale the login goes first, and when that login fails
+// the call is not sent (no answer; response is the client-made error object).
+// A back-end that does not answer then holds the caller for the login's
+// time-outs only.
+CallOutcome PostJsonLoggedIn(const QString& url, const QString& jsonText, QString& response);
 // The same with 30-second time-outs (picture upload).
 CallOutcome PostJsonLong(const QString& url, const QString& jsonText, bool withToken, QString& response);
 

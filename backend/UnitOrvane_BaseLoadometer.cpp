@@ -74,6 +74,12 @@ void OVClearLoadometer(TOVBaseLoadometer& rec) {
 }
 
 bool OVGetLoadometerDeliver(TOVBaseLoadometer& rec) {
+    CallOutcome outcome = CallOutcome::NoAnswer;
+    return OVGetLoadometerDeliver(rec, outcome);
+}
+
+bool OVGetLoadometerDeliver(TOVBaseLoadometer& rec, CallOutcome& outcome) {
+    outcome = CallOutcome::NoAnswer;
     for (const LoadometerField& f : LoadometerFields) {
         (rec.*f.field).clear();
     }
@@ -87,8 +93,8 @@ bool OVGetLoadometerDeliver(TOVBaseLoadometer& rec) {
     }
     try {
         QString response;
-        UnitOrvane::PostJson(QStringLiteral("api/sys/base/getBaseLoadometerDeliver"),
-                             JsonUtil::dump(Json::object({{"code", code.toStdString()}})), true, response);
+        outcome = UnitOrvane::PostJsonLoggedIn(QStringLiteral("api/sys/base/getBaseLoadometerDeliver"),
+                                               JsonUtil::dump(Json::object({{"code", code.toStdString()}})), response);
         const JsonUtil::ParseResult answer = JsonUtil::parse(response);
         if (!answer.ok) {
             velkLogUnit::WriteErrorLog(QStringLiteral("设备档案接口报错") + answer.error);
@@ -229,10 +235,16 @@ bool OVReadConfig(TOVBaseConfig& item, const Json& element) {
 }
 
 bool OVGetBaseConfigPage() {
+    CallOutcome outcome = CallOutcome::NoAnswer;
+    return OVGetBaseConfigPage(outcome);
+}
+
+bool OVGetBaseConfigPage(CallOutcome& outcome) {
+    outcome = CallOutcome::NoAnswer;
     try {
         QString response;
-        UnitOrvane::PostJson(QStringLiteral("api/sys/base/getBaseConfigPage"),
-                             QStringLiteral(R"({"pageSize":"0","pageNum":"0"})"), true, response);
+        outcome = UnitOrvane::PostJson(QStringLiteral("api/sys/base/getBaseConfigPage"),
+                                       QStringLiteral(R"({"pageSize":"0","pageNum":"0"})"), true, response);
         const JsonUtil::ParseResult answer = JsonUtil::parse(response);
         if (!answer.ok) {
             velkLogUnit::WriteLogTo(answer.error, ConfigLog);

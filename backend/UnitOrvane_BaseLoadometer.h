@@ -4,6 +4,7 @@
 // the configuration items. The current device and the named items live in
 // UnitOrvane (UnitOrvane.h).
 
+#include "backend/CallOutcome.h"
 #include "foundation/JsonUtil.h"
 
 #include <QString>
@@ -59,6 +60,9 @@ namespace UnitOrvane_BaseLoadometer {
 // group and the result fields.
 void OVClearLoadometer(TOVBaseLoadometer& rec);
 // Loads the device record of rec.code ("api/sys/base/getBaseLoadometerDeliver").
+// With a stale token the login goes first; when it fails the record is not
+// asked for (UnitOrvane::PostJsonLoggedIn). outcome: what the call came to.
+bool OVGetLoadometerDeliver(TOVBaseLoadometer& rec, CallOutcome& outcome);
 bool OVGetLoadometerDeliver(TOVBaseLoadometer& rec);
 // Fills readByteItems from the first eight parts of commReadByte.
 void OVSplitCommReadByte(TOVBaseLoadometer& rec);
@@ -70,7 +74,8 @@ void OVClearConfig(TOVBaseConfig& item);
 // Takes the item's fields (not configNo) from one list element; always true.
 bool OVReadConfig(TOVBaseConfig& item, const JsonUtil::Json& element);
 // Loads the configuration items that the back-end fills
-// ("api/sys/base/getBaseConfigPage").
+// ("api/sys/base/getBaseConfigPage"). outcome: what the call came to.
+bool OVGetBaseConfigPage(CallOutcome& outcome);
 bool OVGetBaseConfigPage();
 
 // The delimited-list split of commReadByte: "," separates, so do blanks, and

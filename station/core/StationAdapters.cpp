@@ -70,18 +70,18 @@ QString KestromBackend::uploadImage64(const QString& base64) {
     return url;
 }
 
-bool KestromBackend::loadDevice() {
+bool KestromBackend::loadDevice(CallOutcome& outcome) {
     beforeCall();
     UnitOrvane_BaseLoadometer::OVClearLoadometer(UnitOrvane::Loadometer);
-    return UnitOrvane_BaseLoadometer::OVGetLoadometerDeliver(UnitOrvane::Loadometer);
+    return UnitOrvane_BaseLoadometer::OVGetLoadometerDeliver(UnitOrvane::Loadometer, outcome);
 }
-bool KestromBackend::loadConfig() {
+bool KestromBackend::loadConfig(CallOutcome& outcome) {
     beforeCall();
-    return UnitOrvane_BaseLoadometer::OVGetBaseConfigPage();
+    return UnitOrvane_BaseLoadometer::OVGetBaseConfigPage(outcome);
 }
-bool KestromBackend::firstWarehouse(TBaseStock& rec) {
+bool KestromBackend::firstWarehouse(TBaseStock& rec, CallOutcome& outcome) {
     beforeCall();
-    return UnitKestrom::BaseStock_materialGroup(rec);
+    return UnitKestrom::BaseStock_materialGroup(rec, outcome);
 }
 
 void KestromBackend::setFurtherServer(FurtherBackend backend, const FurtherServer& server) {

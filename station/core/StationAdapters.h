@@ -39,9 +39,9 @@ public:
     QString printTime() override;
     QString uploadImage64(const QString& base64) override;
 
-    bool loadDevice() override;
-    bool loadConfig() override;
-    bool firstWarehouse(TBaseStock& rec) override;
+    bool loadDevice(CallOutcome& outcome) override;
+    bool loadConfig(CallOutcome& outcome) override;
+    bool firstWarehouse(TBaseStock& rec, CallOutcome& outcome) override;
     void setFurtherServer(FurtherBackend backend, const FurtherServer& server) override;
 
     struct HandedServer {

@@ -67,7 +67,9 @@ public:
     void ReloadConfiguration();
     // What puts the waiting settings into effect (the settings dialogs hold them).
     void setWaitingSettingsAdoption(std::function<void()> adopt) { m_adoptWaitingSettings = std::move(adopt); }
-    // Device record, configuration items, further back-ends, warehouse and logo.
+    // Device record, configuration items, further back-ends, warehouse and
+    // logo. The first call without an answer (a failed login included) ends
+    // the back-end's part: one load waits out at most one call's time-outs.
     void LoadBackendDevice();
     // 刷新 (BtnRefreshClick) without the button's own hiding and showing.
     void RefreshClick();
@@ -103,7 +105,9 @@ private:
     void connectMonitorChannels(int reason);
     void checkScaleProgram(const QString& logRunning, const QString& logStarted);
     void loadFurtherBackends();
-    void downloadLogo();
+    // The logo's address from the configuration items; with fetch, the
+    // picture when its file is missing.
+    void downloadLogo(bool fetch);
     // One lane's new reading: the history shifts once, then the newest is set.
     void setReading(Lane& lane, const QString& tonnes, bool stable, bool valid);
     void readScaleService(bool testA, bool testB);

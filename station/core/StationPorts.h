@@ -198,16 +198,18 @@ struct FurtherServer {
 };
 
 // The back-end load of the reload: device record, configuration items,
-// warehouse and the further back-ends' servers.
+// warehouse and the further back-ends' servers. Each call tells in outcome
+// what it came to; one without an answer ends the load.
 class StationBackendPort {
 public:
     virtual ~StationBackendPort() = default;
-    // Clears the current device record (UnitOrvane::Loadometer) and loads it.
-    virtual bool loadDevice() = 0;
+    // Clears the current device record (UnitOrvane::Loadometer) and loads it;
+    // with a stale token the login goes first, and a failed login asks no more.
+    virtual bool loadDevice(CallOutcome& outcome) = 0;
     // Loads the configuration items (UnitOrvane::OVConfig_…).
-    virtual bool loadConfig() = 0;
+    virtual bool loadConfig(CallOutcome& outcome) = 0;
     // The first warehouse of stock group "2".
-    virtual bool firstWarehouse(TBaseStock& rec) = 0;
+    virtual bool firstWarehouse(TBaseStock& rec, CallOutcome& outcome) = 0;
     virtual void setFurtherServer(FurtherBackend backend, const FurtherServer& server) = 0;
 };
 

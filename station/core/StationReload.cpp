@@ -98,9 +98,19 @@ void StationControl::LoadBackendDevice() {
     }
     TalkPort* talk = m_links.talk;
     TOVBaseLoadometer& device = UnitOrvane::Loadometer;
+    // A back-end that lets a call go unanswered (its login included) is asked
+    // nothing more in this load: each further call would wait out its time-outs too.
+    QString unanswered; // the call that got none
+    const auto told = [&unanswered](CallOutcome outcome, const QString& call) {
+        if (outcome == CallOutcome::NoAnswer && unanswered.isEmpty()) {
+            unanswered = call;
+        }
+    };
     try {
         talk->ShowProgress(QStringLiteral("获取用户授权,请稍等..."));
-        m_links.stationBackend->loadDevice();
+        CallOutcome outcome = CallOutcome::NoAnswer;
+        m_links.stationBackend->loadDevice(outcome);
+        told(outcome, QStringLiteral("设备档案"));
         if (!OperatorPasswordStoredFormUsable(UnitOrvane::ReprintPwd)) {
             // No typed password matches it: exit, the list, reprints and the settings stay locked.
             velkLogUnit::WriteErrorLog(QStringLiteral("操作密码不是32位十六进制摘要, 密码键盘无法输入, "
@@ -119,7 +129,8 @@ void StationControl::LoadBackendDevice() {
 
         if (!device.loadometerNo.trimmed().isEmpty()) {
             talk->ShowProgress(QStringLiteral("用户授权成功,加载通用配置,请稍等..."));
-            const bool loaded = m_links.stationBackend->loadConfig();
+            const bool loaded = m_links.stationBackend->loadConfig(outcome);
+            told(outcome, QStringLiteral("通用配置"));
             talk->ShowProgress(loaded ? QStringLiteral("加载通用配置完成")
                                       : QStringLiteral("加载通用配置失败，请重新刷新..."));
             loadFurtherBackends();
@@ -142,13 +153,22 @@ void StationControl::LoadBackendDevice() {
 
     m_core.stockId.clear();
     m_core.stockName.clear();
-    TBaseStock stock;
-    if (m_links.stationBackend->firstWarehouse(stock)) {
-        m_core.stockId = stock.stockId;
-        m_core.stockName = stock.stockName;
+    if (unanswered.isEmpty()) {
+        TBaseStock stock;
+        CallOutcome outcome = CallOutcome::NoAnswer;
+        if (m_links.stationBackend->firstWarehouse(stock, outcome)) {
+            m_core.stockId = stock.stockId;
+            m_core.stockName = stock.stockName;
+        }
+        told(outcome, QStringLiteral("仓库"));
     }
 
-    downloadLogo();
+    downloadLogo(unanswered.isEmpty());
+    if (!unanswered.isEmpty()) {
+        velkLogUnit::WriteLogTo(QStringLiteral("后台无应答(") + unanswered +
+                                    QStringLiteral("),本次加载中止,下次加载再取"),
+                                QStringLiteral("velkOrvane_refreshUserInfo"));
+    }
     talk->ShowProgress(QString());
 }
 
@@ -185,14 +205,14 @@ void StationControl::loadFurtherBackends() {
     hand(FurtherBackend::Pelta2, pelta2);
 }
 
-void StationControl::downloadLogo() {
+void StationControl::downloadLogo(bool fetch) {
     const TOVBaseConfig& download = UnitOrvane::OVConfig_Download;
     m_core.logoUrl = download.configName + m_core.logoName;
     if (!velkToolUnit::IsPrivateNetworkUrl(UnitOrvane::PlatformUrl) && !download.configValue2.isEmpty()) {
         m_core.logoUrl = download.configValue2 + m_core.logoName;
     }
     const QString file = m_core.logoFile;
-    if (file.isEmpty() || QFileInfo::exists(file)) {
+    if (!fetch || file.isEmpty() || QFileInfo::exists(file)) {
         return;
     }
     // The picture is written only once it came whole and decodes, so a

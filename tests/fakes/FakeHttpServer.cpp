@@ -75,6 +75,7 @@ struct FakeHttpServer::State {
     mutable std::mutex lock;
     std::condition_variable wake;
     bool stopping = false;
+    bool answerNothing = false;
     std::map<std::string, Handler> handlers;
     std::vector<Recorded> log;
 
@@ -93,15 +94,17 @@ struct FakeHttpServer::State {
         }
         r.body = req.body;
         Handler handler;
+        bool silent = false;
         {
             std::lock_guard<std::mutex> g(lock);
             log.push_back(r);
+            silent = answerNothing;
             const auto it = handlers.find(r.path);
             if (it != handlers.end()) {
                 handler = it->second;
             }
         }
-        Reply reply = handler ? handler(r) : Reply::withStatus(404);
+        Reply reply = silent ? Reply::never() : handler ? handler(r) : Reply::withStatus(404);
         if (reply.silent || reply.delayMs > 0) {
             std::unique_lock<std::mutex> g(lock);
             if (reply.silent) {
@@ -182,6 +185,11 @@ void FakeHttpServer::onSequence(const std::string& path, std::vector<Reply> repl
            ++*next;
            return r;
        }));
+}
+
+void FakeHttpServer::answerNothing() {
+    std::lock_guard<std::mutex> g(m_state->lock);
+    m_state->answerNothing = true;
 }
 
 std::vector<FakeHttpServer::Recorded> FakeHttpServer::requests() const {

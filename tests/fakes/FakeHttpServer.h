@@ -7,6 +7,7 @@
 //   server.on("/api/sys/printTime", FakeHttpServer::Reply::withStatus(500));
 //   server.on("/getdata", FakeHttpServer::Reply::json("{}").delayed(3000));   // answers late
 //   server.on("/getdata", FakeHttpServer::Reply::never());                   // accepts, never answers
+//   server.answerNothing();                        // from now on every path, scripted or not, likewise
 //   server.on("/x", [](const FakeHttpServer::Recorded& r) { return FakeHttpServer::Reply::json(r.body); });
 //   UnitOrvane::PlatformUrl = server.url();        // "http://127.0.0.1:<port>/"
 //   ... run the code under test ...
@@ -83,6 +84,9 @@ public:
     void on(const std::string& path, Handler handler);
     // Answers the path with the replies in turn; the last one repeats.
     void onSequence(const std::string& path, std::vector<Reply> replies);
+    // A peer that takes connections and never answers: every request from now
+    // on, whatever its path, is recorded and left waiting until the server stops.
+    void answerNothing();
 
     // Every request so far, in order of arrival.
     std::vector<Recorded> requests() const;

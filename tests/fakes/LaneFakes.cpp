@@ -183,15 +183,17 @@ QString Curtains::input(const QString& name) const {
     return it == inputs.end() ? QStringLiteral("0") : it->second;
 }
 
-bool StationBackend::loadDevice() {
+bool StationBackend::loadDevice(CallOutcome& outcome) {
     ++deviceLoads;
     const QString code = UnitOrvane::Loadometer.code;
     UnitOrvane::Loadometer = device;
     UnitOrvane::Loadometer.code = code;
+    outcome = device.loadometerNo.isEmpty() ? CallOutcome::Refused : CallOutcome::Answered;
     return !device.loadometerNo.isEmpty();
 }
 
-bool StationBackend::loadConfig() {
+bool StationBackend::loadConfig(CallOutcome& outcome) {
+    outcome = config ? CallOutcome::Answered : CallOutcome::Refused;
     if (!config) {
         return false;
     }
@@ -199,7 +201,8 @@ bool StationBackend::loadConfig() {
     return true;
 }
 
-bool StationBackend::firstWarehouse(TBaseStock& rec) {
+bool StationBackend::firstWarehouse(TBaseStock& rec, CallOutcome& outcome) {
+    outcome = warehouse ? CallOutcome::Answered : CallOutcome::Refused;
     if (!warehouse) {
         return false;
     }

@@ -244,9 +244,9 @@ public:
     std::vector<Handed> handed;
     int deviceLoads = 0;
 
-    bool loadDevice() override;
-    bool loadConfig() override;
-    bool firstWarehouse(TBaseStock& rec) override;
+    bool loadDevice(CallOutcome& outcome) override;
+    bool loadConfig(CallOutcome& outcome) override;
+    bool firstWarehouse(TBaseStock& rec, CallOutcome& outcome) override;
     void setFurtherServer(Station::FurtherBackend backend, const Station::FurtherServer& server) override {
         handed.push_back({backend, server});
     }

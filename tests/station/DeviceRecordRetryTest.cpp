@@ -2,6 +2,8 @@
 // the back-end answering again on its address: the device check and a lane's
 // weigh timer load the device record again, with the station's real client
 // against the fake back-end on loopback and the station's clock moved by hand.
+// A back-end that takes connections and never answers holds each try for one
+// call's time-outs.
 
 #include "tests/station/StationCoreFixture.h"
 #include "tests/station/WeighingTestSupport.h"
@@ -11,10 +13,16 @@
 #include "station/core/LaneWeighing.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeWeighingBackend.h"
+#include "tests/fakes/HeldPort.h"
+
+#include <QElapsedTimer>
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,11 +58,9 @@ protected:
         velkLogUnit::SetLogDebugEnabled(true);
         UnitOrvane::Loadometer = TOVBaseLoadometer();
         UnitOrvane::Loadometer.code = QStringLiteral("dev-1");
-        // The station's client knows its back-end, whose address then refuses connections.
-        {
-            FakeWeighingBackend gone;
-            m_port = gone.server().port();
-        }
+        // The station's client knows its back-end, which then goes down: its
+        // port stays held, refusing connections, until the back-end returns.
+        { FakeWeighingBackend gone(m_port.port()); }
         // The lane weighs through the station's real client.
         laneA().ports().backend = &stationBackend;
     }
@@ -67,7 +73,7 @@ protected:
 
     // The back-end comes back on its address.
     FakeWeighingBackend& backendReturns() {
-        m_fake = std::make_unique<FakeWeighingBackend>(m_port);
+        m_fake = std::make_unique<FakeWeighingBackend>(m_port.port());
         FakeHttpServer& s = m_fake->server();
         s.on(DevicePath, R"({"code":0,"msg":"ok","data":{"loadometerNo":"A001","loadometerName":"东门地磅",
                  "commPort":"0","commStopBits":"0","commParity":"0.2","tMark":"0","stockGroupId":"G7"}})");
@@ -79,6 +85,15 @@ protected:
         return *m_fake;
     }
     int requests(const std::string& path) const { return m_fake ? m_fake->server().count(path) : 0; }
+    // The paths asked for since the last call, in order.
+    std::vector<std::string> askedSinceLast() {
+        std::vector<std::string> paths;
+        for (const FakeHttpServer::Recorded& r : m_fake->server().requests()) {
+            paths.push_back(r.path);
+        }
+        m_fake->server().clearRequests();
+        return paths;
+    }
 
     // The truck stands steady on lane A's scale, ready to be weighed.
     void truckOnLaneA() {
@@ -101,7 +116,7 @@ protected:
     }
 
     QDateTime m_now{QDate(2026, 12, 15), QTime(8, 30, 5)};
-    int m_port = 0;
+    HeldPort m_port;
     std::unique_ptr<FakeWeighingBackend> m_fake;
     WeighTest::FakeSnapshots snapshots;
     WeighTest::FakeTickets tickets;
@@ -196,6 +211,36 @@ TEST_F(DeviceRecordRetry, WeighTimerLoadsTheRecordWithinAMinuteAndTheFirstWeighi
     later(120);
     weighA.WeighTimerTick();
     EXPECT_EQ(requests(DevicePath), 1);
+}
+
+// Each try ends at its first call without an answer, here the login of its
+// stale token: the device record and the warehouse are not asked for, and the
+// screen waits for one call's time-outs (5 s to connect, 5 s for the answer).
+TEST_F(DeviceRecordRetry, ABackEndThatNeverAnswersHoldsEachTryForOneCallsTimeOutAtMost) {
+    station.ReloadConfiguration();
+    ASSERT_TRUE(UnitOrvane::Loadometer.loadometerNo.isEmpty());
+    backendReturns().server().answerNothing();
+    const int logged = failedRetriesLogged();
+
+    const auto oneTry = [this](const char* what, const std::function<void()>& run) {
+        SCOPED_TRACE(what);
+        QElapsedTimer held;
+        held.start();
+        run();
+        const qint64 heldMs = held.elapsed();
+        EXPECT_EQ(askedSinceLast(), std::vector<std::string>{"/api/sys/login"});
+        EXPECT_LT(heldMs, 10000);
+        EXPECT_TRUE(UnitOrvane::Loadometer.loadometerNo.isEmpty());
+    };
+    later(300);
+    oneTry("device check", [this] { station.cameraTimerTimer(); });
+    truckOnLaneA();
+    later(60);
+    oneTry("weigh timer", [this] { weighA.WeighTimerTick(); });
+
+    EXPECT_EQ(failedRetriesLogged(), logged + 2);
+    EXPECT_FALSE(a().weighBusy);
+    EXPECT_FALSE(a().done);
 }
 
 } // namespace

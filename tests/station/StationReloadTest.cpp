@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QImage>
 
+#include <string>
+#include <vector>
+
 using Station::StationTimer;
 
 namespace {
@@ -34,6 +37,11 @@ protected:
         QFile::remove(core.logoFile);
         UnitOrvane::Loadometer = TOVBaseLoadometer();
         UnitOrvane::Loadometer.code = "dev-1";
+        answerAllButTheDevice();
+    }
+    // The login, the configuration items (the logo's address among them), the warehouse and the logo.
+    void answerAllButTheDevice() {
+        server().on("/api/sys/login", FakeWeighingBackend::loginAnswer());
         server().on("/api/sys/base/getBaseConfigPage", R"({"code":0,"data":{"list":[
             {"configNo":"Download","configName":")" + fake.server().url().toStdString() +
                                                            R"(files/"},
@@ -198,6 +206,70 @@ TEST_F(StationReload, LogoIsDownloadedOnceAndNeverOverAGoodFile) {
     EXPECT_FALSE(QFile::exists(core.logoFile));
     EXPECT_EQ(server().count("/files/torvoLogo.png"), 3);
     EXPECT_TRUE(QDir(TestSupport::programDir() + "/Excel").entryList({"*.png*"}, QDir::Files).isEmpty());
+}
+
+// The first call without an answer (here an HTTP error status, at once; a
+// failed login included) ends the load: nothing is asked after it, the logo
+// download included, and the warehouse stays unknown until the next load.
+TEST_F(StationReload, TheFirstCallWithoutAnAnswerEndsTheBackEndLoad) {
+    using Reply = FakeHttpServer::Reply;
+    const std::string login = "/api/sys/login";
+    const std::string device = "/api/sys/base/getBaseLoadometerDeliver";
+    const std::string config = "/api/sys/base/getBaseConfigPage";
+    const std::string stock = "/api/sys/getBaseStockPage";
+    const std::string logo = "/files/torvoLogo.png";
+    struct Script {
+        std::string path;
+        std::vector<Reply> replies; // in turn, the last one repeats
+    };
+    struct Case {
+        const char* what;
+        std::vector<Script> scripts; // beside the answers of a back-end that answers everything
+        std::vector<std::string> asked;
+        bool loaded; // the device record has its number
+    };
+    const Reply failed = Reply::withStatus(500);
+    const Case cases[] = {
+        {"every call answered", {}, {login, device, config, stock, logo}, true},
+        {"login refused", {{login, {Reply::json(R"({"code":1,"msg":"密码错误"})")}}}, {login}, false},
+        {"login without an answer", {{login, {failed}}}, {login}, false},
+        {"device record without an answer", {{device, {failed}}}, {login, device}, false},
+        {"device record refused for its token, the new login without an answer",
+         {{device, {Reply::json(R"({"code":403,"msg":"token失效"})")}},
+          {login, {Reply::json(FakeWeighingBackend::loginAnswer()), failed}}},
+         {login, device, login},
+         false},
+        {"configuration items without an answer", {{config, {failed}}}, {login, device, config}, true},
+        {"warehouse without an answer", {{stock, {failed}}}, {login, device, config, stock}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answerAllButTheDevice();
+        server().on(device, deviceAnswer(R"("loadometerNo":"A001")"));
+        for (const Script& script : c.scripts) {
+            server().onSequence(script.path, script.replies);
+        }
+        server().clearRequests();
+        UnitOrvane::Token.clear();
+        UnitOrvane::TokenExpire = QDateTime();
+        UnitOrvane::Loadometer.stockGroupId = "G7";
+        core.stockId = "S0";
+        QFile::remove(core.logoFile);
+
+        station.LoadBackendDevice();
+
+        std::vector<std::string> asked;
+        for (const FakeHttpServer::Recorded& r : server().requests()) {
+            asked.push_back(r.path);
+        }
+        EXPECT_EQ(asked, c.asked);
+        const bool whole = c.asked.back() == logo;
+        EXPECT_EQ(UnitOrvane::Loadometer.loadometerNo, c.loaded ? "A001" : "");
+        EXPECT_EQ(UnitOrvane::Loadometer.stockGroupId, ""); // cleared by every load, a stopped one too
+        EXPECT_EQ(core.stockId, whole ? "S1" : "");
+        EXPECT_EQ(QFile::exists(core.logoFile), whole);
+        EXPECT_EQ(talk.progress.last(), "");
+    }
 }
 
 TEST_F(StationReload, FurtherBackEndsGetTheAddressAndLoginThatFit) {
