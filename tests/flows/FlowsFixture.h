@@ -72,6 +72,19 @@ private:
     std::shared_ptr<std::atomic<bool>> m_past = std::make_shared<std::atomic<bool>>(false);
 };
 
+// The dates a back-end may stamp on the record of a post lost at 23:59:55 and
+// looked for after midnight: the post's day and the next day are the post's.
+struct MidnightCase {
+    const char* name;
+    std::string stamped; // the record's date as the back-end stamped it
+    bool found;          // the record counts as the lost post's
+};
+inline const MidnightCase MidnightCases[] = {
+    {"dated the day of the post", "2026-12-15 23:59:56", true},
+    {"dated the next day by the back-end", "2026-12-16 00:00:01", true},
+    {"dated the day before the post", "2026-12-14 23:59:56", false},
+};
+
 // A phase-1 vehicle card as the card form hands it over.
 TITNFCMaterial vehicleCard(const QString& project = QStringLiteral("一期"),
                            const QString& carType = QStringLiteral("0"));

@@ -116,17 +116,7 @@ TEST_F(InsideIssueTest, EntryByTheShiftTare) {
 
 // The post leaves at 23:59:55 and its answer is lost; the check runs after midnight.
 TEST_F(InsideIssueTest, AGrossPostLostJustBeforeMidnightIsRecognisedByEitherDay) {
-    struct Case {
-        const char* name;
-        std::string time; // the weighing's gross time as the back-end stamped it
-        bool goesOn;
-    };
-    const Case cases[] = {
-        {"dated the day of the post", "2026-12-15 23:59:56", true},
-        {"dated the next day by the back-end", "2026-12-16 00:00:01", true},
-        {"dated the day before the post", "2026-12-14 23:59:56", false},
-    };
-    for (const Case& c : cases) {
+    for (const MidnightCase& c : MidnightCases) {
         SCOPED_TRACE(c.name);
         WeighingRecordStore fresh(weighingBackend.server());
         pelta2.server().clearRequests();
@@ -136,17 +126,17 @@ TEST_F(InsideIssueTest, AGrossPostLostJustBeforeMidnightIsRecognisedByEitherDay)
         // The card's weighing is there once the lost post has written it.
         const std::string written = R"({"id":"IW1","inWeighNo":"FL0001","idCard":"UID-1","carNo":"闽A12345",)"
                                     R"("inGrossWeigh":"30.5","inTareWeigh":"0","inGrossWeighTime":")" +
-                                    c.time + R"(","flag":"0","loadId2":""})";
+                                    c.stamped + R"(","flag":"0","loadId2":""})";
         const std::string none = R"({"code":"0","msg":"","data":{"list":[],"total":0}})";
         const std::string found = R"({"code":"0","msg":"","data":{"list":[)" + written + R"(],"total":1}})";
         pelta2.server().on(kPage, [clock, none, found](const FakeHttpServer::Recorded&) {
             return FakeHttpServer::Reply::json(clock.passed() ? found : none);
         });
         pelta2.answer(kGet, written);
-        EXPECT_EQ(weighCard(card), c.goesOn) << message().toStdString();
+        EXPECT_EQ(weighCard(card), c.found) << message().toStdString();
         EXPECT_TRUE(clock.passed());
         EXPECT_EQ(pelta2.server().count(kArrive), 1);
-        if (c.goesOn) {
+        if (c.found) {
             ASSERT_EQ(fresh.saves(), 1);
             EXPECT_EQ(field(fresh.records()[0], "externalCode"), "IW1");
         } else {

@@ -451,17 +451,7 @@ TEST_F(ShipFlowsTest, AFailedPhaseTwoGrossPostGoesOnOnlyWithTodaysLineOfTheSameG
 
 // The post leaves at 23:59:55 and its answer is lost; the check runs after midnight.
 TEST_F(ShipFlowsTest, AGrossPostLostJustBeforeMidnightIsRecognisedByEitherDay) {
-    struct Case {
-        const char* name;
-        std::string start; // the line's date as the back-end stamped it
-        bool goesOn;
-    };
-    const Case cases[] = {
-        {"dated the day of the post", "2026-12-15 23:59:56", true},
-        {"dated the next day by the back-end", "2026-12-16 00:00:01", true},
-        {"dated the day before the post", "2026-12-14 23:59:56", false},
-    };
-    for (const Case& c : cases) {
+    for (const MidnightCase& c : MidnightCases) {
         SCOPED_TRACE(c.name);
         WeighingRecordStore fresh(weighingBackend.server());
         pelta2.server().clearRequests();
@@ -474,12 +464,12 @@ TEST_F(ShipFlowsTest, AGrossPostLostJustBeforeMidnightIsRecognisedByEitherDay) {
             return FakeHttpServer::Reply::json(byCard ? R"({"code":"0","msg":"","data":{"list":[],"total":0}})"
                                                       : R"({"code":"0","msg":"","data":{"list":[{"id":"PL7"}]}})");
         });
-        pelta2.answer(kLine2, phaseTwoLine("1", "30.5", "0", c.start));
+        pelta2.answer(kLine2, phaseTwoLine("1", "30.5", "0", c.stamped));
         TITNFCMaterial card = shipCard(QStringLiteral("二期"));
-        EXPECT_EQ(weighCard(card), c.goesOn) << message().toStdString();
+        EXPECT_EQ(weighCard(card), c.found) << message().toStdString();
         EXPECT_TRUE(clock.passed());
         EXPECT_EQ(pelta2.server().count(kArrive2), 1);
-        if (c.goesOn) {
+        if (c.found) {
             ASSERT_EQ(fresh.saves(), 1);
             EXPECT_EQ(field(fresh.records()[0], "externalCode"), "PL1");
         } else {

@@ -149,17 +149,7 @@ TEST_F(ShipOutsideFlowTest, AnArrivalWhoseAnswerWasLostIsRecognisedByItsWeightAn
 
 // The arrival leaves at 23:59:55 and its answer is lost; the check runs after midnight.
 TEST_F(ShipOutsideFlowTest, AnArrivalLostJustBeforeMidnightIsRecognisedByEitherDay) {
-    struct Case {
-        const char* name;
-        std::string start; // the line's date as the back-end stamped it
-        bool weighed;
-    };
-    const Case cases[] = {
-        {"dated the day of the post", "2026-12-15 23:59:56", true},
-        {"dated the next day by the back-end", "2026-12-16 00:00:01", true},
-        {"dated the day before the post", "2026-12-14 23:59:56", false},
-    };
-    for (const Case& c : cases) {
+    for (const MidnightCase& c : MidnightCases) {
         SCOPED_TRACE(c.name);
         WeighingRecordStore fresh(weighingBackend.server());
         phaseTwo.server().clearRequests();
@@ -167,12 +157,12 @@ TEST_F(ShipOutsideFlowTest, AnArrivalLostJustBeforeMidnightIsRecognisedByEitherD
         MidnightClock clock;
         phaseTwo.server().on(kArrive, clock.passingWith(FakeHttpServer::Reply::withStatus(504)));
         phaseTwo.answer(kLinePage, R"({"list":[{"id":"L7"}],"total":1})");
-        phaseTwo.answer(kLine, shipLine("1", "30.5", "0", c.start));
+        phaseTwo.answer(kLine, shipLine("1", "30.5", "0", c.stamped));
         TOVBaseWeight weigh;
-        EXPECT_EQ(gross(delivery(), weigh), c.weighed) << weigh.msg.toStdString();
+        EXPECT_EQ(gross(delivery(), weigh), c.found) << weigh.msg.toStdString();
         EXPECT_TRUE(clock.passed());
         EXPECT_EQ(phaseTwo.server().count(kArrive), 1);
-        if (c.weighed) {
+        if (c.found) {
             ASSERT_EQ(fresh.saves(), 1);
             EXPECT_EQ(field(fresh.records().back(), "externalCode"), "L7");
         } else {

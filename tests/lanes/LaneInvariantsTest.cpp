@@ -18,7 +18,8 @@
 // before them left (what the lane's sensors can tell apart), except in the
 // tight sequences, which only check 4. Sequences are made from fixed seeds; a
 // failure prints its seed and the shortest sequence of events that still
-// fails. WS_LANE_SEQUENCES runs more of them (WS_LANE_SEED moves the first seed).
+// fails, which WS_LANE_REPLAY plays again. WS_LANE_SEQUENCES runs more of them
+// (WS_LANE_SEED moves the first seed).
 
 #include "backend/UnitKestrom.h"
 #include "backend/UnitOrvane.h"
