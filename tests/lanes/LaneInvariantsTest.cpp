@@ -354,7 +354,6 @@ public:
         read(0); // the scale as the station finds it
     }
 
-    const SequenceSetup& setup() const { return m_setup; }
     const std::optional<std::string>& violation() const { return m_violation; }
 
     // ---- the world's checks ----
