@@ -421,6 +421,16 @@ public:
             return;
         }
         const bool itsLoad = d->place == Place::OnDeck && qAbs(taken.toDouble() * 1000 - d->kg) < 0.5;
+        if (!d->lanes && d->plate != rec.carNo.trimmed()) {
+            // Weighed at the load of a truck cleared off the lane, as the Parts
+            // let it: what the lane believes of the truck it names no longer
+            // follows where that truck is, so it is no longer the lane's either.
+            for (Truck& t : m_trucks) {
+                if (t.plate == rec.carNo.trimmed()) {
+                    t.lanes = false;
+                }
+            }
+        }
         if (d->lanes && (d->plate != rec.carNo.trimmed() || !itsLoad)) {
             breaks(3, QStringLiteral("%1 weighed at %2, the load on the scale is %3's (%4 kg)")
                           .arg(rec.carNo, taken, d->plate)
@@ -787,16 +797,17 @@ private:
         const Station::Lane& l = control(lane).lane();
         QString plate = l.admittedPlate.trimmed();
         if (plate.isEmpty()) {
-            // A free lane: the truck on the scale that is no longer any visit's, else one at a camera.
+            // A free lane: the truck on the scale that is no longer any visit's,
+            // else one at a camera. The typed plate is admitted at the camera
+            // of the lane's last plate event, so the staff type it only for a
+            // truck that came in there (another one's barriers would be wrong).
             const Truck* d = deckTruck(lane);
             if (d != nullptr && (!d->lanes || !weighed(*d))) {
-                plate = d->plate;
-            } else {
-                for (const Truck& t : m_trucks) {
-                    if (t.lane == lane && t.place == Place::AtCamera) {
-                        plate = t.plate;
-                    }
+                if (d->entryCamera == l.lastCamera) {
+                    plate = d->plate;
                 }
+            } else if (const Truck* t = truckAt(l.lastCamera)) {
+                plate = t->plate;
             }
         }
         if (plate.isEmpty()) {
