@@ -86,7 +86,7 @@ enum class Ev {
     Pass,        // a truck arrives (arg side) and every driver of the lane moves as soon as it may, until it has gone
     Nose,        // the truck on the scale noses into its exit curtain, and backs off a little later
     HandOpen,    // the staff open the barrier in front of the truck on the scale by hand
-    AckMode,     // how a camera answers barrier commands from now on (arg camera index * 10 + Ack)
+    AckMode,     // how the lane's camera (arg side * 10) answers barrier commands from now on (+ Ack), or the next one only (+ 100)
     LateAcks,    // late acknowledgements arrive
     CameraBack,  // a camera (arg index) comes on line again
     Lookups,     // how the back-end answers look-ups from now on (arg Answer)
@@ -297,6 +297,16 @@ public:
     explicit WorldCameras(Run& run) : m_run(run) {}
 
     std::map<int, int> ack{{1, Opens}, {11, Opens}, {2, Opens}, {12, Opens}};
+    std::map<int, int> once; // how a camera answers its next command only
+    int answerTo(int camera) {
+        const auto it = once.find(camera);
+        if (it == once.end()) {
+            return ack.at(camera);
+        }
+        const int a = it->second;
+        once.erase(it);
+        return a;
+    }
     std::map<int, Station::PlateEventData> events;
     std::vector<std::function<void()>> late; // acknowledgements that arrive at a LateAcks event
 
@@ -557,6 +567,7 @@ private:
     std::map<int, Barrier> m_barriers;
     std::map<int, int> m_emptySinceLeft{{1, 100}, {2, 100}}; // empty readings since a truck last left the scale
     std::map<int, int> m_sinceExit{{1, 100}, {11, 100}, {2, 100}, {12, 100}}; // … since one left through the camera
+    std::map<int, int> m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
     std::optional<Violation> m_violation;
     int m_down = 0;       // the lane whose 下磅 the staff are pressing
     bool m_inTail = false;
@@ -763,7 +774,7 @@ void Run::triedShut(int camera) {
 }
 
 bool Run::openGate(int camera) {
-    const int ack = cameras.ack.at(camera);
+    const int ack = cameras.answerTo(camera);
     if (ack == Offline) {
         triedShut(camera);
         return false;
@@ -778,7 +789,7 @@ bool Run::openGate(int camera) {
 }
 
 bool Run::postOpenGate(int camera, std::function<void(bool)> done) {
-    const int ack = cameras.ack.at(camera);
+    const int ack = cameras.answerTo(camera);
     if (ack == Offline || ack == Mute) {
         triedShut(camera);
         return false;
@@ -849,6 +860,29 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
     if (!plates.isEmpty()) {
         m_toDo.push_back({lane, text}); // the staff read it, and act on it in the quiet tail
     }
+    // A driver told to back up and be read again does so: it leaves the
+    // barrier (which closes), and its camera reads it as it comes forward again.
+    if (toDrivers && text.contains(QStringLiteral("请后退重新识别车牌"))) {
+        for (const QString& plate : plates) {
+            const Truck* t = byPlate(plate);
+            if (t == nullptr || front(t->camera) != t) {
+                continue;
+            }
+            const int id = t->id;
+            const int camera = t->camera;
+            agenda.at(agenda.now + 1000, [this, id, camera] {
+                if (const Truck* f = front(camera); f != nullptr && f->id == id) {
+                    trace(QStringLiteral("%1 backs up from barrier %2").arg(f->plate).arg(camera));
+                    m_barriers[camera].open = false;
+                    agenda.at(agenda.now + 2000, [this, id, camera] {
+                        if (const Truck* g = front(camera); g != nullptr && g->id == id) {
+                            plateEvent(camera);
+                        }
+                    });
+                }
+            });
+        }
+    }
 }
 
 bool Run::askYesNo(const QString& text) {
@@ -890,7 +924,9 @@ void Run::weighingCall(const TVCarWeightInfo& rec, int phase) {
                       .arg(plate, taken, named ? PlaceNames[static_cast<int>(named->place)] : "unknown", laneState(lane)));
         return;
     }
-    const bool whole = d->place == Place::OnDeck && !d->nosed && d->settling == 0;
+    // The weight is the newest reading: the truck stood wholly and settled on
+    // the scale when it was taken (it may have moved since, within a reading's time).
+    const bool whole = m_wholeAtLastReading[lane] == d->id;
     if (d->plate != plate || !whole || qAbs(taken.toDouble() * 1000 - d->kg) > 0.5) {
         breaks(3, QStringLiteral("%1 weighed at %2 t, the scale carries %3 %4 (%5 kg)%6; %7")
                       .arg(plate, taken, d->plate, PlaceNames[static_cast<int>(d->place)])
@@ -965,6 +1001,7 @@ QString Run::scaleAnswer(WorldScale& s) {
             }
         }
         s.emptyAtLast[lane] = d == nullptr;
+        m_wholeAtLastReading[lane] = d != nullptr && d->place == Place::OnDeck && !d->nosed && kg == d->kg ? d->id : 0;
         ports << QStringLiteral("\"COM%1\":{\"value\":\"%2\",\"stable\":\"%3\"}")
                      .arg(lane)
                      .arg(kg)
@@ -1048,10 +1085,12 @@ void Run::tick(int key) {
 
 void Run::arrive(int lane, int side, bool evenToALongQueue) {
     int camera = cameraOf(lane, side);
-    // The lane's traffic goes one way at a time: while trucks queue at the
-    // other end, a truck joins them there.
+    // The lane's traffic goes one way at a time and turns only when the lane
+    // is clear: while trucks queue at the other end, or one that came in there
+    // is on the scale, a truck joins them there.
     const int other = Station::LaneDescription::forNumber(lane).exitCameraFor(camera);
-    if (!m_queues[other].empty()) {
+    const Truck* d = deckTruck(lane);
+    if (!m_queues[other].empty() || (d != nullptr && d->camera == other)) {
         camera = other;
     }
     // Trucks come in where a camera reads them; at most three queue there.
@@ -1343,9 +1382,15 @@ void Run::apply(const Event& e) {
             b.by = Opener::Hand;
         }
         break;
-    case Ev::AckMode:
-        cameras.ack[Cameras[e.arg / 10 % 4]] = e.arg % 10 % AckCount;
+    case Ev::AckMode: {
+        const int camera = cameraOf(lane, e.arg / 10 % 2);
+        if (e.arg >= 100) {
+            cameras.once[camera] = e.arg % 10 % AckCount;
+        } else {
+            cameras.ack[camera] = e.arg % 10 % AckCount;
+        }
         break;
+    }
     case Ev::LateAcks:
         deliverLate();
         break;
@@ -1422,6 +1467,7 @@ void Run::heal() {
     scale.failures = 0;
     curtains.mode = 0;
     m_hold = 0;
+    cameras.once.clear();
     for (int camera : Cameras) {
         const bool back = cameras.ack[camera] == Offline || cameras.ack[camera] == Mute;
         cameras.ack[camera] = Opens;
@@ -1443,13 +1489,6 @@ void Run::staffRead(int lane, const QString& text) {
     }
     const int l = t->lane;
     const QString down = QStringLiteral("下%1磅").arg(QLatin1Char(l == 1 ? 'A' : 'B'));
-    if (text.contains(QStringLiteral("请后退重新识别车牌"))) {
-        if (front(t->camera) == t) {
-            trace(QStringLiteral("%1 backs up to be read again").arg(t->plate));
-            plateEvent(t->camera);
-        }
-        return;
-    }
     static const QRegularExpression leftTruck(QStringLiteral("如(粤[AB]\\d{5})已离开地磅"));
     if (const QRegularExpressionMatch m = leftTruck.match(text); m.hasMatch() && text.contains(QStringLiteral("请按清"))) {
         // For the truck held, once the truck the line names has left.
@@ -1797,7 +1836,7 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
             e.arg = below(4);
             break;
         case Ev::AckMode:
-            e.arg = below(4) * 10 + below(AckCount);
+            e.arg = (below(2) == 0 ? 100 : 0) + below(2) * 10 + below(AckCount);
             break;
         case Ev::CameraBack:
             e.arg = below(4);
