@@ -9,24 +9,101 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace PlateCamera {
+
+namespace {
+
+// The preview of an open camera, shared by its session and the decoding of
+// its frames, which may outlive the session: a decoding that ends after the
+// camera was closed finds no context and hands nothing over.
+struct PreviewFeed {
+    PreviewTarget* target = nullptr;
+    std::mutex mutex; // guards everything below
+    // Lives on the opener's thread: previews are handed over through it, and
+    // those still queued for it die with it. Null once the camera is closed.
+    QObject* context = nullptr;
+    QByteArray waiting;    // the newest frame not yet decoded
+    bool decoding = false; // a decoding runs (or is about to) for this camera
+    QImage decoded;        // the newest decoded frame not yet handed over
+    bool handOverPosted = false;
+};
+
+// Takes the feed's waiting frames, newest only, until none waits; on a
+// thread of the link's decoders.
+void decodeFrames(const std::shared_ptr<PreviewFeed>& feed) {
+    for (;;) {
+        QByteArray bytes;
+        {
+            std::lock_guard lock(feed->mutex);
+            if (feed->waiting.isEmpty() || !feed->context) {
+                feed->waiting.clear();
+                feed->decoding = false;
+                return;
+            }
+            bytes = std::exchange(feed->waiting, QByteArray());
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            continue;
+        }
+        std::lock_guard lock(feed->mutex);
+        if (!feed->context) {
+            continue; // closed meanwhile: ends at the top
+        }
+        feed->decoded = std::move(image);
+        if (feed->handOverPosted) {
+            continue; // the one waiting takes the newest frame
+        }
+        feed->handOverPosted = true;
+        QMetaObject::invokeMethod(
+            feed->context,
+            [feed] {
+                QImage frame;
+                {
+                    std::lock_guard lock(feed->mutex);
+                    frame = std::exchange(feed->decoded, QImage());
+                    feed->handOverPosted = false;
+                    if (!feed->context) {
+                        return;
+                    }
+                }
+                if (!frame.isNull()) {
+                    feed->target->showPreview(frame);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace
 
 struct CameraLink::Session {
     QString address;
     Link::Client client;
-    PreviewTarget* preview = nullptr;
     PlateCallback callback = nullptr;
     void* user = nullptr;
-    // Lives on the opener's thread: previews are handed over through it and
-    // die with it, so none reaches a closed camera.
-    std::unique_ptr<QObject> context;
-    std::mutex frameMutex;
-    QImage latestFrame;
-    bool framePosted = false;
+    std::unique_ptr<QObject> context; // the feed's, owned here
+    std::shared_ptr<PreviewFeed> feed = std::make_shared<PreviewFeed>();
     bool oversizeFrameNoted = false; // on the link's thread only
 
     explicit Session(Link::ClientOptions options) : client(options) {}
+    ~Session() { closePreview(); }
+
+    // No preview is handed over from now on, not even one being decoded.
+    void closePreview() {
+        {
+            std::lock_guard lock(feed->mutex);
+            feed->context = nullptr;
+            feed->waiting.clear();
+            feed->decoded = QImage();
+        }
+        context.reset(); // previews still queued for it are dropped
+    }
 };
 
 namespace {
@@ -55,6 +132,8 @@ CameraLink::CameraLink(Link::ClientOptions options, std::function<void(const QSt
 
 CameraLink::~CameraLink() {
     fini();
+    // A decoding still running ends with its frame (nothing of it is handed over).
+    m_decoders.waitForDone();
 }
 
 void CameraLink::init() {}
@@ -84,10 +163,11 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
     }
     auto s = std::make_shared<Session>(m_options);
     s->address = ip.trimmed();
-    s->preview = preview;
     s->callback = callback;
     s->user = user;
     s->context = std::make_unique<QObject>();
+    s->feed->target = preview;
+    s->feed->context = s->context.get();
     Session* raw = s.get();
     Handle handle = 0;
     StatusCallback status = nullptr;
@@ -134,49 +214,45 @@ Handle CameraLink::openPreview(const QString& ip, PreviewTarget* preview, PlateC
             }
             return;
         }
-        if (name == QStringLiteral("frame") && raw->preview) {
+        if (name == QStringLiteral("frame") && raw->feed->target) {
             QByteArray bytes = picture(QStringLiteral("picture"));
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            // Decoded on this thread, ahead of the plate events behind it: a
-            // picture whose header declares it larger than any preview is not
-            // decoded at all (a few kilobytes can take seconds to decode).
-            const QSize declared = reader.size();
-            if (declared.width() > MaxPreviewSide || declared.height() > MaxPreviewSide) {
-                if (!raw->oversizeFrameNoted) {
-                    raw->oversizeFrameNoted = true;
-                    note(raw->address + QStringLiteral(" 预览画面过大, 已丢弃 (%1x%2, 此后不再记录)")
-                                            .arg(declared.width())
-                                            .arg(declared.height()));
+            if (bytes.isEmpty()) {
+                return;
+            }
+            {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer);
+                // Only the header is read here: a picture larger than any
+                // preview is not decoded at all (a few kilobytes can take
+                // seconds to decode).
+                const QSize declared = reader.size();
+                if (declared.width() > MaxPreviewSide || declared.height() > MaxPreviewSide) {
+                    if (!raw->oversizeFrameNoted) {
+                        raw->oversizeFrameNoted = true;
+                        note(raw->address + QStringLiteral(" 预览画面过大, 已丢弃 (%1x%2, 此后不再记录)")
+                                                .arg(declared.width())
+                                                .arg(declared.height()));
+                    }
+                    return;
                 }
-                return;
             }
-            QImage image = reader.read();
-            if (image.isNull()) {
-                return;
+            // Decoded off this thread, so that the plate events behind it
+            // never wait for it: a frame that comes while an older one is
+            // decoded takes the place of any other waiting.
+            const std::shared_ptr<PreviewFeed>& feed = raw->feed;
+            {
+                std::lock_guard lock(feed->mutex);
+                if (!feed->context) {
+                    return;
+                }
+                feed->waiting = std::move(bytes);
+                if (feed->decoding) {
+                    return;
+                }
+                feed->decoding = true;
             }
-            std::lock_guard lock(raw->frameMutex);
-            raw->latestFrame = std::move(image);
-            if (raw->framePosted) {
-                return; // the one waiting takes the newest frame
-            }
-            raw->framePosted = true;
-            QMetaObject::invokeMethod(
-                raw->context.get(),
-                [raw] {
-                    QImage frame;
-                    {
-                        std::lock_guard lock(raw->frameMutex);
-                        frame = std::move(raw->latestFrame);
-                        raw->latestFrame = QImage();
-                        raw->framePosted = false;
-                    }
-                    if (!frame.isNull()) {
-                        raw->preview->showPreview(frame);
-                    }
-                },
-                Qt::QueuedConnection);
+            m_decoders.start([feed] { decodeFrames(feed); });
         }
     });
     {
@@ -206,7 +282,7 @@ void CameraLink::close(Handle handle) {
         m_sessions.erase(it);
     }
     s->client.stop();
-    s->context.reset(); // previews still queued for it are dropped
+    s->closePreview();
 }
 
 std::shared_ptr<CameraLink::Session> CameraLink::session(Handle handle) const {

@@ -8,6 +8,8 @@
 #include "platform/link/LinkClient.h"
 #include "platform/platecam/PlateCameraSdk.h"
 
+#include <QThreadPool>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +21,9 @@ namespace PlateCamera {
 class CameraLink final : public PlateCameraSdk {
 public:
     static constexpr quint16 DefaultPort = 9301;
-    // A preview frame larger than this on a side is dropped undecoded.
+    // A preview frame larger than this on a side is dropped undecoded. The
+    // others are decoded off the link's event thread, so that no plate event
+    // waits for a picture.
     static constexpr int MaxPreviewSide = 4096;
 
     // `diagnostics` receives a line for every connection change and every
@@ -62,6 +66,9 @@ private:
     std::map<Handle, std::shared_ptr<Session>> m_sessions;
     Handle m_nextHandle = 0;
     StatusCallback m_statusCallback = nullptr;
+    // Decodes the preview frames: one at a time per camera, the newest frame
+    // waiting in place of any older one.
+    QThreadPool m_decoders;
 };
 
 } // namespace PlateCamera

@@ -35,3 +35,28 @@ int LaneDescription::exitCurtainFor(int entryCamera) const {
 }
 
 } // namespace Station
+
+namespace Station {
+
+QString DeckKnowledge::text() const {
+    switch (state) {
+    case State::Empty:
+        return QStringLiteral("地磅为空");
+    case State::TruckLoad:
+        return QStringLiteral("磅上为车号") + plate;
+    case State::Unknown:
+        break;
+    }
+    switch (doubt) {
+    case Doubt::NotRead:
+        return QStringLiteral("地磅尚未读数");
+    case Doubt::EmptyReadingBetween:
+        return QStringLiteral("车号") + plate + QStringLiteral("过磅后地磅曾读空,磅上可能已换车");
+    case Doubt::LoadOfNoTruck:
+    case Doubt::None:
+        break;
+    }
+    return QStringLiteral("磅上重量不属于已知车辆");
+}
+
+} // namespace Station

@@ -52,6 +52,9 @@ struct OwedBarrier {
     quint64 debt = 0;           // tells this debt from an earlier one at a late acknowledgement
     bool asking = false;        // a try went out and its acknowledgement has not come back yet
     bool waiting = false;       // its tries wait for the scale (logged once until it is asked again)
+    // Owed without a fault told (it waited behind another truck's load): the
+    // first try that fails is told as a barrier that did not open.
+    bool untold = false;
 
     bool isOwed() const { return camera != NoCamera; }
     void clear() { *this = OwedBarrier{}; }
@@ -76,6 +79,13 @@ enum class TruckPlace {
 };
 
 // A truck of one lane visit and where it is.
+//
+// A truck the lane last saw on the scale, weighed or not, holds the load as
+// its own until the scale has read empty twice in a row: should its visit end
+// first (清, a reload, the finish at once after the weighing), it stays in the
+// lane's care as the lane's earlier truck, and the next truck waits behind
+// it. One empty reading while it holds the load puts that in doubt: what the
+// scale carries after it may be the next truck.
 struct LaneTruck {
     QString plate;
     quint64 visit = 0;
@@ -84,6 +94,7 @@ struct LaneTruck {
     int loadedReadings = 0;    // readings in a row with a load on the scale
     int emptyReadings = 0;     // readings in a row of an empty scale
     int emptySinceWeighed = 0; // readings of an empty scale since its weighing, in a row or not
+    bool loadInDoubt = false;  // an empty reading since it held the load: the load may be another truck's
 
     // Readings of an empty scale since its weighing after which a weighed truck has gone.
     static constexpr int EmptyReadingsGone = 10;
@@ -92,9 +103,33 @@ struct LaneTruck {
     // Readings with a load in a row after which an admitted truck stands on the scale.
     static constexpr int LoadedReadingsOnScale = 2;
 
+    // Its load on the scale: on it unweighed, or weighed and not off it yet.
     bool onTheScale() const { return place == TruckPlace::OnScale || place == TruckPlace::Weighed; }
     bool weighed() const { return place == TruckPlace::Weighed || place == TruckPlace::OffScale; }
     bool there() const { return place != TruckPlace::Gone; }
+};
+
+// What the lane knows of its deck, from its readings, its curtains and the
+// staff's answers: an empty scale, the load of a named truck, or a load it
+// cannot tell (the scale not read since a start or a reload, an empty reading
+// while a truck held the load, a load no truck of the lane holds). Where it
+// cannot tell, the lane does what is safe either way: no barrier opens and no
+// weighing is made on a guess.
+struct DeckKnowledge {
+    enum class State { Empty, TruckLoad, Unknown };
+    enum class Doubt { None, NotRead, EmptyReadingBetween, LoadOfNoTruck };
+
+    State state = State::Unknown;
+    Doubt doubt = Doubt::NotRead;
+    QString plate;     // the truck whose load it is (TruckLoad), or the one last holding it (Unknown)
+    quint64 visit = 0; // that truck's visit
+
+    bool isEmpty() const { return state == State::Empty; }
+    bool isLoadOf(const QString& p) const {
+        return state == State::TruckLoad && plate.compare(p, Qt::CaseInsensitive) == 0;
+    }
+    // The lane log's words for it.
+    QString text() const;
 };
 
 // Every field of a lane. The comments give lane A's and lane B's names as the
@@ -172,6 +207,9 @@ struct Lane {
     // The lane's curtains are read from the PLC, but its last read failed: the
     // states "0" stand for nothing seen, not for clear curtains.
     bool curtainsUnknown = false;
+    // The earlier truck's exit-curtain latch ended a debt: it ends no other
+    // until the curtain shows a signal again (a new passage).
+    bool exitPassageSpent = false;
 
     // Re-entry guards.
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy
@@ -203,6 +241,9 @@ struct Lane {
     LaneTruck earlierTruck;
 
     bool isFree() const { return admittedPlate.trimmed().isEmpty(); }
+    // The scale has been read since the start or the last reload (which clears
+    // the readings): until then its load is unknown, not empty.
+    bool scaleRead() const { return !weightValue.trimmed().isEmpty(); }
 };
 
 // How a curtain's button shows it: a signal in this tick, a signal seen since

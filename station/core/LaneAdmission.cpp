@@ -130,6 +130,16 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (!force) {
         const QString admitted = m_lane.admittedPlate.trimmed();
         const bool occupied = !admitted.isEmpty();
+        if (!occupied && !m_lane.scaleRead()) {
+            // Neither empty nor loaded yet: the first reading decides.
+            if (!m_awaitingReading || !sameText(m_awaitingReading->plate, given)) {
+                velkLogUnit::WriteLogFile(QStringLiteral("车号:") + given +
+                                              text(" 地磅%1尚未读数,读数后再判断能否入场"),
+                                          description().settingsPrefix + QStringLiteral("velkLane"), true);
+            }
+            m_awaitingReading = PlateAwaitingReading{given, picture, camera};
+            return;
+        }
         const bool loaded = code != 14 && !scaleEmpty();
         if (loaded || occupied) {
             if (occupied && sameText(admitted, given)) {
@@ -188,12 +198,18 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (p.isEmpty()) {
         p = given;
     }
-    // A truck let on by the weight check finds the scale empty: the weighed
-    // truck of an earlier visit is off it (its exit barrier stays owed until
-    // it has gone).
+    // A truck let on by the weight check finds the scale empty: the truck of
+    // an earlier visit is off it (a weighed one's exit barrier stays owed
+    // until it has gone).
     if (!force && earlierTruckOnScale() && scaleEmpty()) {
-        truckOffScale(m_lane.earlierTruck, QStringLiteral("地磅为空,下一车辆入场"));
+        LaneTruck& earlier = m_lane.earlierTruck;
+        if (earlier.weighed()) {
+            truckOffScale(earlier, QStringLiteral("地磅为空,下一车辆入场"));
+        } else {
+            truckGone(earlier, QStringLiteral("地磅为空,下一车辆入场"));
+        }
     }
+    const bool itself = isTruckHoldingTheLoad(p);
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
     m_lane.entryCamera = camera;
@@ -203,15 +219,18 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.truck.visit = m_lane.visit;
     m_lane.truck.entryCamera = camera;
     m_lane.truck.place = TruckPlace::Waiting;
-    // Admitted while the weighed truck of an earlier visit stands on the
-    // scale (by force, or by a camera that ignores the weight): this truck is
-    // not weighed, and its entry barrier does not open, until that truck is
-    // off the scale. The staff are told, and how to end the wait should that
-    // truck have gone unseen.
+    if (itself) {
+        takeTheLoadOn(camera);
+    }
+    // Admitted while the truck of an earlier visit holds the load (by force,
+    // or by a camera that ignores the weight): this truck is not weighed, and
+    // its entry barrier does not open, until that truck is off the scale. The
+    // staff are told, and how to end the wait should that truck have gone unseen.
     const bool behindWeighed = earlierTruckOnScale();
     if (behindWeighed) {
         const QString earlier = m_lane.earlierTruck.plate;
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上已过磅车辆") + earlier +
+        const char* which = m_lane.earlierTruck.weighed() ? " 暂不过磅: 地磅%1上已过磅车辆" : " 暂不过磅: 地磅%1上未过磅车辆";
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(which) + earlier +
                               QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier +
                               QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
@@ -221,7 +240,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (camera != NoCamera) {
         if (gateWaits) {
             gateOpened = false;
-        } else if (!force) {
+        } else if (!force && !itself) { // a truck on the scale already needs no entry barrier
             gateOpened = m_ports.cameras->openGate(camera);
         }
         using UnitCarnoCamera::LedParamCommand;
@@ -241,8 +260,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     }
     takeEntry(rec);
     if (gateWaits) {
-        // Owed without a fault to tell: its tries open it once the scale reads empty.
+        // Owed without a fault to tell: its tries open it once the scale reads
+        // empty, and the first one that fails is told.
         owe(m_lane.owedEntry, p, camera, camera, m_lane.visit);
+        m_lane.owedEntry.untold = true;
         scheduleGateRetry();
         return;
     }
@@ -251,6 +272,42 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         return;
     }
     m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
+}
+
+bool LaneControl::isTruckHoldingTheLoad(const QString& plate) const {
+    const LaneTruck& t = m_lane.earlierTruck;
+    return earlierTruckOnScale() && sameText(t.plate, plate) && deck().isLoadOf(plate);
+}
+
+void LaneControl::takeTheLoadOn(int camera) {
+    Lane& l = m_lane;
+    LaneTruck& t = l.truck;
+    const LaneTruck was = l.earlierTruck;
+    t.place = TruckPlace::OnScale;
+    t.loadedReadings = was.loadedReadings;
+    t.emptyReadings = was.emptyReadings;
+    t.entryCamera = camera;
+    l.earlierTruck = LaneTruck{};
+    // Its exit barrier opens after this visit's weighing, or by the staff's 下磅.
+    if (l.owedExit.isOwed() && l.owedExit.visit == was.visit) {
+        giveUp(l.owedExit, false, QStringLiteral("车辆重新入场"));
+    }
+    const QString line = QStringLiteral("车号:") + t.plate + text(" 仍在地磅%1上,按其磅上重量过磅");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    m_ports.talk->MemoLog(line);
+}
+
+void LaneControl::admitPlateAwaitingReading() {
+    if (!m_awaitingReading || !m_lane.scaleRead()) {
+        return;
+    }
+    const PlateAwaitingReading waited = *m_awaitingReading;
+    m_awaitingReading.reset();
+    // Only the plate still waiting: a reload, an admission or another plate since has taken its place.
+    if (!m_lane.isFree() || !sameText(m_lane.waitingPlate.trimmed(), waited.plate)) {
+        return;
+    }
+    AdmitPlate(waited.plate, waited.picture, false, waited.camera);
 }
 
 void LaneControl::PlateKeyEnter() {

@@ -42,19 +42,57 @@ double LaneControl::weight() const {
 }
 
 bool LaneControl::scaleEmpty() const {
-    return m_lane.weightValid && weight() <= emptyThreshold();
+    return m_lane.scaleRead() && m_lane.weightValid && weight() <= emptyThreshold();
+}
+
+DeckKnowledge LaneControl::deck() const {
+    const Lane& l = m_lane;
+    const LaneTruck* holder = nullptr;
+    if (earlierTruckOnScale()) {
+        holder = &l.earlierTruck;
+    } else if (l.truck.visit == l.visit && l.truck.onTheScale()) {
+        holder = &l.truck;
+    }
+    using State = DeckKnowledge::State;
+    using Doubt = DeckKnowledge::Doubt;
+    DeckKnowledge d;
+    if (holder != nullptr) {
+        d.plate = holder->plate;
+        d.visit = holder->visit;
+    }
+    if (!l.scaleRead()) {
+        d.state = State::Unknown;
+        d.doubt = Doubt::NotRead;
+    } else if (holder != nullptr) {
+        d.state = holder->loadInDoubt ? State::Unknown : State::TruckLoad;
+        d.doubt = holder->loadInDoubt ? Doubt::EmptyReadingBetween : Doubt::None;
+    } else if (scaleEmpty()) {
+        d.state = State::Empty;
+        d.doubt = Doubt::None;
+    } else {
+        d.state = State::Unknown;
+        d.doubt = Doubt::LoadOfNoTruck;
+    }
+    return d;
 }
 
 void LaneControl::ResetLane() {
     Lane& l = m_lane;
-    // A weighed truck that has not gone stays in the lane's care: until it
-    // is off the scale the load is its own, until it has gone its exit
-    // barrier may be owed.
-    if (l.truck.weighed() && l.truck.visit == l.visit) {
+    // A weighed truck that has not gone, or a truck last seen on the scale,
+    // stays in the lane's care: until it is off the scale the load is its
+    // own, until it has gone its exit barrier may be owed.
+    if (l.truck.visit == l.visit && l.truck.there() && l.truck.place != TruckPlace::Waiting) {
+        const bool weighed = l.truck.weighed();
         if (l.earlierTruck.there()) {
-            truckGone(l.earlierTruck, QStringLiteral("另一车辆已过磅"));
+            truckGone(l.earlierTruck, weighed ? QStringLiteral("另一车辆已过磅") : QStringLiteral("另一车辆已上磅"));
         }
         l.earlierTruck = l.truck;
+        if (!weighed) {
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + l.earlierTruck.plate +
+                                          text(" 未过磅已清除,其重量仍在地磅%1上,下一车辆等地磅清空后再过磅"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+        }
+        truckReading(l.earlierTruck);
     }
     l.truck = LaneTruck{};
     l.done = false;
@@ -82,6 +120,7 @@ void LaneControl::ResetLane() {
     l.rightCurtainState = QStringLiteral("0");
     l.leftCurtainLatch = QStringLiteral("0");
     l.rightCurtainLatch = QStringLiteral("0");
+    l.exitPassageSpent = false;
     l.buttonBusy = false;
     l.downButtonRed = false;
     l.likeCount = QStringLiteral("0");
@@ -209,11 +248,18 @@ void LaneControl::owe(OwedBarrier& owed, const QString& plate, int camera, int e
     owed.visit = visit;
     owed.debt = ++m_debts;
     owed.asking = false;
+    owed.waiting = false;
+    owed.untold = false;
 }
 
 void LaneControl::OweEntryGate(const QString& plate, int camera) {
     Lane& l = m_lane;
     owe(l.owedEntry, plate, camera, camera, l.visit);
+    tellEntryGateShut(plate, camera);
+    scheduleGateRetry();
+}
+
+void LaneControl::tellEntryGateShut(const QString& plate, int camera) {
     velkLogUnit::WriteErrorLog(text("地磅%1 入口道闸未能打开: 摄像头") + QString::number(camera) +
                                QStringLiteral(" 车号:") + plate);
     // The entry camera's screen is on the camera that did not open: the driver
@@ -226,7 +272,13 @@ void LaneControl::OweEntryGate(const QString& plate, int camera) {
         m_ports.talk->VoiceSpeak(told);
         m_ports.talk->MemoLog(told);
     }
-    scheduleGateRetry();
+}
+
+void LaneControl::owedTryFailed(OwedBarrier& owed, bool entry) {
+    if (entry && owed.untold) {
+        owed.untold = false;
+        tellEntryGateShut(owed.plate, owed.camera);
+    }
 }
 
 void LaneControl::giveUp(OwedBarrier& owed, bool entry, const QString& why) {
@@ -272,18 +324,8 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
 }
 
 bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
-    const Lane& l = m_lane;
-    if (entry) {
-        return !earlierTruckOnScale() && scaleEmpty();
-    }
-    if (owed.visit == l.visit) {
-        return true; // the lane's own truck, weighed
-    }
-    if (earlierTruckOnScale() && l.earlierTruck.visit == owed.visit) {
-        return true; // the load is its own
-    }
-    const bool laneTruckOnScale = l.truck.visit == l.visit && l.truck.place == TruckPlace::OnScale;
-    return scaleEmpty() && !laneTruckOnScale;
+    const DeckKnowledge d = deck();
+    return entry ? d.isEmpty() : d.isLoadOf(owed.plate);
 }
 
 void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
@@ -293,10 +335,16 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
     if (!owedGateMayOpen(owed, entry)) {
         if (!owed.waiting) {
             owed.waiting = true;
-            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate +
-                                          text(entry ? " 地磅%1入口道闸暂不补开(地磅未清空)"
-                                                     : " 地磅%1出口道闸暂不补开(磅上可能有未过磅车辆)"),
-                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            const QString line =
+                QStringLiteral("车号:") + owed.plate +
+                (entry ? text(" 地磅%1入口道闸暂不补开(地磅未清空)")
+                       : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
+                             text(");如该车仍在磅上,请按下%1磅"));
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            // The staff decide what the scale cannot: the exit barrier waits for them.
+            if (!entry && m_ports.talk != nullptr) {
+                m_ports.talk->MemoLog(line);
+            }
         }
         return;
     }
@@ -321,12 +369,13 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
     if (!sent) {
         // Not sent (off line, or a camera that stopped answering): the next try asks again.
         OwedBarrier& now = entry ? m_lane.owedEntry : m_lane.owedExit;
-        if (now.debt == debt) {
-            now.asking = false;
-        }
         velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸补开未能发出: 摄像头" : "地磅%1 出口道闸补开未能发出: 摄像头") +
                                       QString::number(camera) + QStringLiteral(" 车号:") + plate,
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);
+        if (now.debt == debt) {
+            now.asking = false;
+            owedTryFailed(now, entry);
+        }
     }
 }
 
@@ -352,6 +401,7 @@ void LaneControl::owedGateAnswered(bool entry, quint64 debt, bool opened, const 
         velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸仍未打开: 摄像头" : "地磅%1 出口道闸仍未打开: 摄像头") +
                                       QString::number(owed.camera) + QStringLiteral(" 车号:") + owed.plate,
                                   lane, true);
+        owedTryFailed(owed, entry);
         scheduleGateRetry(); // the pause counts from the answer
         return;
     }
@@ -470,9 +520,14 @@ void LaneControl::truckGone(LaneTruck& truck, const QString& why) {
     }
 }
 
-void LaneControl::weighedTruckReading(LaneTruck& t) {
+void LaneControl::truckReading(LaneTruck& t) {
     if (t.place == TruckPlace::Weighed && t.emptyReadings >= LaneTruck::EmptyReadingsOffScale) {
         truckOffScale(t, QStringLiteral("地磅已清空"));
+    }
+    // A truck cleared unweighed off the lane is owed nothing once it is off the scale.
+    if (t.place == TruckPlace::OnScale && &t == &m_lane.earlierTruck &&
+        t.emptyReadings >= LaneTruck::EmptyReadingsOffScale) {
+        truckGone(t, QStringLiteral("地磅已清空"));
     }
     if (t.emptySinceWeighed >= LaneTruck::EmptyReadingsGone) {
         truckGone(t, QStringLiteral("地磅已清空"));
@@ -480,8 +535,13 @@ void LaneControl::weighedTruckReading(LaneTruck& t) {
 }
 
 void LaneControl::OnScaleReading() {
+    trucksAfterReading();
+    admitPlateAwaitingReading();
+}
+
+void LaneControl::trucksAfterReading() {
     Lane& l = m_lane;
-    if (!l.weightValid) {
+    if (!l.weightValid || !l.scaleRead()) {
         return; // a reading that failed says nothing of a truck
     }
     const bool empty = scaleEmpty();
@@ -492,6 +552,9 @@ void LaneControl::OnScaleReading() {
             if (t.weighed()) {
                 ++t.emptySinceWeighed;
             }
+            if (t.onTheScale()) {
+                t.loadInDoubt = true;
+            }
         } else {
             ++t.loadedReadings;
             t.emptyReadings = 0;
@@ -499,7 +562,7 @@ void LaneControl::OnScaleReading() {
     };
     if (l.earlierTruck.there()) {
         count(l.earlierTruck);
-        weighedTruckReading(l.earlierTruck);
+        truckReading(l.earlierTruck);
         if (earlierTruckOnScale()) {
             return; // the load is the earlier truck's: the lane's own truck is not on the scale yet
         }
@@ -512,7 +575,7 @@ void LaneControl::OnScaleReading() {
     if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
         truckOnScale(QStringLiteral("地磅有重量"));
     } else if (t.weighed()) {
-        weighedTruckReading(t);
+        truckReading(t);
     }
 }
 
@@ -527,7 +590,11 @@ void LaneControl::OnCurtainsRead() {
     const QString on = QStringLiteral("1");
     if (l.earlierTruck.there()) {
         const int exit = d.exitCurtainFor(l.earlierTruck.entryCamera);
-        if (exit != 0 && state(exit) != on && latch(exit) == on) {
+        // A signal starts a new passage; the latch of one that ended a debt ends no other.
+        if (exit != 0 && state(exit) == on) {
+            l.exitPassageSpent = false;
+        }
+        if (exit != 0 && state(exit) != on && latch(exit) == on && !l.exitPassageSpent) {
             if (scaleEmpty()) {
                 truckGone(l.earlierTruck, QStringLiteral("已通过出口光栅"));
             } else if (l.owedExit.isOwed() && l.owedExit.visit == l.earlierTruck.visit) {
@@ -535,6 +602,7 @@ void LaneControl::OnCurtainsRead() {
                 // coming on as this one leaves: its barrier is not asked for
                 // again. Should it have backed onto the scale, 下磅 serves it.
                 const QString plate = l.earlierTruck.plate;
+                l.exitPassageSpent = true;
                 giveUp(l.owedExit, false, QStringLiteral("已通过出口光栅,磅上有重量"));
                 if (m_ports.talk != nullptr) {
                     m_ports.talk->MemoLog(QStringLiteral("车号:") + plate +
@@ -561,7 +629,8 @@ void LaneControl::OnCurtainsRead() {
 bool LaneControl::leaveEarlierTruck() {
     const LaneTruck& t = m_lane.earlierTruck;
     const int lane = description().number;
-    const QString takeTicket = QStringLiteral("请拿小票下磅,没有则联系管理员补打");
+    const QString takeTicket = t.weighed() ? QStringLiteral("请拿小票下磅,没有则联系管理员补打")
+                                           : QStringLiteral("无法称重,可先下磅,请联系管理员处理");
     try {
         OwedBarrier& owed = m_lane.owedExit;
         const bool owedBefore = owed.isOwed() && owed.visit == t.visit;
@@ -645,6 +714,30 @@ bool LaneControl::DownClick() {
 
 void LaneControl::ClearLane() {
     try {
+        // A free lane forgets the truck of an earlier visit; while it may still
+        // hold the load, only once the staff say it has left the scale.
+        QString forgetWhy = QStringLiteral("已人工清除");
+        if (m_lane.isFree() && earlierTruckOnScale()) {
+            const quint64 visit = m_lane.visit;
+            const LaneTruck asked = m_lane.earlierTruck;
+            const bool left =
+                m_ports.talk->AskYesNo(QStringLiteral("车号:") + asked.plate + QStringLiteral(" 是否已驶离地磅?"));
+            const LaneTruck& now = m_lane.earlierTruck;
+            if (m_lane.visit != visit || now.visit != asked.visit || now.plate != asked.plate) {
+                logVisitEnded(QStringLiteral("清空 询问车号:") + asked.plate + QStringLiteral("是否已驶离地磅"));
+                return;
+            }
+            const QString answer = QStringLiteral("车号:") + asked.plate +
+                                   (left ? QStringLiteral(" 是否已驶离地磅? 工作人员答: 是")
+                                         : QStringLiteral(" 是否已驶离地磅? 工作人员答: 否"));
+            velkLogUnit::WriteLogFile(answer, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            if (!left) {
+                m_ports.talk->MemoLog(QStringLiteral("车号:") + asked.plate +
+                                      text(" 仍在地磅%1上,车道继续等待其下磅"));
+                return;
+            }
+            forgetWhy = QStringLiteral("工作人员确认已驶离地磅");
+        }
         if (!m_lane.done && !m_lane.admittedPlate.trimmed().isEmpty()) {
             const quint64 visit = m_lane.visit;
             const QString plate = m_lane.admittedPlate.trimmed();
@@ -663,7 +756,7 @@ void LaneControl::ClearLane() {
         const bool differs = anotherPlateWaits();
         ResetLane();
         if (wasFree && m_lane.earlierTruck.there()) {
-            forgetEarlierTruck();
+            forgetEarlierTruck(forgetWhy);
         }
         // A weighed truck still on the scale keeps its exit barrier until it has gone.
         const LaneTruck& weighed = m_lane.earlierTruck;
@@ -688,14 +781,15 @@ void LaneControl::ClearLane() {
     }
 }
 
-void LaneControl::forgetEarlierTruck() {
+void LaneControl::forgetEarlierTruck(const QString& why) {
     LaneTruck& t = m_lane.earlierTruck;
     const QString plate = t.plate;
     if (m_lane.owedExit.isOwed() && m_lane.owedExit.visit == t.visit) {
-        giveUp(m_lane.owedExit, false, QStringLiteral("人工清除"));
+        giveUp(m_lane.owedExit, false, why);
     }
     t = LaneTruck{};
-    const QString line = QStringLiteral("车号:") + plate + text(" 已人工清除,地磅%1不再等待其下磅,下一车辆按其自身重量过磅");
+    const QString line = QStringLiteral("车号:") + plate + QLatin1Char(' ') + why +
+                         text(",地磅%1不再等待其下磅,下一车辆按其自身重量过磅");
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.talk != nullptr) {
         m_ports.talk->MemoLog(line);

@@ -46,10 +46,14 @@ public:
 
     // The empty-scale threshold (emptyWeight, 0.2 when no number), the newest
     // reading as a number, and whether the scale counts as empty: a valid
-    // reading at most the threshold.
+    // reading at most the threshold. A scale not read since the start or the
+    // last reload is not empty: its load is unknown.
     double emptyThreshold() const;
     double weight() const;
     bool scaleEmpty() const;
+    // What the lane knows of its deck (see DeckKnowledge): the admission, the
+    // weighing, the barrier tries and the staff buttons ask it.
+    DeckKnowledge deck() const;
 
     // A plate event of one of this lane's cameras (OnPlateRecognised from the lane decision on).
     // When the camera's status query got no answer the plate is kept as the
@@ -58,7 +62,11 @@ public:
 
     // Admission of a plate (force: no occupancy or weight check, no barrier).
     // One admission per lane at a time: while a look-up runs, another plate
-    // is told to queue and stays the waiting plate.
+    // is told to queue and stays the waiting plate. A plate that comes while
+    // the scale has not been read since a start or a reload waits for the
+    // first reading and is then admitted or refused on it. The plate of the
+    // truck that still holds the load after its visit ended is that truck: it
+    // takes the load on as the lane's truck and is not held behind itself.
     void AdmitPlate(const QString& plate, const QString& picture, bool force, int camera);
     // Enter in the waiting-plate field (edt_inputPlateKeyPress).
     void PlateKeyEnter();
@@ -102,17 +110,19 @@ public:
     // reading taken, never for a tick that read nothing): where the lane's
     // trucks are follows from it (Lane::truck, Lane::earlierTruck), and so do
     // the barriers owed to them: an entry barrier is no longer owed once its
-    // truck is on the scale, an exit barrier once its truck has gone.
+    // truck is on the scale, an exit barrier once its truck has gone. A plate
+    // that waited for the scale's first reading is admitted or refused now.
     void OnScaleReading();
     // The curtains of a tick read from the PLC: an entry curtain broken with
     // a load on the scale puts the admitted truck on the scale, the exit
     // curtain passed with the scale empty sends the earlier visit's weighed
     // truck past the exit; passed with a load (the next truck coming on as it
-    // leaves) it ends that truck's exit debt, and the staff are told.
+    // leaves) it ends that truck's exit debt, and the staff are told. One
+    // passage ends one debt: a debt made after it waits for a new one.
     void OnCurtainsRead();
-    // The weighed truck of an earlier visit is not off the scale yet: the
-    // load is its own, and the lane's truck waits until it is.
-    bool earlierTruckOnScale() const { return m_lane.earlierTruck.place == TruckPlace::Weighed; }
+    // The truck of an earlier visit (weighed, or cleared unweighed while on
+    // the scale) holds the load: the lane's truck waits until it is off.
+    bool earlierTruckOnScale() const { return m_lane.earlierTruck.onTheScale(); }
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
     // While the weighed truck of an earlier visit stands on the scale, it
     // opens that truck's exit barrier and leaves the lane's own truck as it is.
@@ -121,9 +131,9 @@ public:
     // through for the lane's own truck.
     bool DownClick();
     // 清 (BtnClearAClick). On a lane that holds no visit of its own it also
-    // forgets the weighed truck of an earlier visit: the staff end a hold
-    // that the scale cannot end (the next truck came on before the scale read
-    // empty twice), and its exit barrier is no longer owed.
+    // forgets the truck of an earlier visit and its exit barrier. While that
+    // truck may still hold the load (the scale has not read empty twice since)
+    // the staff are asked "车号:<plate> 是否已驶离地磅?" first: 否 changes nothing.
     void ClearLane();
 
     // A curtain test button (BtnG1Click …) for curtain 1 to 4 of this lane.
@@ -149,6 +159,11 @@ private:
     void forgetWaitingPlate();
     // The look-up retry timer started, its count from 0, unless it runs.
     void startLikeRetries();
+    // The plate that came before the scale was read, admitted on the first reading.
+    void admitPlateAwaitingReading();
+    // The earlier truck still holding the load comes back under its own plate.
+    bool isTruckHoldingTheLoad(const QString& plate) const;
+    void takeTheLoadOn(int camera);
     void takeEntry(const TVCarWeightInfo& rec);
     void clearEntry();
     TVCarWeightInfo lookupRecord(const QString& plate) const;
@@ -167,31 +182,45 @@ private:
     void owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit);
     // The debt given up: written once to the lane's and the error log.
     void giveUp(OwedBarrier& owed, bool entry, const QString& why);
+    // An entry barrier that did not open, told to the driver and the staff.
+    void tellEntryGateShut(const QString& plate, int camera);
+    // A failed try of an owed barrier: an entry barrier owed without a fault
+    // told is told now, once.
+    void owedTryFailed(OwedBarrier& owed, bool entry);
     // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
     bool leaveEarlierTruck();
     void retryOwedGates();
-    // Whether a try of an owed barrier may go out now. An entry barrier
-    // waits while the scale does not read empty or its load is the earlier
-    // truck's. The exit barrier owed to the truck weighed before waits while a
-    // truck of the lane's visit may stand on the scale unweighed: unless that
-    // truck's own load is on the scale, the scale must read empty and the
-    // lane's truck must not be on it. When in doubt the barrier stays shut.
+    // Whether a try of an owed barrier may go out by itself now. An entry
+    // barrier waits until the deck is known empty. An exit barrier goes out
+    // only while the load on the scale is known to be its own truck's: after
+    // an empty reading since that truck held it, the next truck may be on
+    // the scale, and a truck that is off it needs no barrier. It then waits
+    // for the staff's 下磅, its exit curtain, or its debt to end; the staff
+    // are told once. When in doubt the barrier stays shut.
     bool owedGateMayOpen(const OwedBarrier& owed, bool entry) const;
-    // 清 on a free lane: the weighed truck of an earlier visit forgotten.
-    void forgetEarlierTruck();
+    // 清 on a free lane: the truck of an earlier visit forgotten (why: how the staff said so).
+    void forgetEarlierTruck(const QString& why);
     void scheduleGateRetry();
     // Where the lane's trucks are.
     void truckOnScale(const QString& why);
     void truckOffScale(LaneTruck& truck, const QString& why);
     void truckGone(LaneTruck& truck, const QString& why);
-    // A weighed truck after a reading counted for it: off the scale, gone.
-    void weighedTruckReading(LaneTruck& truck);
+    // A truck after a reading counted for it: off the scale, gone.
+    void truckReading(LaneTruck& truck);
+    void trucksAfterReading();
 
     MainScreenState& m_core;
     Lane& m_lane;
     LanePorts m_ports;
     // The plate whose admission look-up is running.
     std::optional<QString> m_lookupPlate;
+    // A plate that came while the scale had not been read yet.
+    struct PlateAwaitingReading {
+        QString plate;
+        QString picture;
+        int camera = NoCamera;
+    };
+    std::optional<PlateAwaitingReading> m_awaitingReading;
     bool m_gateRetryPending = false;
     quint64 m_debts = 0; // debts made so far
     bool m_schedulingGateRetry = false;

@@ -99,9 +99,9 @@ public:
     // BtnPrintBDAClick/B: the lane's last ticket again.
     void BtnPrintBDClick();
 
-    // While the weighed truck of an earlier visit is not off the scale (the
-    // lane was cleared, or finished at once after the weighing), the truck
-    // admitted since weighs nothing. After a weighing that finished the lane
+    // While the truck of an earlier visit holds the load (weighed, or cleared
+    // unweighed on the scale; the lane was cleared, reloaded, or finished at
+    // once after the weighing), the truck admitted since weighs nothing. After a weighing that finished the lane
     // at once and admitted the next truck by force, that truck's entry
     // barrier opens once the weighed truck is off the scale and the scale reads empty.
     // OnScaleReading is to be called after each reading of the lane's scale.

@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <future>
@@ -41,6 +43,27 @@ QByteArray jpegOf(const QImage& image) {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 80);
+    return jpeg;
+}
+
+// A progressive JPEG of that size, of one colour: about a hundred kilobytes for
+// 4096 x 4096 pixels, whose decoding takes from a fraction of a second to
+// seconds.
+QByteArray progressiveJpegOf(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(90, 100, 110));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.supportsOption(QImageIOHandler::ProgressiveScanWrite)) {
+        return {};
+    }
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(80);
+    if (!writer.write(image) || !jpeg.contains("\xFF\xC2")) { // start of a progressive frame
+        return {};
+    }
     return jpeg;
 }
 
@@ -169,9 +192,10 @@ TEST_F(PlateCameraLinkTest, AFrameDeclaringAHugePictureNeverHoldsUpThePlateBehin
 }
 
 // The preview takes frames up to 4096 pixels on a side, whichever side is
-// over. A plate event behind each frame tells when the frame was settled: a
-// frame is never skipped for a plate event, and its preview is handed to the
-// user interface before the plate is.
+// over. A plate event behind each frame tells when the frame's size was
+// checked (a frame is never skipped for a plate event); the preview of a frame
+// taken comes, decoded, after it, and a small frame sent behind one dropped
+// shows without it.
 TEST_F(PlateCameraLinkTest, ThePreviewTakesFramesUpTo4096PixelsOnASide) {
     struct Case {
         QSize size;
@@ -185,6 +209,7 @@ TEST_F(PlateCameraLinkTest, ThePreviewTakesFramesUpTo4096PixelsOnASide) {
         {QSize(most + 1, 8), false},
         {QSize(8, most + 1), false},
     };
+    const QSize marker(16, 16);
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()).toStdString());
         QImage image(c.size, QImage::Format_RGB32);
@@ -193,8 +218,64 @@ TEST_F(PlateCameraLinkTest, ThePreviewTakesFramesUpTo4096PixelsOnASide) {
         const size_t plates = target.received.size();
         sendPlateAlone(QStringLiteral("闽A%1").arg(40000 + plates));
         ASSERT_TRUE(processUntil([&] { return target.received.size() == plates + 1; }));
-        EXPECT_EQ(std::count(preview.sizes.begin(), preview.sizes.end(), c.size), c.shown ? 1 : 0);
+        auto shown = [&] { return std::count(preview.sizes.begin(), preview.sizes.end(), c.size); };
+        if (c.shown) {
+            ASSERT_TRUE(processUntil([&] { return shown() == 1; }));
+        } else {
+            const int before = preview.shown;
+            QImage small(marker, QImage::Format_RGB32);
+            small.fill(Qt::white);
+            sim.sendFrame(jpegOf(small));
+            ASSERT_TRUE(processUntil([&] { return preview.shown > before && preview.last.size() == marker; }));
+        }
+        EXPECT_EQ(shown(), c.shown ? 1 : 0);
     }
+}
+
+// A progressive JPEG of 4096 x 4096 pixels, as large as a preview takes, is
+// decoded off the link's event thread: the plate event sent right behind it
+// reaches the user interface before the frame's preview does (that decoding
+// takes far longer than the plate's way), and the preview still shows.
+TEST_F(PlateCameraLinkTest, APlateEventNeverWaitsForTheDecodingOfAFrameBeforeIt) {
+    const QSize size(PlateCamera::CameraLink::MaxPreviewSide, PlateCamera::CameraLink::MaxPreviewSide);
+    const QByteArray heavy = progressiveJpegOf(size);
+    ASSERT_FALSE(heavy.isEmpty());
+    QBuffer buffer;
+    buffer.setData(heavy);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_EQ(QImageReader(&buffer).size(), size); // the size check takes it
+
+    sim.sendFrame(heavy);
+    sendPlateAlone(QStringLiteral("闽A12345"));
+    ASSERT_TRUE(processUntil([&] { return target.received.size() == 1; }, 30000));
+    EXPECT_EQ(target.received[0].plate, Gbk::encode(QStringLiteral("闽A12345")));
+    EXPECT_EQ(std::count(preview.sizes.begin(), preview.sizes.end(), size), 0)
+        << "the plate waited for the frame before it to be decoded";
+    ASSERT_TRUE(processUntil([&] { return std::count(preview.sizes.begin(), preview.sizes.end(), size) == 1; }, 30000));
+    EXPECT_TRUE(preview.onUiThread);
+}
+
+// While a camera's frame is decoded, of the frames that come behind it only
+// the newest waits: one it replaced is never decoded, so decoding never piles
+// up behind a camera's rate. A plate event behind each frame tells that the
+// frame was taken off the link's queue (where, too, only the newest waits).
+TEST_F(PlateCameraLinkTest, WhileAFrameIsDecodedOnlyTheNewestFrameWaits) {
+    const QByteArray heavy =
+        progressiveJpegOf(QSize(PlateCamera::CameraLink::MaxPreviewSide, PlateCamera::CameraLink::MaxPreviewSide));
+    ASSERT_FALSE(heavy.isEmpty());
+    const QSize replaced(320, 180);
+    const QSize newest(160, 90);
+    const QByteArray frames[] = {
+        heavy, Sim::PlateCameraSim::drawPicture(QStringLiteral("B"), replaced.width(), replaced.height()),
+        Sim::PlateCameraSim::drawPicture(QStringLiteral("C"), newest.width(), newest.height())};
+    for (const QByteArray& frame : frames) {
+        sim.sendFrame(frame);
+        const size_t plates = target.received.size();
+        sendPlateAlone(QStringLiteral("闽A%1").arg(50000 + plates));
+        ASSERT_TRUE(processUntil([&] { return target.received.size() == plates + 1; }, 30000));
+    }
+    ASSERT_TRUE(processUntil([&] { return preview.shown > 0 && preview.last.size() == newest; }, 30000));
+    EXPECT_EQ(std::count(preview.sizes.begin(), preview.sizes.end(), replaced), 0);
 }
 
 TEST_F(PlateCameraLinkTest, ABurstArrivesWholeAndInOrder) {

@@ -438,3 +438,51 @@ TEST_F(LaneAdmission, PlateKeyboardAnsweredAfterTheLaneMovedOnChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The reload clears the scale's readings: until the scale is read again its
+// load is unknown, neither empty nor loaded. The truck on the scale before
+// the reload is still there; a plate read meanwhile is neither let on nor
+// refused, and the first reading decides as it would for a plate read then.
+TEST_F(LaneAdmission, PlateReadBeforeTheFirstReadingAfterAReloadWaitsForIt) {
+    struct Case {
+        const char* name;
+        QString reading;
+        bool letOn;
+    };
+    const Case cases[] = {
+        {"the truck still on the scale", "30.12", false},
+        {"the scale empty", "0", true},
+    };
+    backend.answer = Backend::found();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A truck admitted and standing on the scale (two readings with a load).
+        a().weightValue = "0";
+        laneA().OnScaleReading();
+        laneA().OnScaleReading();
+        admitA("闽A11111");
+        a().weightValue = "30.12";
+        laneA().OnScaleReading();
+        laneA().OnScaleReading();
+        station.ReloadConfiguration();
+        cameras.gates.clear();
+        talk.memo.clear();
+
+        cameras.events[1] = {"10.0.0.1", "闽A22222", "蓝色", {}, {}};
+        station.OnPlateRecognised(1);
+        EXPECT_TRUE(a().isFree());
+        EXPECT_TRUE(cameras.gates.empty());
+        EXPECT_TRUE(talk.memo.isEmpty()) << talk.memo.join('\n').toStdString();
+
+        a().weightValue = c.reading;
+        laneA().OnScaleReading();
+        EXPECT_EQ(a().admittedPlate, c.letOn ? QString("闽A22222") : QString());
+        EXPECT_EQ(cameras.gates, c.letOn ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(talk.memo.contains("DB01地磅A重量不为0,无法抬杆"), !c.letOn);
+        station.ReloadConfiguration();
+    }
+}
+
+} // namespace

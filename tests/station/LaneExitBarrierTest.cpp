@@ -135,6 +135,12 @@ TEST(LaneExitBarrierOnTheMainScreen, CameraComingOnLineOpensTheBarrierOwedToTheW
     lane.owedExit.camera = 11;
     lane.owedExit.entryCamera = 1;
     lane.owedExit.visit = lane.visit;
+    // Its load on the scale, read since the start: the barrier is its own.
+    lane.weightValue = QStringLiteral("30.12");
+    lane.truck.plate = lane.admittedPlate;
+    lane.truck.visit = lane.visit;
+    lane.truck.entryCamera = 1;
+    lane.truck.place = Station::TruckPlace::Weighed;
     ASSERT_TRUE(CarnoCamera11->OpenCamera(exit.cameraAddress(), nullptr));
     EXPECT_TRUE(processUntil([&] { return exit.gateRequests() == 1; }));
     // The acknowledgement settles it on the screen's thread.

@@ -166,6 +166,13 @@ protected:
         state().weightValue = state().weightValue2 = state().weightValue3 = weight;
         weighing().OnScaleReading();
     }
+    // 改车牌 on the free lane: the plate typed in, admitted at the lane's last camera.
+    void admitTyped(const QString& p) {
+        state().lastCamera = c.entry;
+        talk.plate = p;
+        lane().ChangePlate();
+        ASSERT_EQ(state().admittedPlate, p);
+    }
     // The weighed truck drives off: the scale reads empty until the lane counts it gone.
     void truckLeaves() {
         for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
@@ -467,6 +474,8 @@ TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
         lane().ResetLane();
         retries.pending.clear();
         talk.memo.clear();
+        // The truck of the case before has driven off: the scale reads empty twice.
+        reading(QStringLiteral("0"));
         reading(QStringLiteral("0"));
         breakRelay(entry, Refused);
         lane().AdmitPlate(plate, QString(), false, c.entry);
@@ -855,14 +864,18 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     EXPECT_TRUE(bills.weighed.empty());
     ASSERT_TRUE(lane().earlierTruckOnScale());
 
-    // 清 clears its visit (asked), 清 again forgets the weighed truck and its debt.
+    // 清 clears its visit (asked), 清 again asks whether the weighed truck has
+    // left; the staff say it has: it and its debt are forgotten.
     lane().ClearLane();
     ASSERT_TRUE(state().isFree());
     EXPECT_TRUE(state().earlierTruck.there());
+    talk.questions.clear();
     lane().ClearLane();
+    EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已驶离地磅?").arg(plate)});
     EXPECT_FALSE(state().earlierTruck.there());
     EXPECT_FALSE(state().owedExit.isOwed());
-    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 已人工清除,地磅%2不再等待其下磅,下一车辆按其自身重量过磅").arg(plate, c.letter)));
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 工作人员确认已驶离地磅,地磅%2不再等待其下磅,下一车辆按其自身重量过磅")
+                            .arg(plate, c.letter)));
 
     lane().AdmitPlate(next, QString(), false, c.entry);
     ASSERT_EQ(state().admittedPlate, next);
@@ -873,6 +886,114 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     ASSERT_EQ(bills.weighed.size(), 1u);
     EXPECT_EQ(bills.weighed[0].carNo, next);
     EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
+}
+
+// A passage of the weighed truck's exit curtain with a load on the scale ends
+// its exit debt once: the debt 下磅 makes after it waits for a new passage,
+// and the camera coming back opens that barrier.
+TEST_P(TruckWhereabouts, OnePassageOfTheExitCurtainEndsOneExitDebt) {
+    start(true);
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    lane().ClearLane();
+    reading(QStringLiteral("30.12"));
+    state().rightCurtainLatch = QStringLiteral("1");
+    state().rightCurtainState = QStringLiteral("0");
+    lane().OnCurtainsRead();
+    ASSERT_FALSE(state().owedExit.isOwed());
+    // The staff's 下磅 while the camera still refuses: owed again.
+    EXPECT_FALSE(lane().DownClick());
+    ASSERT_TRUE(state().owedExit.isOwed());
+    for (int tick = 0; tick < 3; ++tick) {
+        lane().OnCurtainsRead(); // the latch of the passage that was spent
+    }
+    EXPECT_TRUE(state().owedExit.isOwed());
+    mendRelay(*exit);
+    const int before = exit->gateRequests();
+    onCameras.OnCameraOnline(c.exit);
+    ASSERT_TRUE(processUntil([&] { return !state().owedExit.isOwed(); }));
+    EXPECT_EQ(exit->gateRequests(), before + 1);
+
+    // A new passage (a signal, then none) ends a new debt.
+    breakRelay(*exit, Refused);
+    EXPECT_FALSE(lane().DownClick());
+    ASSERT_TRUE(state().owedExit.isOwed());
+    state().rightCurtainState = QStringLiteral("1");
+    lane().OnCurtainsRead();
+    EXPECT_TRUE(state().owedExit.isOwed());
+    state().rightCurtainState = QStringLiteral("0");
+    lane().OnCurtainsRead();
+    EXPECT_FALSE(state().owedExit.isOwed());
+}
+
+// After one empty reading the load on the scale may be the next truck's: the
+// weighed truck's owed exit barrier is not asked for by itself any more,
+// neither with the next truck's load on the scale nor while the scale reads
+// empty (the next truck may be driving on). The staff are told; their 下磅
+// opens it.
+TEST_P(TruckWhereabouts, OwedExitBarrierIsNotAskedForByItselfAfterAnEmptyReading) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> readings; // after the weighing
+    };
+    const Row rows[] = {
+        {"the next truck on after one empty reading", {"30.12", "0", "25.5", "25.5"}},
+        {"the scale reading empty once", {"30.12", "0"}},
+    };
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        talk.memo.clear();
+        breakRelay(*exit, Refused);
+        const int before = exit->gateRequests();
+        ASSERT_TRUE(weighTruck());
+        ASSERT_TRUE(state().owedExit.isOwed());
+        for (const char* r : row.readings) {
+            reading(QString::fromLatin1(r));
+        }
+        mendRelay(*exit);
+        onCameras.OnCameraOnline(c.exit);
+        retryAfterThePause();
+        processFor(300);
+        EXPECT_EQ(exit->gateRequests(), before + 1) << "only the weighing's own command";
+        EXPECT_TRUE(state().owedExit.isOwed());
+        EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 地磅%2出口道闸暂不补开(").arg(plate, c.letter)));
+        EXPECT_TRUE(memoMentions(QStringLiteral(");如该车仍在磅上,请按下%1磅").arg(c.letter)));
+        // The staff see it still there: 下磅 opens its barrier.
+        EXPECT_TRUE(lane().DownClick());
+        EXPECT_EQ(exit->gateRequests(), before + 2);
+        EXPECT_FALSE(state().owedExit.isOwed());
+        truckLeaves();
+    }
+}
+
+// A camera in mode 4 lets the next truck in behind the weighed one: its entry
+// barrier waits, untold. Once the weighed truck has left, a try that fails is
+// told as any entry barrier that did not open, once.
+TEST_P(TruckWhereabouts, WaitingEntryBarrierThatStaysShutIsToldOnce) {
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    ASSERT_TRUE(weighTruck());
+    reading(QStringLiteral("30.12"));
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    const QString next = QStringLiteral("粤D77777");
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    ASSERT_TRUE(state().owedEntry.isOwed());
+    const QString told = QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(next, c.letter);
+    EXPECT_FALSE(memoHas(told));
+    breakRelay(entry, Refused);
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("0"));
+    ASSERT_TRUE(fireRetry());
+    ASSERT_TRUE(fireRetry());
+    EXPECT_EQ(entry.gateRequests(), before + 2);
+    EXPECT_EQ(talk.memo.count(told), 1);
+    EXPECT_EQ(talk.spoken.count(told), 1);
+    EXPECT_TRUE(ledShows(told));
+    EXPECT_TRUE(state().owedEntry.isOwed());
 }
 
 // A camera that keeps its connection but does not answer (its relay alone, or
@@ -933,5 +1054,153 @@ TEST_P(TruckWhereabouts, SilentCameraHoldsTheScreenOnceAndItsRetriesNever) {
 
 INSTANTIATE_TEST_SUITE_P(Lanes, TruckWhereabouts, ::testing::Values(LaneA, LaneB),
                          [](const auto& info) { return "Lane" + info.param.letter.toStdString(); });
+
+// ---- a truck that holds the load after its visit ended ----------------------------------------------------------
+
+// How the truck came to hold the load with its visit ended.
+enum class HeldBy { WeighedAndFinishedAtOnce, WeighedAndReleased, ClearedUnweighed };
+const char* heldByName(HeldBy h) {
+    switch (h) {
+    case HeldBy::WeighedAndFinishedAtOnce:
+        return "WeighedAndFinishedAtOnce";
+    case HeldBy::WeighedAndReleased:
+        return "WeighedAndReleased";
+    case HeldBy::ClearedUnweighed:
+        break;
+    }
+    return "ClearedUnweighed";
+}
+
+class HeldLoad : public OwedBarrierBase, public ::testing::WithParamInterface<std::tuple<LaneCase, HeldBy>> {
+protected:
+    void SetUp() override {
+        setUpLane(std::get<0>(GetParam()), true);
+        reading(QStringLiteral("0"));
+    }
+    HeldBy heldBy() const { return std::get<1>(GetParam()); }
+    bool weighed() const { return heldBy() != HeldBy::ClearedUnweighed; }
+    // The truck on the scale, its visit ended; a weighed one's exit barrier owed.
+    void holdTheLoad() {
+        switch (heldBy()) {
+        case HeldBy::WeighedAndFinishedAtOnce:
+            core.settings.finishWeightAutoClear = true;
+            breakRelay(*exit, Refused);
+            ASSERT_TRUE(weighTruck());
+            break;
+        case HeldBy::WeighedAndReleased:
+            breakRelay(*exit, Refused);
+            ASSERT_TRUE(weighTruck());
+            lane().ClearLane(); // the usual release of a weighed lane: nothing asked
+            break;
+        case HeldBy::ClearedUnweighed:
+            lane().AdmitPlate(plate, QString(), false, c.entry);
+            ASSERT_EQ(state().admittedPlate, plate);
+            reading(QStringLiteral("30.12"));
+            reading(QStringLiteral("30.12"));
+            lane().ClearLane(); // "未过磅,确定清空车牌吗？" answered 是
+            break;
+        }
+        ASSERT_TRUE(state().isFree());
+        reading(QStringLiteral("30.12"));
+        ASSERT_EQ(state().owedExit.isOwed(), weighed());
+        talk.questions.clear();
+    }
+    QString question() const { return QStringLiteral("车号:%1 是否已驶离地磅?").arg(plate); }
+    void steadyAt(const QString& weight) {
+        reading(weight);
+        state().stableLight = true;
+    }
+};
+
+// 清 on the free lane asks whether the truck holding the load has left,
+// naming it. 否 changes nothing: the next truck (a camera in mode 4, or a
+// plate typed in) is let in behind it with its entry barrier shut and is not
+// weighed at that load, and 下磅 still serves the truck on the scale. 是
+// forgets it, and the next truck is weighed at its own load.
+TEST_P(HeldLoad, ClearAsksWhetherTheTruckHasLeftBeforeItIsForgotten) {
+    ASSERT_NO_FATAL_FAILURE(holdTheLoad());
+    mendRelay(*exit);
+    talk.yesNo = false;
+    lane().ClearLane();
+    EXPECT_EQ(talk.questions, QStringList{question()});
+    EXPECT_TRUE(lane().earlierTruckOnScale());
+    EXPECT_EQ(state().owedExit.isOwed(), weighed());
+
+    const QString next = QStringLiteral("粤D77777");
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    const int entryBefore = entry.gateRequests();
+    const size_t weighedBefore = bills.weighed.size();
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    steadyAt(QStringLiteral("30.12"));
+    weighing().WeighTimerTick();
+    EXPECT_EQ(entry.gateRequests(), entryBefore);
+    EXPECT_EQ(bills.weighed.size(), weighedBefore);
+
+    const int exitBefore = exit->gateRequests();
+    EXPECT_TRUE(lane().DownClick());
+    EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
+    EXPECT_EQ(state().admittedPlate, next);
+
+    // 清 for the next truck (asked and answered 是), then the truck that held the load.
+    talk.yesNo = true;
+    lane().ClearLane();
+    ASSERT_TRUE(state().isFree());
+    talk.questions.clear();
+    lane().ClearLane();
+    EXPECT_EQ(talk.questions, QStringList{question()});
+    EXPECT_FALSE(state().earlierTruck.there());
+    EXPECT_FALSE(state().owedExit.isOwed());
+
+    ASSERT_NO_FATAL_FAILURE(admitTyped(next));
+    steadyAt(QStringLiteral("25.5"));
+    steadyAt(QStringLiteral("25.5"));
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), weighedBefore + 1);
+    EXPECT_EQ(bills.weighed.back().carNo, next);
+    EXPECT_EQ(bills.weighed.back().carArriveWeightAmount, QStringLiteral("25.5"));
+}
+
+// Once the scale has read empty twice the truck is off it: 清 forgets it without a question.
+TEST_P(HeldLoad, ClearAsksNothingOnceTheScaleHasReadEmptyTwice) {
+    ASSERT_NO_FATAL_FAILURE(holdTheLoad());
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("0"));
+    lane().ClearLane();
+    EXPECT_TRUE(talk.questions.isEmpty());
+    EXPECT_FALSE(state().earlierTruck.there());
+}
+
+// The plate of the truck that holds the load typed in again is that truck:
+// it is weighed at its load, not held behind itself, and no entry barrier
+// opens behind it.
+TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
+    ASSERT_NO_FATAL_FAILURE(holdTheLoad());
+    mendRelay(*exit);
+    bills.entry.carFlag = weighed() ? QStringLiteral("2") : QStringLiteral("1");
+    bills.entry.stockId = QStringLiteral("S1"); // a sale's second weighing needs its warehouse
+    core.settings.finishWeightAutoClear = false; // the lane shows the weighing it made
+    const size_t weighedBefore = bills.weighed.size();
+    const int entryBefore = entry.gateRequests();
+    ASSERT_NO_FATAL_FAILURE(admitTyped(plate));
+    EXPECT_FALSE(memoMentions(QStringLiteral("暂不过磅")));
+    EXPECT_FALSE(lane().earlierTruckOnScale());
+    steadyAt(QStringLiteral("30.12"));
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(state().done);
+    EXPECT_EQ(state().weightTaken, QStringLiteral("30.12"));
+    ASSERT_GT(bills.weighed.size(), weighedBefore);
+    EXPECT_EQ(bills.weighed[weighedBefore].carNo, plate);
+    EXPECT_EQ(entry.gateRequests(), entryBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, HeldLoad,
+                         ::testing::Combine(::testing::Values(LaneA, LaneB),
+                                            ::testing::Values(HeldBy::WeighedAndFinishedAtOnce,
+                                                              HeldBy::WeighedAndReleased, HeldBy::ClearedUnweighed)),
+                         [](const auto& info) {
+                             return "Lane" + std::get<0>(info.param).letter.toStdString() + "_" +
+                                    heldByName(std::get<1>(info.param));
+                         });
 
 } // namespace
