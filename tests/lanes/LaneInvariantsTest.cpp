@@ -216,6 +216,7 @@ struct Truck {
     bool confirmed = false;  // the back-end told the station so
     qint64 sentOffAt = 0;    // when the tail's staff last pressed 下磅 to send it off
     bool sentOff = false;    // left unweighed through a barrier that the staff opened
+    bool downPressed = false; // the staff pressed 下磅 while it stood on the deck: they send it off
     int readingsGone = 0;    // empty readings of its lane since it left
     bool triedShut = false;  // at the front, the station tried its barrier and it stayed shut
     bool toldShut = false;   // told so since it came to the front
@@ -235,6 +236,7 @@ struct Barrier {
 constexpr int Division = 20;            // kg: what a settling reading drifts by
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
 constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
+constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
 constexpr qint64 SentOffMs = 90000;      // the tail's staff send off a truck left on the scale this long
 constexpr qint64 FreshTruckMs = 30000;   // when the tail's fresh trucks arrive
 constexpr qint64 CallMs = 10000;         // a back-end call's time-outs
@@ -536,6 +538,8 @@ private:
     void arrive(int lane, int side, bool evenToALongQueue = false);
     void plateEvent(int camera);
     void becameFront(int camera);
+    void readWhenClear(int camera, int id, int afterMs);
+    bool passing(int camera) const; // a truck passes the barrier at the camera: it hides the next one
     // One step of the truck, when it may; True when it moved.
     bool step(Truck& t);
     bool stepDeck(int lane) {
@@ -568,6 +572,7 @@ private:
     std::map<int, int> m_emptySinceLeft{{1, 100}, {2, 100}}; // empty readings since a truck last left the scale
     std::map<int, int> m_sinceExit{{1, 100}, {11, 100}, {2, 100}, {12, 100}}; // … since one left through the camera
     std::map<int, int> m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
+    std::map<int, int> m_deckAtLastReading;  // lane -> the truck on its deck, wholly or partly, at its last good reading
     std::optional<Violation> m_violation;
     int m_down = 0;       // the lane whose 下磅 the staff are pressing
     bool m_inTail = false;
@@ -738,7 +743,7 @@ void Run::commanded(int camera) {
     if (d == nullptr) {
         return;
     }
-    if (camera == d->exitCamera && !d->weighed() && m_down != lane) {
+    if (camera == d->exitCamera && !d->weighed() && m_down != lane && !d->downPressed) {
         breaks(1, QStringLiteral("barrier %1 commanded open in front of %2, which stands on the scale unweighed (%3)")
                       .arg(camera)
                       .arg(d->plate, laneState(lane)));
@@ -752,6 +757,10 @@ void Run::commanded(int camera) {
 
 void Run::opens(int camera, Opener by) {
     Barrier& b = m_barriers[camera];
+    // A try that goes on with a 下磅 pressed for the truck in front of it is the staff's.
+    if (const Truck* d = deckTruck(laneOf(camera)); d != nullptr && d->exitCamera == camera && d->downPressed) {
+        by = Opener::Down;
+    }
     b.open = true;
     b.openedAt = agenda.now;
     b.by = by;
@@ -850,8 +859,9 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
                           .arg(text, plate)
                           .arg(t->readingsGone));
         }
-        // Told to drive on, or to back up and be read again: it is not on the scale.
-        if (t->onScale() && (text.contains(QStringLiteral("请快上磅")) || text.contains(QStringLiteral("未上磅")))) {
+        // Told to drive on, or to back up and be read again, though the scale
+        // read its load last: it is not on the scale.
+        if (t->onScale() && m_deckAtLastReading[t->lane] == t->id && (text.contains(QStringLiteral("请快上磅")) || text.contains(QStringLiteral("未上磅")))) {
             breaks(5, QStringLiteral("lane %1 tells drivers \"%2\" while %3 stands on the scale (%4)")
                           .arg(lane)
                           .arg(text, plate, laneState(t->lane)));
@@ -1001,6 +1011,7 @@ QString Run::scaleAnswer(WorldScale& s) {
             }
         }
         s.emptyAtLast[lane] = d == nullptr;
+        m_deckAtLastReading[lane] = d != nullptr ? d->id : 0;
         m_wholeAtLastReading[lane] = d != nullptr && d->place == Place::OnDeck && !d->nosed && kg == d->kg ? d->id : 0;
         ports << QStringLiteral("\"COM%1\":{\"value\":\"%2\",\"stable\":\"%3\"}")
                      .arg(lane)
@@ -1128,8 +1139,27 @@ void Run::arrive(int lane, int side, bool evenToALongQueue) {
                           : QString())
               .arg(camera));
     if (m_queues[camera].size() == 1) {
-        becameFront(camera);
+        readWhenClear(camera, t.id, 0);
     }
+}
+
+// A truck that moved up to the camera is read once it stands there and the
+// truck before it has passed the barrier.
+bool Run::passing(int camera) const {
+    return std::any_of(m_trucks.begin(), m_trucks.end(),
+                       [camera](const Truck& t) { return t.place == Place::Entering && t.camera == camera; });
+}
+
+void Run::readWhenClear(int camera, int id, int afterMs) {
+    if (afterMs == 0 && !passing(camera)) {
+        becameFront(camera);
+        return;
+    }
+    agenda.at(agenda.now + std::max(afterMs, 1000), [this, camera, id] {
+        if (const Truck* f = front(camera); f != nullptr && f->id == id) {
+            readWhenClear(camera, id, 0);
+        }
+    });
 }
 
 void Run::becameFront(int camera) {
@@ -1145,7 +1175,7 @@ void Run::becameFront(int camera) {
 
 void Run::plateEvent(int camera) {
     Truck* t = front(camera);
-    if (t == nullptr || m_setup.mode(camera) == 0) {
+    if (t == nullptr || m_setup.mode(camera) == 0 || passing(camera)) {
         return;
     }
     t->readAt = agenda.now;
@@ -1177,15 +1207,16 @@ bool Run::step(Truck& t) {
             const int next = m_queues[camera].front();
             Truck& moving = m_trucks[static_cast<size_t>(next - 1)];
             moving.frontSince = moving.readAt = agenda.now;
-            agenda.at(agenda.now + 3000, [this, camera, next] {
-                if (const Truck* f = front(camera); f != nullptr && f->id == next) {
-                    becameFront(camera);
-                }
-            });
+            readWhenClear(camera, next, 3000);
         }
         break;
     }
     case Place::Entering:
+        // Passing a barrier and its curtain takes a truck longer than a
+        // reading of the scale or the PLC.
+        if (agenda.now - t.movedAt < PassingMs) {
+            return false;
+        }
         t.place = Place::OnDeck;
         t.settling = 3;
         break;
@@ -1213,6 +1244,9 @@ bool Run::step(Truck& t) {
         t.place = Place::Leaving;
         break;
     case Place::Leaving:
+        if (agenda.now - t.movedAt < PassingMs) {
+            return false;
+        }
         t.place = Place::Gone;
         m_barriers[t.exitCamera].open = false; // it closes behind the truck
         m_emptySinceLeft[lane] = 0;
@@ -1289,6 +1323,9 @@ void Run::press(int lane, const std::function<void()>& button, bool answer) {
 }
 
 void Run::pressDown(int lane, bool answer) {
+    if (Truck* d = deckTruck(lane); d != nullptr) {
+        d->downPressed = true;
+    }
     m_down = lane;
     press(lane, [&] { guarded([&] { control(lane).DownClick(); }); }, answer);
     m_down = 0;
