@@ -215,8 +215,9 @@ struct Truck {
     int records = 0;         // weighings its bill recorded in this pass
     bool confirmed = false;  // the back-end told the station so
     qint64 sentOffAt = 0;    // when the tail's staff last pressed 下磅 to send it off
-    bool sentOff = false;    // left unweighed through a barrier that the staff opened
+    bool sentOff = false;    // left through a barrier that the staff opened
     bool downPressed = false; // the staff pressed 下磅 while it stood on the deck: they send it off
+    bool seen = false;        // the scale or a curtain has sensed it since it came onto the deck
     int readingsGone = 0;    // empty readings of its lane since it left
     bool triedShut = false;  // at the front, the station tried its barrier and it stayed shut
     bool toldShut = false;   // told so since it came to the front
@@ -492,6 +493,7 @@ public:
     void waitBegins(qint64 timeoutMs = 0);
     QString scaleAnswer(WorldScale& scale);
     QString curtainInput(const QString& name) const;
+    void curtainsRead();
     void tick(int key);
 
     Agenda agenda{*this};
@@ -721,7 +723,7 @@ void Run::breaks(int invariant, const QString& what) {
 QString Run::laneState(int lane) {
     const Station::Lane& l = control(lane).lane();
     return QStringLiteral("lane %1: admitted \"%2\" visit %3 done %4, its truck %5 at %6, earlier truck \"%7\" at %8, "
-                          "owed entry \"%9\" exit \"%10\", waiting \"%11\"")
+                          "owed entry \"%9\" exit \"%10\", waiting \"%11\", curtains %12/%13")
         .arg(lane)
         .arg(l.admittedPlate)
         .arg(l.visit)
@@ -730,12 +732,15 @@ QString Run::laneState(int lane) {
         .arg(static_cast<int>(l.truck.place))
         .arg(l.earlierTruck.plate)
         .arg(static_cast<int>(l.earlierTruck.place))
-        .arg(l.owedEntry.plate, l.owedExit.plate, l.waitingPlate);
+        .arg(l.owedEntry.plate, l.owedExit.plate, l.waitingPlate, l.leftCurtainState, l.rightCurtainState);
 }
 
 // ---- barriers --------------------------------------------------------------------------------------------------
 
-// A command to open the barrier at the camera went out: checks 1 and 2.
+// A command to open the barrier at the camera went out: checks 1 and 2. A
+// truck that began to pass its entry barrier since the lane's sensors last
+// looked is, for the lane, still in front of it; the staff's 下磅 opens where
+// they say.
 void Run::commanded(int camera) {
     trace(QStringLiteral("barrier command at camera %1%2").arg(camera).arg(m_down ? QStringLiteral(" (下磅)") : QString()));
     const int lane = laneOf(camera);
@@ -747,7 +752,7 @@ void Run::commanded(int camera) {
         breaks(1, QStringLiteral("barrier %1 commanded open in front of %2, which stands on the scale unweighed (%3)")
                       .arg(camera)
                       .arg(d->plate, laneState(lane)));
-    } else if (camera == d->camera && m_setup.mode(camera) != 4) {
+    } else if (camera == d->camera && m_setup.mode(camera) != 4 && m_down != lane && d->seen) {
         const Truck* next = front(camera);
         breaks(2, QStringLiteral("barrier %1 commanded open behind %2, which stands on the scale (%3 queues there; %4)")
                       .arg(camera)
@@ -1011,6 +1016,9 @@ QString Run::scaleAnswer(WorldScale& s) {
             }
         }
         s.emptyAtLast[lane] = d == nullptr;
+        if (d != nullptr) {
+            d->seen = true;
+        }
         m_deckAtLastReading[lane] = d != nullptr ? d->id : 0;
         m_wholeAtLastReading[lane] = d != nullptr && d->place == Place::OnDeck && !d->nosed && kg == d->kg ? d->id : 0;
         ports << QStringLiteral("\"COM%1\":{\"value\":\"%2\",\"stable\":\"%3\"}")
@@ -1040,6 +1048,15 @@ QString Run::curtainInput(const QString& name) const {
         }
     }
     return QStringLiteral("0");
+}
+
+// The PLC read the curtains: a truck passing a curtain is sensed.
+void Run::curtainsRead() {
+    for (Truck& t : m_trucks) {
+        if (m_setup.curtains[t.lane - 1] && t.place == Place::Entering) {
+            t.seen = true;
+        }
+    }
 }
 
 void Run::tick(int key) {
@@ -1199,7 +1216,7 @@ bool Run::step(Truck& t) {
             return false;
         }
         t.place = Place::Entering;
-        b.open = false; // it closes behind the truck
+        t.seen = false;
         m_queues[t.camera].pop_front();
         // The next truck moves up to the camera, which reads it once it stands there.
         if (!m_queues[t.camera].empty()) {
@@ -1218,6 +1235,7 @@ bool Run::step(Truck& t) {
             return false;
         }
         t.place = Place::OnDeck;
+        m_barriers[t.camera].open = false; // it closes behind the truck, opened again meanwhile or not
         t.settling = 3;
         break;
     case Place::OnDeck:
@@ -1229,17 +1247,15 @@ bool Run::step(Truck& t) {
         if (!m_barriers[t.exitCamera].open) {
             return false;
         }
-        if (!t.weighed()) {
-            const Barrier& b = m_barriers[t.exitCamera];
-            if (b.by == Opener::Station) {
-                breaks(1, QStringLiteral("%1 drives off the scale unweighed through barrier %2, which the station "
-                                         "opened %3 ms ago (%4)")
-                              .arg(t.plate)
-                              .arg(t.exitCamera)
-                              .arg(agenda.now - b.openedAt)
-                              .arg(laneState(lane)));
-            }
-            t.sentOff = true;
+        if (const Barrier& b = m_barriers[t.exitCamera]; b.by != Opener::Station) {
+            t.sentOff = true; // the staff's to tell the lane, which need not know
+        } else if (!t.weighed()) {
+            breaks(1, QStringLiteral("%1 drives off the scale unweighed through barrier %2, which the station "
+                                     "opened %3 ms ago (%4)")
+                          .arg(t.plate)
+                          .arg(t.exitCamera)
+                          .arg(agenda.now - b.openedAt)
+                          .arg(laneState(lane)));
         }
         t.place = Place::Leaving;
         break;
@@ -1555,11 +1571,15 @@ void Run::staffRead(int lane, const QString& text) {
 void Run::tail() {
     trace(QStringLiteral("---- the quiet tail"));
     heal();
+    const qint64 healedAt = agenda.now;
     m_inTail = true;
     // Half a minute in, a fresh truck on each lane: it is weighed once every
-    // hold the lane had has ended.
-    const qint64 freshAt = agenda.now + FreshTruckMs;
-    std::vector<int> fresh;
+    // hold the lane had has ended. One that drove on unadmitted through a
+    // barrier opened for another and was sent off is followed by another,
+    // up to three in all.
+    qint64 freshAt = agenda.now + FreshTruckMs;
+    std::map<int, int> fresh; // lane -> its fresh truck
+    std::map<int, int> rounds;
     // What they read before, they act on as things now stand: the last line about each truck.
     std::map<QString, std::pair<int, QString>> last;
     for (const auto& [lane, text] : m_toDo) {
@@ -1572,15 +1592,28 @@ void Run::tail() {
     qint64 lastMove = agenda.now;
     constexpr qint64 StuckMs = 400000;
     while (!m_violation) {
-        if (fresh.empty() && agenda.now >= freshAt) {
+        if (agenda.now >= freshAt) {
             for (int lane : {1, 2}) {
-                arrive(lane, m_setup.mode(cameraOf(lane, 0)) > 0 ? 0 : 1, true);
-                fresh.push_back(m_trucks.back().id);
+                const auto it = fresh.find(lane);
+                const bool again = it != fresh.end() && rounds[lane] < 3 &&
+                                   m_trucks[static_cast<size_t>(it->second - 1)].place == Place::Gone &&
+                                   !m_trucks[static_cast<size_t>(it->second - 1)].weighed();
+                if (it == fresh.end() || again) {
+                    arrive(lane, m_setup.mode(cameraOf(lane, 0)) > 0 ? 0 : 1, true);
+                    fresh[lane] = m_trucks.back().id;
+                    ++rounds[lane];
+                    lastMove = agenda.now;
+                }
             }
+            freshAt = agenda.now + FreshTruckMs;
         }
         const bool allGone =
             std::all_of(m_trucks.begin(), m_trucks.end(), [](const Truck& t) { return t.place == Place::Gone; });
-        if (allGone && !fresh.empty()) {
+        const bool freshDone = fresh.size() == 2 && std::all_of(fresh.begin(), fresh.end(), [&](const auto& f) {
+                                   const Truck& t = m_trucks[static_cast<size_t>(f.second - 1)];
+                                   return t.weighed() || rounds[f.first] >= 3;
+                               });
+        if (allGone && freshDone) {
             break;
         }
         if (agenda.now - lastMove > StuckMs) {
@@ -1609,19 +1642,22 @@ void Run::tail() {
         bool moved = false;
         for (int lane : {1, 2}) {
             moved = driveAll(lane, 1000) || moved;
-            // A truck left standing on the scale that the station was never told
-            // is weighed, the staff send off with 下磅, or by hand when that
-            // opens nothing for a truck not weighed at all.
+            // A truck left standing on the scale, since things were healed, that
+            // the station was never told is weighed, the staff send off with 下磅, or by hand when that
+            // opens nothing for a truck not weighed at all, or when it was
+            // neither weighed nor said by the log to be let on (下磅 is for
+            // the lane's own truck).
             Truck* d = deckTruck(lane);
             if (d == nullptr || d->place != Place::OnDeck || d->confirmed || m_barriers[d->exitCamera].open ||
-                agenda.now - d->movedAt < SentOffMs) {
+                agenda.now - std::max(d->movedAt, healedAt) < SentOffMs) {
                 continue;
             }
-            if (agenda.now - d->sentOffAt >= SentOffMs) {
+            const bool letOn = m_heardAdmitted.contains(d->plate) || d->weighed();
+            if (letOn && agenda.now - d->sentOffAt >= SentOffMs) {
                 trace(QStringLiteral("the staff send %1 off with 下磅").arg(d->plate));
                 d->sentOffAt = agenda.now;
                 pressDown(lane, true);
-            } else if (!d->weighed() && agenda.now - d->sentOffAt >= 10000) {
+            } else if (!d->weighed() && (!letOn || agenda.now - d->sentOffAt >= 10000)) {
                 trace(QStringLiteral("the staff send %1 off by hand").arg(d->plate));
                 Barrier& exit = m_barriers[d->exitCamera];
                 exit.open = true;
@@ -1643,7 +1679,7 @@ void Run::tail() {
         }
     }
     m_inTail = false;
-    for (int id : fresh) {
+    for (const auto& [lane, id] : fresh) {
         const Truck& t = m_trucks[static_cast<size_t>(id - 1)];
         if (!m_violation && !t.weighed()) {
             breaks(4, QStringLiteral("the fresh truck %1 of lane %2 was not weighed; %3")
@@ -1783,6 +1819,9 @@ bool WorldCurtains::readInputs(std::function<void(bool read)> done) {
     pending = true;
     auto finish = [this, done] {
         pending = false;
+        if (mode != 1) {
+            m_run.curtainsRead();
+        }
         done(mode != 1);
     };
     m_run.waitBegins(PlcReadMs);
