@@ -100,6 +100,7 @@ enum class Ev {
     Weigh,       // A称重 / B称重 (arg 0) or 密码 (arg 1)
     Reload,      // the reload of both lanes
     AutoClear,   // 过磅完成自动清空 off (0) or on (1)
+    TurnAway,    // the front truck at the lane's camera (arg side), at a shut barrier, drives away; the staff empty the plate field and press 清
 };
 
 struct Event {
@@ -121,8 +122,8 @@ const int Cameras[] = {1, 11, 2, 12};
 const char* const EventNames[] = {"advance",  "quiet",   "arrive",    "reread",     "drive",   "pass",
                                   "nose",     "handOpen", "ackMode",  "lateAcks",   "cameraBack", "lookups",
                                   "weighings", "hold",   "plc",       "scaleFails", "clear",   "changePlate",
-                                  "down",     "weigh",   "reload",    "autoClear"};
-static_assert(std::size(EventNames) == static_cast<size_t>(Ev::AutoClear) + 1);
+                                  "down",     "weigh",   "reload",    "autoClear",  "turnAway"};
+static_assert(std::size(EventNames) == static_cast<size_t>(Ev::TurnAway) + 1);
 
 std::string describe(const Event& e) {
     std::ostringstream os;
@@ -217,7 +218,6 @@ struct Truck {
     qint64 sentOffAt = 0;    // when the tail's staff last pressed 下磅 to send it off
     bool sentOff = false;    // left through a barrier that the staff opened
     bool downPressed = false; // the staff pressed 下磅 while it stood on the deck: they send it off
-    bool seen = false;        // the scale or a curtain has sensed it since it came onto the deck
     int readingsGone = 0;    // empty readings of its lane since it left
     bool triedShut = false;  // at the front, the station tried its barrier and it stayed shut
     bool toldShut = false;   // told so since it came to the front
@@ -493,7 +493,6 @@ public:
     void waitBegins(qint64 timeoutMs = 0);
     QString scaleAnswer(WorldScale& scale);
     QString curtainInput(const QString& name) const;
-    void curtainsRead();
     void tick(int key);
 
     Agenda agenda{*this};
@@ -541,6 +540,7 @@ private:
     void plateEvent(int camera);
     void becameFront(int camera);
     void readWhenClear(int camera, int id, int afterMs);
+    void turnAway(int camera);
     bool passing(int camera) const; // a truck passes the barrier at the camera: it hides the next one
     // One step of the truck, when it may; True when it moved.
     bool step(Truck& t);
@@ -562,6 +562,7 @@ private:
     void heal();
     void tail();
     void staffRead(int lane, const QString& text);
+    static bool asksTheStaff(const QString& text);
 
     SequenceSetup m_setup;
     std::vector<Event> m_events;
@@ -738,9 +739,8 @@ QString Run::laneState(int lane) {
 // ---- barriers --------------------------------------------------------------------------------------------------
 
 // A command to open the barrier at the camera went out: checks 1 and 2. A
-// truck that began to pass its entry barrier since the lane's sensors last
-// looked is, for the lane, still in front of it; the staff's 下磅 opens where
-// they say.
+// barrier opened over the truck passing it closes behind that truck; the
+// staff's 下磅 opens where they say.
 void Run::commanded(int camera) {
     trace(QStringLiteral("barrier command at camera %1%2").arg(camera).arg(m_down ? QStringLiteral(" (下磅)") : QString()));
     const int lane = laneOf(camera);
@@ -752,7 +752,7 @@ void Run::commanded(int camera) {
         breaks(1, QStringLiteral("barrier %1 commanded open in front of %2, which stands on the scale unweighed (%3)")
                       .arg(camera)
                       .arg(d->plate, laneState(lane)));
-    } else if (camera == d->camera && m_setup.mode(camera) != 4 && m_down != lane && d->seen) {
+    } else if (camera == d->camera && m_setup.mode(camera) != 4 && m_down != lane && d->place != Place::Entering) {
         const Truck* next = front(camera);
         breaks(2, QStringLiteral("barrier %1 commanded open behind %2, which stands on the scale (%3 queues there; %4)")
                       .arg(camera)
@@ -1016,9 +1016,6 @@ QString Run::scaleAnswer(WorldScale& s) {
             }
         }
         s.emptyAtLast[lane] = d == nullptr;
-        if (d != nullptr) {
-            d->seen = true;
-        }
         m_deckAtLastReading[lane] = d != nullptr ? d->id : 0;
         m_wholeAtLastReading[lane] = d != nullptr && d->place == Place::OnDeck && !d->nosed && kg == d->kg ? d->id : 0;
         ports << QStringLiteral("\"COM%1\":{\"value\":\"%2\",\"stable\":\"%3\"}")
@@ -1048,15 +1045,6 @@ QString Run::curtainInput(const QString& name) const {
         }
     }
     return QStringLiteral("0");
-}
-
-// The PLC read the curtains: a truck passing a curtain is sensed.
-void Run::curtainsRead() {
-    for (Truck& t : m_trucks) {
-        if (m_setup.curtains[t.lane - 1] && t.place == Place::Entering) {
-            t.seen = true;
-        }
-    }
 }
 
 void Run::tick(int key) {
@@ -1162,6 +1150,27 @@ void Run::arrive(int lane, int side, bool evenToALongQueue) {
 
 // A truck that moved up to the camera is read once it stands there and the
 // truck before it has passed the barrier.
+// The front truck, kept waiting at a shut barrier, gives up and leaves the
+// queue; the staff, who saw it go, empty the lane's plate field and press 清.
+void Run::turnAway(int camera) {
+    Truck* t = front(camera);
+    if (t == nullptr || m_barriers[camera].open) {
+        return;
+    }
+    m_queues[camera].pop_front();
+    t->place = Place::Gone;
+    t->sentOff = true;
+    t->movedAt = agenda.now;
+    trace(QStringLiteral("%1 turns away from camera %2; the staff press 清").arg(t->plate).arg(camera));
+    if (!m_queues[camera].empty()) {
+        Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
+        next.frontSince = next.readAt = agenda.now;
+        readWhenClear(camera, next.id, 3000);
+    }
+    control(t->lane).lane().waitingPlate.clear();
+    press(t->lane, [&] { guarded([&] { control(t->lane).ClearLane(); }); }, true);
+}
+
 bool Run::passing(int camera) const {
     return std::any_of(m_trucks.begin(), m_trucks.end(),
                        [camera](const Truck& t) { return t.place == Place::Entering && t.camera == camera; });
@@ -1216,7 +1225,6 @@ bool Run::step(Truck& t) {
             return false;
         }
         t.place = Place::Entering;
-        t.seen = false;
         m_queues[t.camera].pop_front();
         // The next truck moves up to the camera, which reads it once it stands there.
         if (!m_queues[t.camera].empty()) {
@@ -1402,6 +1410,9 @@ void Run::apply(const Event& e) {
     case Ev::Reread:
         plateEvent(cameraOf(lane, e.arg));
         break;
+    case Ev::TurnAway:
+        turnAway(cameraOf(lane, e.arg));
+        break;
     case Ev::Drive:
         if (e.arg == 0) {
             stepDeck(lane);
@@ -1533,6 +1544,12 @@ void Run::heal() {
 }
 
 // What the staff do with a line the station wrote or said, when things are as it says.
+bool Run::asksTheStaff(const QString& text) {
+    return (text.contains(QStringLiteral("已离开地磅")) && text.contains(QStringLiteral("请按清"))) ||
+           text.contains(QStringLiteral("本次过磅可能已记录")) || text.contains(QStringLiteral("下A磅")) ||
+           text.contains(QStringLiteral("下B磅")) || text.contains(QStringLiteral("大于订单数量"));
+}
+
 void Run::staffRead(int lane, const QString& text) {
     (void)lane;
     const QStringList plates = platesIn(text);
@@ -1580,10 +1597,14 @@ void Run::tail() {
     qint64 freshAt = agenda.now + FreshTruckMs;
     std::map<int, int> fresh; // lane -> its fresh truck
     std::map<int, int> rounds;
-    // What they read before, they act on as things now stand: the last line about each truck.
+    std::vector<int> sentByHand; // trucks the staff sent off by hand, until they have gone
+    // What they read before, they act on as things now stand: the last line
+    // about each truck that asks them to do something.
     std::map<QString, std::pair<int, QString>> last;
     for (const auto& [lane, text] : m_toDo) {
-        last[platesIn(text).first()] = {lane, text};
+        if (asksTheStaff(text)) {
+            last[platesIn(text).first()] = {lane, text};
+        }
     }
     m_toDo.clear();
     for (const auto& [plate, line] : last) {
@@ -1663,7 +1684,19 @@ void Run::tail() {
                 exit.open = true;
                 exit.openedAt = agenda.now;
                 exit.by = Opener::Hand;
+                sentByHand.push_back(d->id);
             }
+        }
+        // Once it has gone they clear the lane of it.
+        for (auto it = sentByHand.begin(); it != sentByHand.end();) {
+            const Truck& t = m_trucks[static_cast<size_t>(*it - 1)];
+            if (t.place != Place::Gone) {
+                ++it;
+                continue;
+            }
+            trace(QStringLiteral("%1 has gone: the staff press 清").arg(t.plate));
+            press(t.lane, [&] { guarded([&] { control(t.lane).ClearLane(); }); }, true);
+            it = sentByHand.erase(it);
         }
         // A driver left waiting in front of a shut barrier backs up and comes forward again.
         for (int camera : Cameras) {
@@ -1819,9 +1852,6 @@ bool WorldCurtains::readInputs(std::function<void(bool read)> done) {
     pending = true;
     auto finish = [this, done] {
         pending = false;
-        if (mode != 1) {
-            m_run.curtainsRead();
-        }
         done(mode != 1);
     };
     m_run.waitBegins(PlcReadMs);
@@ -1872,7 +1902,7 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         {Ev::Pass, 6},        {Ev::Nose, 2},       {Ev::HandOpen, 1},    {Ev::AckMode, 4},    {Ev::LateAcks, 2},
         {Ev::CameraBack, 1},  {Ev::Lookups, 2},    {Ev::Weighings, 4},   {Ev::Hold, 3},       {Ev::Plc, 2},
         {Ev::ScaleFails, 2},  {Ev::Clear, 2},      {Ev::ChangePlate, 2}, {Ev::Down, 2},       {Ev::Weigh, 2},
-        {Ev::Reload, 1},      {Ev::AutoClear, 1},
+        {Ev::Reload, 1},      {Ev::AutoClear, 1},  {Ev::TurnAway, 2},
     };
     int total = 0;
     for (const Weighted& w : table) {
@@ -1902,6 +1932,7 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         case Ev::Reread:
         case Ev::Pass:
         case Ev::AutoClear:
+        case Ev::TurnAway:
             e.arg = below(2);
             break;
         case Ev::Drive:
