@@ -24,7 +24,9 @@
 //    on each lane among them, has driven off the scale and out through its
 //    exit barrier, weighed or sent off by the staff;
 // 5. what a lane shows or says to drivers names a truck that is there, or
-//    one that left so lately that the lane cannot know yet;
+//    one that left so lately that the lane cannot know yet, and tells it to
+//    drive on only while the scale does not carry it; what it tells the
+//    staff of a truck passing its exit curtain happened, and is told once;
 // 6. a truck in front of a barrier that the station tried and could not open
 //    is told so.
 //
@@ -216,6 +218,7 @@ struct Truck {
     int records = 0;         // weighings its bill recorded in this pass
     bool confirmed = false;  // the back-end told the station so
     qint64 sentOffAt = 0;    // when the tail's staff last pressed 下磅 to send it off
+    qint64 onDeckAt = 0;     // when it came wholly onto the deck
     bool sentOff = false;    // left through a barrier that the staff opened
     bool downPressed = false; // the staff pressed 下磅 while it stood on the deck: they send it off
     int readingsGone = 0;    // empty readings of its lane since it left
@@ -238,6 +241,7 @@ constexpr int Division = 20;            // kg: what a settling reading drifts by
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
 constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
 constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
+constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
 constexpr qint64 SentOffMs = 90000;      // the tail's staff send off a truck left on the scale this long
 constexpr qint64 FreshTruckMs = 30000;   // when the tail's fresh trucks arrive
 constexpr qint64 CallMs = 10000;         // a back-end call's time-outs
@@ -541,6 +545,7 @@ private:
     void becameFront(int camera);
     void readWhenClear(int camera, int id, int afterMs);
     void turnAway(int camera);
+    void nose(Truck& t, qint64 forMs);
     bool passing(int camera) const; // a truck passes the barrier at the camera: it hides the next one
     // One step of the truck, when it may; True when it moved.
     bool step(Truck& t);
@@ -576,6 +581,8 @@ private:
     std::map<int, int> m_sinceExit{{1, 100}, {11, 100}, {2, 100}, {12, 100}}; // … since one left through the camera
     std::map<int, int> m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
     std::map<int, int> m_deckAtLastReading;  // lane -> the truck on its deck, wholly or partly, at its last good reading
+    std::map<int, int> m_passages;           // camera -> trucks that have broken the curtain at its end
+    std::map<int, int> m_passagesTold;       // camera -> passages of that curtain the lane has told the staff of
     std::optional<Violation> m_violation;
     int m_down = 0;       // the lane whose 下磅 the staff are pressing
     bool m_inTail = false;
@@ -851,6 +858,17 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
         }
         if (text.contains(QStringLiteral("入口道闸未能打开"))) {
             t->toldShut = true;
+        }
+        // A passage of the truck's exit curtain told to the staff is one that happened, told once.
+        if (!toDrivers && text.contains(QStringLiteral("出口光栅")) && plate == plates.first() &&
+            ++m_passagesTold[t->exitCamera] > m_passages[t->exitCamera]) {
+            breaks(5, QStringLiteral("the log says \"%1\", but the curtain at camera %2 has been broken %3 times "
+                                     "and told of %4 times (%5)")
+                          .arg(text)
+                          .arg(t->exitCamera)
+                          .arg(m_passages[t->exitCamera])
+                          .arg(m_passagesTold[t->exitCamera])
+                          .arg(laneState(t->lane)));
         }
         if (!toDrivers || (lane != 0 && lane != t->lane)) {
             continue;
@@ -1171,6 +1189,21 @@ void Run::turnAway(int camera) {
     press(t->lane, [&] { guarded([&] { control(t->lane).ClearLane(); }); }, true);
 }
 
+// The truck on the scale noses into its exit curtain and backs off after a while.
+void Run::nose(Truck& t, qint64 forMs) {
+    t.nosed = true;
+    t.movedAt = agenda.now;
+    ++m_passages[t.exitCamera];
+    trace(QStringLiteral("%1 noses into its exit curtain").arg(t.plate));
+    const int id = t.id;
+    agenda.at(agenda.now + forMs, [this, id] {
+        Truck& n = m_trucks[static_cast<size_t>(id - 1)];
+        if (n.nosed) {
+            step(n); // it backs off
+        }
+    });
+}
+
 bool Run::passing(int camera) const {
     return std::any_of(m_trucks.begin(), m_trucks.end(),
                        [camera](const Truck& t) { return t.place == Place::Entering && t.camera == camera; });
@@ -1225,6 +1258,7 @@ bool Run::step(Truck& t) {
             return false;
         }
         t.place = Place::Entering;
+        ++m_passages[t.camera];
         m_queues[t.camera].pop_front();
         // The next truck moves up to the camera, which reads it once it stands there.
         if (!m_queues[t.camera].empty()) {
@@ -1243,6 +1277,7 @@ bool Run::step(Truck& t) {
             return false;
         }
         t.place = Place::OnDeck;
+        t.onDeckAt = agenda.now;
         m_barriers[t.camera].open = false; // it closes behind the truck, opened again meanwhile or not
         t.settling = 3;
         break;
@@ -1253,6 +1288,12 @@ bool Run::step(Truck& t) {
             break;
         }
         if (!m_barriers[t.exitCamera].open) {
+            // A weighed truck kept at its shut exit barrier pulls up to it, into
+            // the curtain there, and backs off when it stays shut.
+            // It gets nowhere by that.
+            if (t.weighed() && agenda.now - t.movedAt >= CreepMs) {
+                nose(t, 2000);
+            }
             return false;
         }
         if (const Barrier& b = m_barriers[t.exitCamera]; b.by != Opener::Station) {
@@ -1266,6 +1307,7 @@ bool Run::step(Truck& t) {
                           .arg(laneState(lane)));
         }
         t.place = Place::Leaving;
+        ++m_passages[t.exitCamera];
         break;
     case Place::Leaving:
         if (agenda.now - t.movedAt < PassingMs) {
@@ -1425,16 +1467,7 @@ void Run::apply(const Event& e) {
         break;
     case Ev::Nose:
         if (Truck* d = deckTruck(lane); d != nullptr && d->place == Place::OnDeck && !d->nosed) {
-            d->nosed = true;
-            d->movedAt = agenda.now;
-            trace(QStringLiteral("%1 noses into its exit curtain").arg(d->plate));
-            const int id = d->id;
-            agenda.at(agenda.now + 1500 + 500 * e.arg, [this, id] {
-                Truck& t = m_trucks[static_cast<size_t>(id - 1)];
-                if (t.nosed) {
-                    step(t); // it backs off
-                }
-            });
+            nose(*d, 1500 + 500 * e.arg);
         }
         break;
     case Ev::HandOpen:
@@ -1670,7 +1703,7 @@ void Run::tail() {
             // the lane's own truck).
             Truck* d = deckTruck(lane);
             if (d == nullptr || d->place != Place::OnDeck || d->confirmed || m_barriers[d->exitCamera].open ||
-                agenda.now - std::max(d->movedAt, healedAt) < SentOffMs) {
+                agenda.now - std::max(d->onDeckAt, healedAt) < SentOffMs) {
                 continue;
             }
             const bool letOn = m_heardAdmitted.contains(d->plate) || d->weighed();
