@@ -1044,7 +1044,7 @@ void LaneWeighing::letOnAfterEarlierTruck() {
         m_needsEmptyScale = false;
         return;
     }
-    if (m_lane.earlierTruckOnScale() || !ScaleReadsEmpty(lane(), core().emptyWeight)) {
+    if (!m_lane.deck().isEmpty()) {
         return;
     }
     m_needsEmptyScale = false;
