@@ -95,6 +95,10 @@ struct LaneTruck {
     int emptyReadings = 0;     // readings in a row of an empty scale
     int emptySinceWeighed = 0; // readings of an empty scale since its weighing, in a row or not
     bool loadInDoubt = false;  // an empty reading since it held the load: the load may be another truck's
+    // Admitted while the scale carried a load that no truck of the lane held:
+    // that load is another truck's, and this truck counts the scale's
+    // readings only from its first empty reading on.
+    bool behindUnknownLoad = false;
 
     // Readings of an empty scale since its weighing after which a weighed truck has gone.
     static constexpr int EmptyReadingsGone = 10;

@@ -325,7 +325,14 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
 
 bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
     const DeckKnowledge d = deck();
-    return entry ? d.isEmpty() : d.isLoadOf(owed.plate);
+    if (entry) {
+        return d.isEmpty();
+    }
+    // A load that moves may be its truck driving off: it needs no barrier then.
+    const Lane& l = m_lane;
+    const bool standing = l.weightValid && l.stableLight && l.weightValue == l.weightValue2 &&
+                          l.weightValue == l.weightValue3;
+    return d.isLoadOf(owed.plate) && standing;
 }
 
 void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
@@ -571,6 +578,12 @@ void LaneControl::trucksAfterReading() {
     if (!t.there() || t.visit != l.visit) {
         return;
     }
+    if (t.behindUnknownLoad) {
+        if (!empty) {
+            return; // still the other truck's load
+        }
+        t.behindUnknownLoad = false;
+    }
     count(t);
     if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
         truckOnScale(QStringLiteral("地磅有重量"));
@@ -669,6 +682,11 @@ bool LaneControl::LeaveScale() {
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
         return false;
     }
+    // The load on the scale is a truck the lane does not know; the admitted
+    // truck still waits at its camera and stays as it is.
+    if (laneTruckBehindUnknownLoad()) {
+        return leaveUnknownTruck();
+    }
     try {
         const int lane = description().number;
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
@@ -703,8 +721,26 @@ bool LaneControl::LeaveScale() {
     return true;
 }
 
+bool LaneControl::laneTruckBehindUnknownLoad() const {
+    return m_lane.truck.visit == m_lane.visit && m_lane.truck.behindUnknownLoad;
+}
+
+bool LaneControl::leaveUnknownTruck() {
+    const int lane = description().number;
+    const int exit = description().exitCameraFor(m_lane.entryCamera);
+    velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆未登记,为其打开出口道闸 摄像头") + QString::number(exit),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (exit != NoCamera && m_ports.cameras != nullptr && !m_ports.cameras->openGate(exit)) {
+        velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit));
+        m_ports.talk->AnnounceLane(text("地磅%1出口道闸未能打开,请联系管理员"), lane);
+        return false;
+    }
+    m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+    return true;
+}
+
 bool LaneControl::DownClick() {
-    const bool earlierTruck = earlierTruckOnScale();
+    const bool earlierTruck = earlierTruckOnScale() || laneTruckBehindUnknownLoad();
     const bool sent = LeaveScale();
     if (sent && !earlierTruck) {
         m_lane.downButtonRed = true;

@@ -1064,7 +1064,9 @@ void LaneWeighing::letOnAfterEarlierTruck() {
 }
 
 bool LaneWeighing::needsEmptyScale() const {
-    return m_lane.earlierTruckOnScale() || (m_needsEmptyScale && lane().visit == m_emptyScaleVisit);
+    const Lane& l = lane();
+    const bool behindUnknownLoad = l.truck.visit == l.visit && l.truck.behindUnknownLoad;
+    return m_lane.earlierTruckOnScale() || behindUnknownLoad || (m_needsEmptyScale && l.visit == m_emptyScaleVisit);
 }
 
 // ---- holds of a visit ------------------------------------------------------------------------------------------
