@@ -55,6 +55,10 @@ struct OwedBarrier {
     // Owed without a fault told (it waited behind another truck's load): the
     // first try that fails is told as a barrier that did not open.
     bool untold = false;
+    // An entry barrier owed at an admission: the plate its camera read for
+    // the truck. Once the camera reads another plate, another truck stands
+    // in front of the barrier, and it is not opened for that one.
+    QString atCamera;
 
     bool isOwed() const { return camera != NoCamera; }
     void clear() { *this = OwedBarrier{}; }

@@ -283,11 +283,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         // empty, and the first one that fails is told.
         owe(m_lane.owedEntry, p, camera, camera, m_lane.visit);
         m_lane.owedEntry.untold = true;
+        m_lane.owedEntry.atCamera = given;
         scheduleGateRetry();
         return;
     }
     if (!gateOpened) {
         OweEntryGate(p, camera);
+        m_lane.owedEntry.atCamera = given;
         return;
     }
     m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));

@@ -250,6 +250,23 @@ void LaneControl::owe(OwedBarrier& owed, const QString& plate, int camera, int e
     owed.asking = false;
     owed.waiting = false;
     owed.untold = false;
+    owed.atCamera.clear();
+}
+
+QString LaneControl::plateReadAt(int camera) const {
+    if (m_ports.plateEvents == nullptr) {
+        return {};
+    }
+    const std::optional<PlateEventData> event = m_ports.plateEvents->lastEvent(camera);
+    return event ? NormalisePlate(event->plate.trimmed(), event->colour.trimmed()) : QString();
+}
+
+bool LaneControl::anotherTruckAt(const OwedBarrier& owed) const {
+    if (owed.atCamera.isEmpty()) {
+        return false;
+    }
+    const QString now = plateReadAt(owed.camera);
+    return !now.isEmpty() && now.compare(owed.atCamera, Qt::CaseInsensitive) != 0;
 }
 
 void LaneControl::OweEntryGate(const QString& plate, int camera) {
@@ -326,7 +343,7 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
 bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
     const DeckKnowledge d = deck();
     if (entry) {
-        return d.isEmpty();
+        return d.isEmpty() && !anotherTruckAt(owed);
     }
     // A load that moves may be its truck driving off: it needs no barrier then.
     const Lane& l = m_lane;
@@ -344,7 +361,9 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
             owed.waiting = true;
             const QString line =
                 QStringLiteral("车号:") + owed.plate +
-                (entry ? text(" 地磅%1入口道闸暂不补开(地磅未清空)")
+                (entry ? (anotherTruckAt(owed) ? text(" 地磅%1入口道闸暂不补开(摄像头前为车号") +
+                                                     plateReadAt(owed.camera) + QLatin1Char(')')
+                                               : text(" 地磅%1入口道闸暂不补开(地磅未清空)"))
                        : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
                              text(");如该车仍在磅上,请按下%1磅"));
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
@@ -584,7 +603,17 @@ void LaneControl::trucksAfterReading() {
         }
         t.behindUnknownLoad = false;
     }
+    const bool doubtedBefore = t.loadInDoubt;
     count(t);
+    // The lane's own truck left the scale before its weighing, or seemed to:
+    // what the scale carries from now on may be another truck.
+    if (!doubtedBefore && t.loadInDoubt && t.place == TruckPlace::OnScale && m_ports.talk != nullptr) {
+        const QString line = QStringLiteral("车号:") + t.plate +
+                             text(" 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;如需过磅,请按清清空本车道后再按一次清,"
+                                  "再用改车牌输入磅上车辆");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+    }
     if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
         truckOnScale(QStringLiteral("地磅有重量"));
     } else if (t.weighed()) {

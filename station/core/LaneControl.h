@@ -181,6 +181,10 @@ private:
     void owedGateOpened(const OwedBarrier& was, bool entry, const QString& why);
     // Makes a debt of the barrier at that camera for the truck.
     void owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit);
+    // The plate a camera read last (empty: none).
+    QString plateReadAt(int camera) const;
+    // The camera of an owed entry barrier has read another plate since.
+    bool anotherTruckAt(const OwedBarrier& owed) const;
     // The debt given up: written once to the lane's and the error log.
     void giveUp(OwedBarrier& owed, bool entry, const QString& why);
     // An entry barrier that did not open, told to the driver and the staff.
@@ -193,6 +197,14 @@ private:
     // The lane's truck was admitted over a load that no truck of the lane
     // holds (LaneTruck::behindUnknownLoad), and it is still that load.
     bool laneTruckBehindUnknownLoad() const;
+public:
+    // The lane's truck stood on the scale unweighed and the scale has read
+    // empty since: the load may be another truck's, and it is not weighed.
+    bool laneTruckLoadInDoubt() const {
+        const LaneTruck& t = m_lane.truck;
+        return t.visit == m_lane.visit && t.place == TruckPlace::OnScale && t.loadInDoubt;
+    }
+private:
     // 下A磅 / 下B磅 for that load's truck: the lane's exit barrier.
     bool leaveUnknownTruck();
     void retryOwedGates();

@@ -1066,7 +1066,8 @@ void LaneWeighing::letOnAfterEarlierTruck() {
 bool LaneWeighing::needsEmptyScale() const {
     const Lane& l = lane();
     const bool behindUnknownLoad = l.truck.visit == l.visit && l.truck.behindUnknownLoad;
-    return m_lane.earlierTruckOnScale() || behindUnknownLoad || (m_needsEmptyScale && l.visit == m_emptyScaleVisit);
+    return m_lane.earlierTruckOnScale() || behindUnknownLoad || m_lane.laneTruckLoadInDoubt() ||
+           (m_needsEmptyScale && l.visit == m_emptyScaleVisit);
 }
 
 // ---- holds of a visit ------------------------------------------------------------------------------------------

@@ -1076,6 +1076,50 @@ TEST_P(TruckWhereabouts, PlateTypedOverALoadOfNoTruckOfTheLaneAsksWhetherItIsOnT
     }
 }
 
+// An entry barrier owed to the admitted truck is not opened once its camera
+// has read another plate: another truck stands in front of it. Read again,
+// the admitted truck gets its barrier.
+TEST_P(TruckWhereabouts, OwedEntryBarrierIsNotOpenedForAnotherTruckTheCameraReads) {
+    ASSERT_NO_FATAL_FAILURE(admitAtAShutEntryBarrier());
+    const int before = entry.gateRequests();
+    const auto cameraReads = [&](const QString& p) {
+        const int seen = target.plates;
+        entry.sendPlate(p);
+        ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(cameraReads(plate));
+    ASSERT_NO_FATAL_FAILURE(cameraReads(queued));
+    mendRelay(entry);
+    onCameras.OnCameraOnline(c.entry);
+    retryAfterThePause();
+    processFor(300);
+    EXPECT_EQ(entry.gateRequests(), before);
+    EXPECT_TRUE(state().owedEntry.isOwed());
+    ASSERT_NO_FATAL_FAILURE(cameraReads(plate));
+    ASSERT_TRUE(fireRetry());
+    EXPECT_EQ(entry.gateRequests(), before + 1);
+    EXPECT_FALSE(state().owedEntry.isOwed());
+}
+
+// The admitted truck stood on the scale and the scale read empty since: the
+// load that follows may be another truck's. It is not weighed, and the staff
+// are told how to go on.
+TEST_P(TruckWhereabouts, TruckThatLeftTheScaleIsNotWeighedAtTheLoadThatFollows) {
+    start(true);
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("0"));
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 地磅%2读数曾为空,磅上可能已换车").arg(plate, c.letter)));
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
 // A camera that keeps its connection but does not answer (its relay alone, or
 // the whole camera): the first command waits out its reply time-out; the
 // retries never wait for it, nor, while the camera says nothing, do its other
