@@ -55,6 +55,10 @@ struct OwedBarrier {
     // Owed without a fault told (it waited behind another truck's load): the
     // first try that fails is told as a barrier that did not open.
     bool untold = false;
+    // An entry barrier owed at an admission: the plate its camera read for
+    // the truck. Once the camera reads another plate, another truck stands
+    // in front of the barrier, and it is not opened for that one.
+    QString atCamera;
 
     bool isOwed() const { return camera != NoCamera; }
     void clear() { *this = OwedBarrier{}; }
@@ -95,6 +99,10 @@ struct LaneTruck {
     int emptyReadings = 0;     // readings in a row of an empty scale
     int emptySinceWeighed = 0; // readings of an empty scale since its weighing, in a row or not
     bool loadInDoubt = false;  // an empty reading since it held the load: the load may be another truck's
+    // Admitted while the scale carried a load that no truck of the lane held:
+    // that load is another truck's, and this truck counts the scale's
+    // readings only from its first empty reading on.
+    bool behindUnknownLoad = false;
 
     // Readings of an empty scale since its weighing after which a weighed truck has gone.
     static constexpr int EmptyReadingsGone = 10;

@@ -11,6 +11,8 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 
+#include <utility>
+
 namespace Station {
 namespace {
 
@@ -153,6 +155,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         code = 13;
     }
 
+    const std::optional<bool> typedOnScale = std::exchange(m_typedTruckOnScale, std::nullopt);
     TVCarWeightInfo rec = lookupRecord(given);
     const quint64 visit = m_lane.visit;
     bool found = false;
@@ -210,6 +213,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         }
     }
     const bool itself = isTruckHoldingTheLoad(p);
+    // A camera that ignores the weight admits this truck over a load that no
+    // truck of the lane holds (one let on by hand, or on before a reload):
+    // that load is not this truck's, which is still at the camera.
+    // A plate typed over such a load is that truck when the staff said so.
+    const bool overUnknownLoad = !itself && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
+    const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
     m_lane.entryCamera = camera;
@@ -219,8 +229,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.truck.visit = m_lane.visit;
     m_lane.truck.entryCamera = camera;
     m_lane.truck.place = TruckPlace::Waiting;
+    m_lane.truck.behindUnknownLoad = behindUnknown;
     if (itself) {
         takeTheLoadOn(camera);
+    } else if (typedIsTheLoad) {
+        m_lane.truck.place = TruckPlace::OnScale;
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + p + text(" 工作人员确认已在地磅%1上,按磅上重量过磅"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
     }
     // Admitted while the truck of an earlier visit holds the load (by force,
     // or by a camera that ignores the weight): this truck is not weighed, and
@@ -235,8 +250,12 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
                               QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
 
+    if (behindUnknown) {
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,"
+                                                                 "或按下%1磅让其下磅"));
+    }
     bool gateOpened = true;
-    const bool gateWaits = camera != NoCamera && !force && behindWeighed;
+    const bool gateWaits = camera != NoCamera && !force && (behindWeighed || behindUnknown);
     if (camera != NoCamera) {
         if (gateWaits) {
             gateOpened = false;
@@ -264,11 +283,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         // empty, and the first one that fails is told.
         owe(m_lane.owedEntry, p, camera, camera, m_lane.visit);
         m_lane.owedEntry.untold = true;
+        m_lane.owedEntry.atCamera = given;
         scheduleGateRetry();
         return;
     }
     if (!gateOpened) {
         OweEntryGate(p, camera);
+        m_lane.owedEntry.atCamera = given;
         return;
     }
     m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
@@ -457,7 +478,22 @@ void LaneControl::ChangePlate() {
     if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
         m_lane.waitingPlate = plate;
     }
+    // The scale carries a load that no truck of the lane holds: the typed
+    // truck may be that load, or still before its barrier. The staff say which.
+    if (deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck && !isTruckHoldingTheLoad(plate)) {
+        const bool onScale =
+            m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上?"));
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上? 工作人员答: ") +
+                                      (onScale ? QStringLiteral("是") : QStringLiteral("否")),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        if (m_lane.visit != visit || !m_lane.isFree()) {
+            logVisitEnded(QStringLiteral("改车牌 ") + plate);
+            return;
+        }
+        m_typedTruckOnScale = onScale;
+    }
     AdmitPlate(plate, m_lane.waitingPicture, true, camera);
+    m_typedTruckOnScale.reset();
 }
 
 } // namespace Station

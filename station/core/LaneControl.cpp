@@ -250,6 +250,23 @@ void LaneControl::owe(OwedBarrier& owed, const QString& plate, int camera, int e
     owed.asking = false;
     owed.waiting = false;
     owed.untold = false;
+    owed.atCamera.clear();
+}
+
+QString LaneControl::plateReadAt(int camera) const {
+    if (m_ports.plateEvents == nullptr) {
+        return {};
+    }
+    const std::optional<PlateEventData> event = m_ports.plateEvents->lastEvent(camera);
+    return event ? NormalisePlate(event->plate.trimmed(), event->colour.trimmed()) : QString();
+}
+
+bool LaneControl::anotherTruckAt(const OwedBarrier& owed) const {
+    if (owed.atCamera.isEmpty()) {
+        return false;
+    }
+    const QString now = plateReadAt(owed.camera);
+    return !now.isEmpty() && now.compare(owed.atCamera, Qt::CaseInsensitive) != 0;
 }
 
 void LaneControl::OweEntryGate(const QString& plate, int camera) {
@@ -325,7 +342,14 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
 
 bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
     const DeckKnowledge d = deck();
-    return entry ? d.isEmpty() : d.isLoadOf(owed.plate);
+    if (entry) {
+        return d.isEmpty() && !anotherTruckAt(owed);
+    }
+    // A load that moves may be its truck driving off: it needs no barrier then.
+    const Lane& l = m_lane;
+    const bool standing = l.weightValid && l.stableLight && l.weightValue == l.weightValue2 &&
+                          l.weightValue == l.weightValue3;
+    return d.isLoadOf(owed.plate) && standing;
 }
 
 void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
@@ -337,7 +361,9 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
             owed.waiting = true;
             const QString line =
                 QStringLiteral("车号:") + owed.plate +
-                (entry ? text(" 地磅%1入口道闸暂不补开(地磅未清空)")
+                (entry ? (anotherTruckAt(owed) ? text(" 地磅%1入口道闸暂不补开(摄像头前为车号") +
+                                                     plateReadAt(owed.camera) + QLatin1Char(')')
+                                               : text(" 地磅%1入口道闸暂不补开(地磅未清空)"))
                        : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
                              text(");如该车仍在磅上,请按下%1磅"));
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
@@ -571,7 +597,23 @@ void LaneControl::trucksAfterReading() {
     if (!t.there() || t.visit != l.visit) {
         return;
     }
+    if (t.behindUnknownLoad) {
+        if (!empty) {
+            return; // still the other truck's load
+        }
+        t.behindUnknownLoad = false;
+    }
+    const bool doubtedBefore = t.loadInDoubt;
     count(t);
+    // The lane's own truck left the scale before its weighing, or seemed to:
+    // what the scale carries from now on may be another truck.
+    if (!doubtedBefore && t.loadInDoubt && t.place == TruckPlace::OnScale && m_ports.talk != nullptr) {
+        const QString line = QStringLiteral("车号:") + t.plate +
+                             text(" 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;如需过磅,请按清清空本车道后再按一次清,"
+                                  "再用改车牌输入磅上车辆");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+    }
     if (t.place == TruckPlace::Waiting && t.loadedReadings >= LaneTruck::LoadedReadingsOnScale) {
         truckOnScale(QStringLiteral("地磅有重量"));
     } else if (t.weighed()) {
@@ -669,6 +711,11 @@ bool LaneControl::LeaveScale() {
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
         return false;
     }
+    // The load on the scale is a truck the lane does not know; the admitted
+    // truck still waits at its camera and stays as it is.
+    if (laneTruckBehindUnknownLoad()) {
+        return leaveUnknownTruck();
+    }
     try {
         const int lane = description().number;
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
@@ -703,8 +750,26 @@ bool LaneControl::LeaveScale() {
     return true;
 }
 
+bool LaneControl::laneTruckBehindUnknownLoad() const {
+    return m_lane.truck.visit == m_lane.visit && m_lane.truck.behindUnknownLoad;
+}
+
+bool LaneControl::leaveUnknownTruck() {
+    const int lane = description().number;
+    const int exit = description().exitCameraFor(m_lane.entryCamera);
+    velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆未登记,为其打开出口道闸 摄像头") + QString::number(exit),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (exit != NoCamera && m_ports.cameras != nullptr && !m_ports.cameras->openGate(exit)) {
+        velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit));
+        m_ports.talk->AnnounceLane(text("地磅%1出口道闸未能打开,请联系管理员"), lane);
+        return false;
+    }
+    m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+    return true;
+}
+
 bool LaneControl::DownClick() {
-    const bool earlierTruck = earlierTruckOnScale();
+    const bool earlierTruck = earlierTruckOnScale() || laneTruckBehindUnknownLoad();
     const bool sent = LeaveScale();
     if (sent && !earlierTruck) {
         m_lane.downButtonRed = true;

@@ -124,8 +124,9 @@ public:
     // the scale) holds the load: the lane's truck waits until it is off.
     bool earlierTruckOnScale() const { return m_lane.earlierTruck.onTheScale(); }
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
-    // While the weighed truck of an earlier visit stands on the scale, it
-    // opens that truck's exit barrier and leaves the lane's own truck as it is.
+    // While the truck of an earlier visit holds the load, or a truck the lane
+    // does not know stands on the scale before the admitted one, it opens that
+    // truck's exit barrier and leaves the lane's own truck as it is.
     bool LeaveScale();
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
     // through for the lane's own truck.
@@ -180,6 +181,10 @@ private:
     void owedGateOpened(const OwedBarrier& was, bool entry, const QString& why);
     // Makes a debt of the barrier at that camera for the truck.
     void owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit);
+    // The plate a camera read last (empty: none).
+    QString plateReadAt(int camera) const;
+    // The camera of an owed entry barrier has read another plate since.
+    bool anotherTruckAt(const OwedBarrier& owed) const;
     // The debt given up: written once to the lane's and the error log.
     void giveUp(OwedBarrier& owed, bool entry, const QString& why);
     // An entry barrier that did not open, told to the driver and the staff.
@@ -189,10 +194,24 @@ private:
     void owedTryFailed(OwedBarrier& owed, bool entry);
     // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
     bool leaveEarlierTruck();
+    // The lane's truck was admitted over a load that no truck of the lane
+    // holds (LaneTruck::behindUnknownLoad), and it is still that load.
+    bool laneTruckBehindUnknownLoad() const;
+public:
+    // The lane's truck stood on the scale unweighed and the scale has read
+    // empty since: the load may be another truck's, and it is not weighed.
+    bool laneTruckLoadInDoubt() const {
+        const LaneTruck& t = m_lane.truck;
+        return t.visit == m_lane.visit && t.place == TruckPlace::OnScale && t.loadInDoubt;
+    }
+private:
+    // 下A磅 / 下B磅 for that load's truck: the lane's exit barrier.
+    bool leaveUnknownTruck();
     void retryOwedGates();
     // Whether a try of an owed barrier may go out by itself now. An entry
     // barrier waits until the deck is known empty. An exit barrier goes out
-    // only while the load on the scale is known to be its own truck's: after
+    // only while the load on the scale is known to be its own truck's and
+    // stands still (stable, three equal readings): after
     // an empty reading since that truck held it, the next truck may be on
     // the scale, and a truck that is off it needs no barrier. It then waits
     // for the staff's 下磅, its exit curtain, or its debt to end; the staff
@@ -214,6 +233,9 @@ private:
     LanePorts m_ports;
     // The plate whose admission look-up is running.
     std::optional<QString> m_lookupPlate;
+    // The staff's answer for the plate they typed while the scale carried a
+    // load that no truck of the lane held: whether it is that truck.
+    std::optional<bool> m_typedTruckOnScale;
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;

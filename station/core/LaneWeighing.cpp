@@ -1044,7 +1044,7 @@ void LaneWeighing::letOnAfterEarlierTruck() {
         m_needsEmptyScale = false;
         return;
     }
-    if (m_lane.earlierTruckOnScale() || !ScaleReadsEmpty(lane(), core().emptyWeight)) {
+    if (!m_lane.deck().isEmpty()) {
         return;
     }
     m_needsEmptyScale = false;
@@ -1064,7 +1064,10 @@ void LaneWeighing::letOnAfterEarlierTruck() {
 }
 
 bool LaneWeighing::needsEmptyScale() const {
-    return m_lane.earlierTruckOnScale() || (m_needsEmptyScale && lane().visit == m_emptyScaleVisit);
+    const Lane& l = lane();
+    const bool behindUnknownLoad = l.truck.visit == l.visit && l.truck.behindUnknownLoad;
+    return m_lane.earlierTruckOnScale() || behindUnknownLoad || m_lane.laneTruckLoadInDoubt() ||
+           (m_needsEmptyScale && l.visit == m_emptyScaleVisit);
 }
 
 // ---- holds of a visit ------------------------------------------------------------------------------------------

@@ -101,9 +101,11 @@ public:
 
     // While the truck of an earlier visit holds the load (weighed, or cleared
     // unweighed on the scale; the lane was cleared, reloaded, or finished at
-    // once after the weighing), the truck admitted since weighs nothing. After a weighing that finished the lane
-    // at once and admitted the next truck by force, that truck's entry
-    // barrier opens once the weighed truck is off the scale and the scale reads empty.
+    // once after the weighing), or while the truck admitted over a load that
+    // no truck of the lane held has not seen the scale empty, the lane's
+    // truck weighs nothing. After a weighing that finished the lane at once
+    // and admitted the next truck by force, that truck's entry barrier opens
+    // once the weighed truck is off the scale and the scale reads empty.
     // OnScaleReading is to be called after each reading of the lane's scale.
     void RequireEmptyScale();
     void OnScaleReading();

@@ -929,6 +929,15 @@ bool Run::askYesNo(const QString& text) {
             return answer;
         }
     }
+    // 是否已在地磅上: as it is.
+    if (text.contains(QStringLiteral("是否已在地磅上"))) {
+        for (const QString& plate : platesIn(text)) {
+            const Truck* t = byPlate(plate);
+            const bool answer = t != nullptr && t->onScale();
+            trace(QStringLiteral("asked \"%1\": %2").arg(text, answer ? QStringLiteral("是") : QStringLiteral("否")));
+            return answer;
+        }
+    }
     trace(QStringLiteral("asked \"%1\": %2").arg(text, talk.drawn ? QStringLiteral("是") : QStringLiteral("否")));
     return talk.drawn;
 }

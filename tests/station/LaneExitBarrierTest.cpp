@@ -136,7 +136,8 @@ TEST(LaneExitBarrierOnTheMainScreen, CameraComingOnLineOpensTheBarrierOwedToTheW
     lane.owedExit.entryCamera = 1;
     lane.owedExit.visit = lane.visit;
     // Its load on the scale, read since the start: the barrier is its own.
-    lane.weightValue = QStringLiteral("30.12");
+    lane.weightValue = lane.weightValue2 = lane.weightValue3 = QStringLiteral("30.12");
+    lane.stableLight = true;
     lane.truck.plate = lane.admittedPlate;
     lane.truck.visit = lane.visit;
     lane.truck.entryCamera = 1;

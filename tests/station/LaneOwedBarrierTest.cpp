@@ -837,8 +837,10 @@ TEST_P(TruckWhereabouts, ExitCurtainPassedWithALoadEndsTheEarlierTrucksExitDebt)
 // A camera that ignores the weight lets the next truck in while the weighed
 // one still stands on the scale, and it drives on before the scale has read
 // empty twice: the lane cannot tell the loads apart and holds it. The
-// admission says so, and how to end it; 清 on the freed lane forgets the
-// weighed truck, and the next truck admitted is weighed at its own load.
+// admission says so, and how to end it; 清 on the freed lane asks whether the
+// weighed truck has left and, told so, forgets it. The load is then no
+// truck's of the lane: the staff type the plate of the truck on the scale,
+// say it is there, and it is weighed at its own load.
 TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     start(true);
     ASSERT_TRUE(weighTruck());
@@ -877,9 +879,12 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 工作人员确认已驶离地磅,地磅%2不再等待其下磅,下一车辆按其自身重量过磅")
                             .arg(plate, c.letter)));
 
-    lane().AdmitPlate(next, QString(), false, c.entry);
-    ASSERT_EQ(state().admittedPlate, next);
-    EXPECT_EQ(entry.gateRequests(), 1);
+    // The load on the scale is no truck's of the lane now: the staff type the
+    // plate of the truck they see on it, and say so.
+    talk.questions.clear();
+    ASSERT_NO_FATAL_FAILURE(admitTyped(next));
+    EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已在地磅上?").arg(next)});
+    EXPECT_EQ(entry.gateRequests(), 0);
     reading(QStringLiteral("25.5"));
     reading(QStringLiteral("25.5"));
     weighing().WeighTimerTick();
@@ -994,6 +999,125 @@ TEST_P(TruckWhereabouts, WaitingEntryBarrierThatStaysShutIsToldOnce) {
     EXPECT_EQ(talk.spoken.count(told), 1);
     EXPECT_TRUE(ledShows(told));
     EXPECT_TRUE(state().owedEntry.isOwed());
+}
+
+// A truck let on before a reload cleared the lane drives on afterwards: the
+// scale carries a load that no truck of the lane holds. A camera that ignores
+// the weight admits the next truck over it: that truck is still at the
+// camera, so its entry barrier waits and it is not weighed at that load; the
+// staff are told, and 下磅 lets the unknown truck out without sending the
+// admitted one off. Once the scale reads empty its barrier opens.
+TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmptyScale) {
+    start(true);
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    lane().ResetLane(); // as the reload does
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+
+    const QString next = QStringLiteral("粤D77777");
+    const int entryBefore = entry.gateRequests();
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 地磅%2上有重量,但不是已登记车辆的").arg(next, c.letter)));
+    state().stableLight = true;
+    reading(QStringLiteral("30.12"));
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+    EXPECT_EQ(entry.gateRequests(), entryBefore);
+
+    const int exitBefore = exit->gateRequests();
+    EXPECT_TRUE(lane().DownClick());
+    EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
+    EXPECT_EQ(state().admittedPlate, next);
+    EXPECT_FALSE(state().leave);
+
+    reading(QStringLiteral("0"));
+    ASSERT_TRUE(fireRetry());
+    EXPECT_EQ(entry.gateRequests(), entryBefore + 1);
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    EXPECT_EQ(bills.weighed[0].carNo, next);
+    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
+}
+
+// A plate typed with 改车牌 on the free lane while the scale carries a load
+// that no truck of the lane holds: the staff are asked whether that truck is
+// on the scale. 是: it is weighed at the load; 否: it waits for the scale to
+// read empty and is not weighed at that load.
+TEST_P(TruckWhereabouts, PlateTypedOverALoadOfNoTruckOfTheLaneAsksWhetherItIsOnTheScale) {
+    start(true);
+    struct Row {
+        const char* name;
+        bool onScale;
+    };
+    for (const Row row : {Row{"the truck on the scale", true}, Row{"a truck before the barrier", false}}) {
+        SCOPED_TRACE(row.name);
+        lane().ResetLane();
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        bills.weighed.clear();
+        reading(QStringLiteral("30.12")); // a truck the lane does not know
+        reading(QStringLiteral("30.12"));
+        state().stableLight = true;
+        talk.questions.clear();
+        talk.yesNo = row.onScale;
+        ASSERT_NO_FATAL_FAILURE(admitTyped(plate));
+        EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已在地磅上?").arg(plate)});
+        reading(QStringLiteral("30.12"));
+        weighing().WeighTimerTick();
+        EXPECT_EQ(bills.weighed.size(), row.onScale ? 1u : 0u);
+        talk.yesNo = true;
+        lane().ClearLane();
+    }
+}
+
+// An entry barrier owed to the admitted truck is not opened once its camera
+// has read another plate: another truck stands in front of it. Read again,
+// the admitted truck gets its barrier.
+TEST_P(TruckWhereabouts, OwedEntryBarrierIsNotOpenedForAnotherTruckTheCameraReads) {
+    ASSERT_NO_FATAL_FAILURE(admitAtAShutEntryBarrier());
+    const int before = entry.gateRequests();
+    const auto cameraReads = [&](const QString& p) {
+        const int seen = target.plates;
+        entry.sendPlate(p);
+        ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(cameraReads(plate));
+    ASSERT_NO_FATAL_FAILURE(cameraReads(queued));
+    mendRelay(entry);
+    onCameras.OnCameraOnline(c.entry);
+    retryAfterThePause();
+    processFor(300);
+    EXPECT_EQ(entry.gateRequests(), before);
+    EXPECT_TRUE(state().owedEntry.isOwed());
+    ASSERT_NO_FATAL_FAILURE(cameraReads(plate));
+    ASSERT_TRUE(fireRetry());
+    EXPECT_EQ(entry.gateRequests(), before + 1);
+    EXPECT_FALSE(state().owedEntry.isOwed());
+}
+
+// The admitted truck stood on the scale and the scale read empty since: the
+// load that follows may be another truck's. It is not weighed, and the staff
+// are told how to go on.
+TEST_P(TruckWhereabouts, TruckThatLeftTheScaleIsNotWeighedAtTheLoadThatFollows) {
+    start(true);
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("0"));
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 地磅%2读数曾为空,磅上可能已换车").arg(plate, c.letter)));
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
 }
 
 // A camera that keeps its connection but does not answer (its relay alone, or
