@@ -585,6 +585,7 @@ private:
     std::map<int, int> m_passagesTold;       // camera -> passages of that curtain the lane has told the staff of
     std::optional<Violation> m_violation;
     int m_down = 0;       // the lane whose 下磅 the staff are pressing
+    int m_progress = 0;   // steps the trucks have made on their way, backing off not counted
     bool m_inTail = false;
     bool m_staffBusy = false;
     std::vector<std::pair<int, QString>> m_toDo; // what the staff read, to act on (lane, text)
@@ -1294,6 +1295,7 @@ bool Run::step(Truck& t) {
         if (t.nosed) {
             t.nosed = false;
             t.settling = 2;
+            --m_progress; // backing off gets it nowhere
             break;
         }
         if (!m_barriers[t.exitCamera].open) {
@@ -1332,6 +1334,7 @@ bool Run::step(Truck& t) {
         return false;
     }
     t.movedAt = agenda.now;
+    ++m_progress;
     trace(QStringLiteral("%1 %2").arg(t.plate).arg(PlaceNames[static_cast<int>(t.place)]));
     return true;
 }
@@ -1693,6 +1696,7 @@ void Run::tail() {
                           .arg(stuck.join(QStringLiteral(", ")), laneState(1), laneState(2)));
             break;
         }
+        const int progress = m_progress;
         agenda.advance(250);
         if (m_violation) {
             break;
@@ -1702,9 +1706,8 @@ void Run::tail() {
         for (const auto& [lane, text] : toDo) {
             staffRead(lane, text);
         }
-        bool moved = false;
         for (int lane : {1, 2}) {
-            moved = driveAll(lane, 1000) || moved;
+            driveAll(lane, 1000);
             // A truck left standing on the scale, since things were healed, that
             // the station was never told is weighed, the staff send off with 下磅, or by hand when that
             // opens nothing for a truck not weighed at all, or when it was
@@ -1749,7 +1752,7 @@ void Run::tail() {
             }
         }
         settle();
-        if (moved) {
+        if (m_progress != progress) {
             lastMove = agenda.now;
         }
     }
