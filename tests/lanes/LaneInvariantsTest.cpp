@@ -581,14 +581,14 @@ private:
     std::map<int, int> m_sinceExit{{1, 100}, {11, 100}, {2, 100}, {12, 100}}; // … since one left through the camera
     std::map<int, int> m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
     std::map<int, int> m_deckAtLastReading;  // lane -> the truck on its deck, wholly or partly, at its last good reading
-    std::map<int, int> m_passages;           // camera -> trucks that have broken the curtain at its end
-    std::map<int, int> m_passagesTold;       // camera -> passages of that curtain the lane has told the staff of
+    std::map<int, int> m_passages; // camera -> trucks that broke the curtain at its end since the lane last told of one
     std::optional<Violation> m_violation;
     int m_down = 0;       // the lane whose 下磅 the staff are pressing
     int m_progress = 0;   // steps the trucks have made on their way, backing off not counted
     bool m_inTail = false;
     bool m_staffBusy = false;
     std::vector<std::pair<int, QString>> m_toDo; // what the staff read, to act on (lane, text)
+    size_t m_acted = 0;                          // lines of it acted on during the events
     QStringList m_heardAdmitted;                 // plates the log said were let on, in order
     int m_serial = 0;
 
@@ -860,16 +860,17 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
         if (text.contains(QStringLiteral("入口道闸未能打开"))) {
             t->toldShut = true;
         }
-        // A passage of the truck's exit curtain told to the staff is one that happened, told once.
-        if (!toDrivers && text.contains(QStringLiteral("出口光栅")) && plate == plates.first() &&
-            ++m_passagesTold[t->exitCamera] > m_passages[t->exitCamera]) {
-            breaks(5, QStringLiteral("the log says \"%1\", but the curtain at camera %2 has been broken %3 times "
-                                     "and told of %4 times (%5)")
-                          .arg(text)
-                          .arg(t->exitCamera)
-                          .arg(m_passages[t->exitCamera])
-                          .arg(m_passagesTold[t->exitCamera])
-                          .arg(laneState(t->lane)));
+        // A passage of the truck's exit curtain told to the staff is one that
+        // happened since the lane last told of one there.
+        if (!toDrivers && text.contains(QStringLiteral("出口光栅")) && plate == plates.first()) {
+            if (m_passages[t->exitCamera] == 0) {
+                breaks(5, QStringLiteral("the log says \"%1\", but no truck has broken the curtain at camera %2 "
+                                         "since it last told of a passage there (%3)")
+                              .arg(text)
+                              .arg(t->exitCamera)
+                              .arg(laneState(t->lane)));
+            }
+            m_passages[t->exitCamera] = 0;
         }
         if (!toDrivers || (lane != 0 && lane != t->lane)) {
             continue;
@@ -892,7 +893,7 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
         }
     }
     if (!plates.isEmpty()) {
-        m_toDo.push_back({lane, text}); // the staff read it, and act on it in the quiet tail
+        m_toDo.push_back({lane, text}); // the staff read it, and act on it
     }
     // A driver told to back up and be read again does so: it leaves the
     // barrier (which closes), and its camera reads it as it comes forward again.
@@ -1773,6 +1774,15 @@ std::optional<Violation> Run::play(const std::vector<Event>& events) {
     m_next = 0;
     while (m_next < m_events.size() && !m_violation) {
         apply(m_events[m_next++]);
+        // The staff do at once what a new line asks of them, as things are.
+        const std::vector<std::pair<int, QString>> lines(m_toDo.begin() + static_cast<std::ptrdiff_t>(m_acted),
+                                                         m_toDo.end());
+        m_acted = m_toDo.size();
+        for (const auto& [lane, text] : lines) {
+            if (!m_violation && asksTheStaff(text)) {
+                staffRead(lane, text);
+            }
+        }
     }
     if (!m_violation) {
         tail();
