@@ -25,19 +25,24 @@
 //    exit barrier, weighed or sent off by the staff;
 // 5. what a lane shows or says to drivers names a truck that is there, or
 //    one that left so lately that the lane cannot know yet, and tells it to
-//    drive on only while the scale does not carry it; what it tells the
-//    staff of a truck passing its exit curtain happened, and is told once;
+//    drive on only while the scale does not carry it; a passage of a truck's
+//    exit curtain that it tells the staff of happened since it last told of
+//    one there;
 // 6. a truck in front of a barrier that the station tried and could not open
 //    is told so.
 //
 // Trucks stand as close as the lane's sensors allow: between one truck leaving
 // the scale and the next coming on, the scale reads empty at least once; in
 // the tight sequences only once, so that the lane cannot tell the two apart
-// and must do what is safe either way. Sequences are made from fixed seeds; a
-// failure prints its seed and the shortest sequence of events that still
-// fails the same invariant, which WS_LANE_REPLAY plays again. WS_LANE_SEQUENCES
-// runs more of them (WS_LANE_SEED moves the first seed); WS_LANE_TRACE shows
-// each step.
+// and must do what is safe either way. A truck takes a second to pass a
+// barrier and its curtain, longer than a reading of the scale or the PLC; a
+// camera reads the next truck once the one before it has passed. During the
+// events the staff press what the events say and, at once, what a line of the
+// station asks of them; questions that do not depend on how things are, the
+// sequence answers. Sequences are made from fixed seeds; a failure prints its
+// seed and the shortest sequence of events that still fails the same
+// invariant, which WS_LANE_REPLAY plays again. WS_LANE_SEQUENCES runs more of
+// them (WS_LANE_SEED moves the first seed); WS_LANE_TRACE shows each step.
 
 #include "backend/UnitKestrom.h"
 #include "backend/UnitOrvane.h"
