@@ -105,7 +105,7 @@ enum class Ev {
     ChangePlate, // 改车牌, the keyboard confirmed with the plate of the truck it shows
     Down,        // 下A磅 / 下B磅; arg answers 未过磅,确定下地磅吗？
     Weigh,       // A称重 / B称重 (arg 0) or 密码 (arg 1)
-    Reload,      // the reload of both lanes
+    Reload,      // the reload of both lanes; the cameras read the trucks in front of them again
     AutoClear,   // 过磅完成自动清空 off (0) or on (1)
     TurnAway,    // the front truck at the lane's camera (arg side), at a shut barrier, drives away; the staff empty the plate field and press 清
 };
@@ -1561,6 +1561,10 @@ void Run::apply(const Event& e) {
         break;
     case Ev::Reload:
         guarded([&] { station.ReloadConfiguration(); });
+        // The camera links open again: a camera reads the truck in front of it.
+        for (int camera : Cameras) {
+            plateEvent(camera);
+        }
         break;
     case Ev::AutoClear:
         core.settings.finishWeightAutoClear = e.arg != 0;
@@ -2124,7 +2128,7 @@ TEST_F(LaneInvariants, ReplayOfAPrintedSequence) {
 }
 
 TEST_F(LaneInvariants, HoldOverRandomSequencesOfEvents) {
-    const int sequences = envNumber("WS_LANE_SEQUENCES", 1500);
+    const int sequences = envNumber("WS_LANE_SEQUENCES", 8000);
     const int firstSeed = envNumber("WS_LANE_SEED", 1);
     const int reported = envNumber("WS_LANE_FAILURES", 3);
     const bool shrinking = envNumber("WS_LANE_SHRINK", 1) != 0;
