@@ -215,6 +215,11 @@ struct Lane {
     // The lane's curtains are read from the PLC, but its last read failed: the
     // states "0" stand for nothing seen, not for clear curtains.
     bool curtainsUnknown = false;
+    // The states came from a PLC read that began once this many scale
+    // readings were taken; nothing when no PLC read delivered them. A read
+    // that began before the readings a weighing settles on may show the
+    // curtains as they were before the truck moved into one.
+    std::optional<quint64> curtainsReadFrom;
     // The earlier truck's exit-curtain latch ended a debt: it ends no other
     // until the curtain shows a signal again (a new passage).
     bool exitPassageSpent = false;

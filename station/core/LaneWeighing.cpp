@@ -265,6 +265,24 @@ bool LaneWeighing::CurtainsUnreadable() {
     return true;
 }
 
+bool LaneWeighing::CurtainsOlderThanReadings() {
+    const Lane& l = lane();
+    if (!core().settings.curtainsFromPlc()) {
+        return false;
+    }
+    // The weighing settles on the last three readings: curtain states from a
+    // PLC read that began before the oldest of them may show a truck that has
+    // moved into a curtain since as clear of it. The next tick reads again.
+    const quint64 settledFrom = l.readingsTaken >= 2 ? l.readingsTaken - 2 : 0;
+    if (l.curtainsReadFrom && *l.curtainsReadFrom >= settledFrom) {
+        return false;
+    }
+    velkLogUnit::WriteErrorLog(
+        QStringLiteral("地磅%1 光栅读数早于当前称重读数,等下次光栅读数后再过磅 车号:").arg(m_lane.description().letter) +
+        l.admittedPlate.trimmed());
+    return true;
+}
+
 bool LaneWeighing::PrecheckLane(const QString& arriveType) {
     Lane& l = lane();
     const int n = number();
@@ -282,6 +300,9 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
     if (settings().rasterEnabled) {
         if (CurtainsUnreadable()) {
             announce(CurtainsUnreadableText, n);
+            return false;
+        }
+        if (CurtainsOlderThanReadings()) {
             return false;
         }
         const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;

@@ -71,6 +71,9 @@ public:
     // The lane weighs by its light curtains but the last read of the PLC
     // failed, so what they see is unknown; logged. The caller tells the driver.
     bool CurtainsUnreadable();
+    // The curtains are read from the PLC, but no read since the readings the
+    // weighing settles on began: logged, and this tick weighs nothing.
+    bool CurtainsOlderThanReadings();
 
     // UploadSnapshotsA/B: the lane's two monitor pictures taken (once per
     // visit) and uploaded as the upload modes ask; done receives the result.

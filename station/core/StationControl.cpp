@@ -80,13 +80,9 @@ void StationControl::OnCameraOffline(int cameraId) {
 // ---------------------------------------------------------------------------
 // Light curtains
 
-bool StationControl::curtainsFromPlc() const {
-    const StationSettings& s = m_core.settings;
-    return !s.rasterIP.isEmpty() && (s.a.rasterEnabled || s.b.rasterEnabled);
-}
-
-void StationControl::takeCurtains(bool fromPlc, bool read, bool sameA, bool sameB) {
+void StationControl::takeCurtains(bool fromPlc, bool read, const CurtainTickStart& start, bool sameA, bool sameB) {
     const bool same[] = {sameA, sameB};
+    const quint64 readings[] = {start.readingsA, start.readingsB};
     LaneControl* controls[] = {&m_a, &m_b};
     for (int i = 0; i < 2; ++i) {
         if (!same[i]) {
@@ -103,6 +99,7 @@ void StationControl::takeCurtains(bool fromPlc, bool read, bool sameA, bool same
             if (ls.rasterEnabled) {
                 lane.leftCurtainState = m_links.curtains->input(ls.leftCurtainCaption);
                 lane.rightCurtainState = m_links.curtains->input(ls.rightCurtainCaption);
+                lane.curtainsReadFrom = readings[i];
                 continue;
             }
         }
@@ -128,23 +125,23 @@ void StationControl::rasterTimerTimer() {
         return;
     }
     m_core.rasterBusy = true;
-    const quint64 visitA = m_core.input.visit;
-    const quint64 visitB = m_core.output.visit;
-    if (!curtainsFromPlc()) {
-        finishCurtainTick(false, false, visitA, visitB);
+    const CurtainTickStart start{m_core.input.visit, m_core.output.visit, m_core.input.readingsTaken,
+                                 m_core.output.readingsTaken};
+    if (!m_core.settings.curtainsFromPlc()) {
+        finishCurtainTick(false, false, start);
         return;
     }
     // The PLC is read off the screen's thread; the tick goes on when the
     // result is in, and the states of the last tick hold until then.
     bool started = false;
     try {
-        started = m_links.curtains->readInputs([this, life = std::weak_ptr<int>(m_life), visitA, visitB](bool read) {
+        started = m_links.curtains->readInputs([this, life = std::weak_ptr<int>(m_life), start](bool read) {
             if (!life.expired()) {
-                finishCurtainTick(true, read, visitA, visitB);
+                finishCurtainTick(true, read, start);
             }
         });
     } catch (...) {
-        finishCurtainTick(true, false, visitA, visitB);
+        finishCurtainTick(true, false, start);
         return;
     }
     if (!started) {
@@ -152,16 +149,17 @@ void StationControl::rasterTimerTimer() {
     }
 }
 
-void StationControl::finishCurtainTick(bool fromPlc, bool read, quint64 visitA, quint64 visitB) {
+void StationControl::finishCurtainTick(bool fromPlc, bool read, const CurtainTickStart& start) {
     const BusyGuard busy(m_core.rasterBusy);
     try {
         for (Lane* lane : {&m_core.input, &m_core.output}) {
             lane->leftCurtainState = Off;
             lane->rightCurtainState = Off;
+            lane->curtainsReadFrom.reset();
         }
         // A lane whose truck changed while the PLC was read takes nothing of this tick.
-        const bool sameA = m_core.input.visit == visitA;
-        const bool sameB = m_core.output.visit == visitB;
+        const bool sameA = m_core.input.visit == start.visitA;
+        const bool sameB = m_core.output.visit == start.visitB;
         for (const auto& [same, letter] : {std::pair{sameA, 'A'}, std::pair{sameB, 'B'}}) {
             if (!same) {
                 velkLogUnit::WriteLogTo(
@@ -169,7 +167,7 @@ void StationControl::finishCurtainTick(bool fromPlc, bool read, quint64 visitA, 
                     QStringLiteral("velkRaster"));
             }
         }
-        takeCurtains(fromPlc, read, sameA, sameB);
+        takeCurtains(fromPlc, read, start, sameA, sameB);
         for (Lane* lane : {&m_core.input, &m_core.output}) {
             if (lane->leftCurtainState == On) {
                 lane->leftCurtainLatch = On;

@@ -115,11 +115,17 @@ private:
     void readingFailed(bool testA, bool testB, const QString& message, const QString& commonCode);
     // One failed reading counted, logged and, from the tenth on, the local service checked.
     void countFailure(const QString& message, const QString& commonCode);
-    bool curtainsFromPlc() const;
+    // A curtain tick as it began: each lane's visit and the scale readings it had taken.
+    struct CurtainTickStart {
+        quint64 visitA = 0;
+        quint64 visitB = 0;
+        quint64 readingsA = 0;
+        quint64 readingsB = 0;
+    };
     // The states and latches of this tick, for the lanes whose visit is still the one the tick began with.
-    void takeCurtains(bool fromPlc, bool read, bool sameA, bool sameB);
+    void takeCurtains(bool fromPlc, bool read, const CurtainTickStart& start, bool sameA, bool sameB);
     // The rest of a curtain tick once the inputs are known.
-    void finishCurtainTick(bool fromPlc, bool read, quint64 visitA, quint64 visitB);
+    void finishCurtainTick(bool fromPlc, bool read, const CurtainTickStart& start);
 
     MainScreenState& m_core;
     StationLinks m_links;

@@ -58,6 +58,9 @@ struct StationSettings {
     // older version; writing the settings back stores it protected.
     bool rewriteNeeded = false;
 
+    // The light curtains are read from the PLC: its address is set and a lane uses curtains.
+    bool curtainsFromPlc() const { return !rasterIP.isEmpty() && (a.rasterEnabled || b.rasterEnabled); }
+
     LaneSettings& lane(int number) { return number == 2 ? b : a; }
     const LaneSettings& lane(int number) const { return number == 2 ? b : a; }
 };

@@ -156,7 +156,8 @@ protected:
         EXPECT_TRUE(processUntil([&] { return cups()->pdfFiles().size() > before.pdfs; }, 10000));
     }
 
-    // Three equal readings of the weight on lane A's scale.
+    // Three equal readings of the weight on lane A's scale, then the curtains
+    // read from the PLC as they stand with that weight.
     void scaleReads(const QByteArray& line, const QString& display) {
         scale.send(line);
         ASSERT_TRUE(processUntil([&] {
@@ -165,6 +166,8 @@ protected:
         })) << form->StaticText_AutoGetWeight->text().toStdString();
         form->weightTimerTimer();
         form->weightTimerTimer();
+        form->rasterTimerTimer(); // the PLC is read in the background
+        ASSERT_TRUE(processUntil([&] { return !form->plc()->reading(); }));
     }
 
     // A truck admitted at the entry camera.
