@@ -389,6 +389,59 @@ TEST_F(LaneCurtains, TruckInACurtainIsNotWeighedWhileThePlcDoesNotAnswer) {
     EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
 }
 
+// A slow PLC read begins while the truck is still driving on and ends once
+// the scale has settled with the truck's tail in the entry curtain: the states
+// it brings are from before, so the truck is not weighed on them; the next
+// read shows the tail in the curtain, and once it is clear the truck is weighed.
+TEST_F(LaneCurtains, TruckIsNotWeighedOnCurtainsReadBeforeTheScaleSettled) {
+    WeighTest::FakeLaneBackend bills;
+    bills.entry.tableCode = "pur_arrival_entry";
+    bills.entry.carFlag = "1";
+    Station::StationLinks l = links();
+    l.backend = &bills;
+    Station::StationControl withPlc(core, l);
+    Station::LaneWeighing weighing(withPlc.lane(1), Station::WeighingPorts{});
+    useCurtains();
+    WeighTest::admitTruck(withPlc.lane(1), "闽A12345", 1);
+    const auto reads = [&](const QString& tonnes) {
+        a().weightValue3 = a().weightValue2;
+        a().weightValue2 = a().weightValue;
+        a().weightValue = tonnes;
+        a().stableLight = true;
+        ++a().readingsTaken;
+    };
+    const auto weigh = [&] {
+        talk.announced.clear();
+        weighing.WeighTimerTick();
+        return talk.announced.empty() ? QString() : talk.announced.back().text;
+    };
+    reads("0");
+    curtains.hold = true;
+    withPlc.rasterTimerTimer(); // begins as the truck drives on
+    ASSERT_TRUE(curtains.pending);
+    reads("15.06");
+    reads("30.12");
+    reads("30.12");
+    reads("30.12");
+    curtains.finishRead(); // the curtains as they were before the truck reached them
+    ASSERT_EQ(a().leftCurtainState, "0");
+    weigh();
+    EXPECT_TRUE(bills.calls.isEmpty());
+    const QString error = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")));
+    EXPECT_TRUE(error.contains("地磅A 光栅读数早于当前称重读数,等下次光栅读数后再过磅 车号:闽A12345"))
+        << error.toStdString();
+
+    curtains.hold = false;
+    curtains.inputs["X0"] = "1";
+    withPlc.rasterTimerTimer();
+    EXPECT_EQ(weigh(), "车尾未通过光栅，请向前一点");
+    EXPECT_TRUE(bills.calls.isEmpty());
+    curtains.inputs["X0"] = "0";
+    withPlc.rasterTimerTimer();
+    weigh();
+    EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
+}
+
 // After a weighing the exit curtain showed the truck, then the PLC cannot be
 // read: the states "0" of the failed reads are no passage, and the lane is
 // finished only by the ten-tick count; a read that shows the curtain clear
