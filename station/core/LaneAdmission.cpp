@@ -459,6 +459,16 @@ void LaneControl::ChangePlate() {
         return;
     }
 
+    // The scale has not been read since a start or a reload: whether the
+    // typed truck stands on it already or still before its barrier cannot be
+    // told yet, so it is not let on until the scale has been read.
+    if (deck().doubt == DeckKnowledge::Doubt::NotRead) {
+        const QString line = QStringLiteral("车号:") + plate + text(" 地磅%1尚未读数,请稍后再改车牌");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->ShowOkMessage(line);
+        return;
+    }
+
     int camera = m_lane.lastCamera;
     if (camera == NoCamera && m_ports.plateEvents != nullptr) {
         for (const int own : {description().leftCamera, description().rightCamera}) {

@@ -1076,6 +1076,35 @@ TEST_P(TruckWhereabouts, PlateTypedOverALoadOfNoTruckOfTheLaneAsksWhetherItIsOnT
     }
 }
 
+// 改车牌 on the free lane before the scale has been read since a reload: the
+// lane cannot tell whether the typed truck stands on the scale or before its
+// barrier, so it is not let on. Once the scale reads a load that no truck of
+// the lane holds, typing it again asks the staff, and 否 weighs nothing.
+TEST_P(TruckWhereabouts, PlateTypedBeforeTheScaleIsReadAfterAReloadIsNotLetOn) {
+    start(true);
+    reading(QStringLiteral("0"));
+    // The reload clears the readings.
+    state().weightValue.clear();
+    state().weightValue2.clear();
+    state().weightValue3.clear();
+    state().lastCamera = c.entry;
+    talk.plate = plate;
+    lane().ChangePlate();
+    EXPECT_TRUE(state().isFree());
+    ASSERT_FALSE(talk.okMessages.isEmpty());
+    EXPECT_EQ(talk.okMessages.back(), QStringLiteral("车号:%1 地磅%2尚未读数,请稍后再改车牌").arg(plate, c.letter));
+
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    state().stableLight = true;
+    talk.questions.clear();
+    talk.yesNo = false;
+    ASSERT_NO_FATAL_FAILURE(admitTyped(plate));
+    EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已在地磅上?").arg(plate)});
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
 // An entry barrier owed to the admitted truck is not opened once its camera
 // has read another plate: another truck stands in front of it. Read again,
 // the admitted truck gets its barrier.
