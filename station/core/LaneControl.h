@@ -197,6 +197,10 @@ private:
     // The lane's truck was admitted over a load that no truck of the lane
     // holds (LaneTruck::behindUnknownLoad), and it is still that load.
     bool laneTruckBehindUnknownLoad() const;
+    // The lane's entry camera read a plate (read before: the plate that
+    // waited before it): another truck before an entry barrier that opened for
+    // the admitted truck, which has not come on, puts the next load in doubt.
+    void noteAnotherTruckAtEntry(int camera, const QString& plate, const QString& readBefore);
 public:
     // The lane's truck stood on the scale unweighed and the scale has read
     // empty since: the load may be another truck's, and it is not weighed.

@@ -68,11 +68,35 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     }
     m_lane.parkedPlate.clear();
 
+    noteAnotherTruckAtEntry(camera, plate, m_lane.waitingPlate.trimmed());
     m_lane.waitingPlate = plate;
     m_lane.waitingPicture = picture;
     m_lane.lastCamera = camera;
     m_ports.cameras->sendLedFrame(camera, plate, UnitCarnoCamera::LedParamCommand, 1);
     AdmitPlate(plate, picture, false, camera);
+}
+
+void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate, const QString& readBefore) {
+    LaneTruck& t = m_lane.truck;
+    if (m_lane.isFree() || t.visit != m_lane.visit || t.place != TruckPlace::Waiting || t.loadInDoubt ||
+        t.entryCamera != camera || t.plate.compare(plate, Qt::CaseInsensitive) == 0 ||
+        readBefore.compare(plate, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    // A barrier still owed opens for no other truck; a load on the scale
+    // leaves the reading to the scale.
+    if (entryGateOwed() || !deck().isEmpty()) {
+        return;
+    }
+    // The barrier opened for the admitted truck, which has not come on, and
+    // another truck stands before it: the truck that drives on next may be
+    // either, so its load is not weighed as the admitted truck's.
+    t.loadInDoubt = true;
+    const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,摄像头") +
+                         QString::number(camera) + QStringLiteral("前已是车号") + plate +
+                         text(",磅上来车可能不是本车;如需过磅,请按清清空本车道后再按一次清,再用改车牌输入磅上车辆");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    m_ports.talk->MemoLog(line);
 }
 
 } // namespace Station

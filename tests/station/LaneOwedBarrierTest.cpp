@@ -1130,6 +1130,30 @@ TEST_P(TruckWhereabouts, OwedEntryBarrierIsNotOpenedForAnotherTruckTheCameraRead
     EXPECT_FALSE(state().owedEntry.isOwed());
 }
 
+// The entry barrier opened for the admitted truck, which has not come on,
+// and the camera reads another truck in front of it: the load that follows
+// may be either truck's. It is not weighed, and the staff are told.
+TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheAdmittedOne) {
+    start(true);
+    reading(QStringLiteral("0"));
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    ASSERT_FALSE(state().owedEntry.isOwed());
+    const int seen = target.plates;
+    entry.sendPlate(queued);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    onCameras.OnPlateRecognised(c.entry);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
+                                 .arg(plate, QString::number(c.entry), queued)));
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
 // The admitted truck stood on the scale and the scale read empty since: the
 // load that follows may be another truck's. It is not weighed, and the staff
 // are told how to go on.
