@@ -145,6 +145,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         const bool loaded = code != 14 && !scaleEmpty();
         if (loaded || occupied) {
             if (occupied && sameText(admitted, given)) {
+                // Read again before its entry barrier that did not open: the
+                // camera's screen showed the plate over what it was told, so
+                // it is told again.
+                const OwedBarrier& owed = m_lane.owedEntry;
+                if (camera != NoCamera && entryGateOwed() && owed.camera == camera && !owed.untold) {
+                    tellEntryGateShut(owed.plate, camera);
+                }
                 return;
             }
             refuse(deviceNo + (occupied ? text("地磅%1上有车,请稍等排队中") : text("地磅%1重量不为0,无法抬杆")));

@@ -29,7 +29,10 @@
 //    exit curtain that it tells the staff of happened since it last told of
 //    one there;
 // 6. a truck in front of a barrier that the station tried and could not open
-//    is told so.
+//    is told so;
+// 7. a camera that heeds the weight lets nobody on while the scale carries a
+//    truck: no admission from it is looked up at the back-end then, unless
+//    the staff typed the plate or a weighing's finish let the waiting plate on.
 //
 // Trucks stand as close as the lane's sensors allow: between one truck leaving
 // the scale and the next coming on, the scale reads empty at least once; in
@@ -528,6 +531,10 @@ private:
     bool partStill(const Truck& t) const;
 
     void breaks(int invariant, const QString& what);
+public:
+    // The back-end is asked for the plate's entry (type: the call's code).
+    void lookedUp(const QString& plate, int type);
+private:
     // The clock moves on, no further than the time-out of a wait under way.
     void advance(qint64 ms) { agenda.advance(std::max<qint64>(0, std::min(ms, m_waitUntil - agenda.now))); }
     QString laneState(int lane);
@@ -595,6 +602,13 @@ private:
     std::vector<std::pair<int, QString>> m_toDo; // what the staff read, to act on (lane, text)
     size_t m_acted = 0;                          // lines of it acted on during the events
     QStringList m_heardAdmitted;                 // plates the log said were let on, in order
+    int m_forcing = 0; // inside 改车牌, which lets the typed plate on by force
+    std::map<int, qint64> m_weighingAt; // lane -> when its last weighing was sent: with 过磅完成自动清空 its finish lets the waiting plate on by force
+    struct Forcing {
+        explicit Forcing(int& n) : count(n) { ++count; }
+        ~Forcing() { --count; }
+        int& count;
+    };
     int m_serial = 0;
 
 public:
@@ -724,6 +738,26 @@ bool Run::partStill(const Truck& t) const {
     // Part on the scale a truck reads stable only where the lane has curtains
     // to tell (a lane without them could not), and only once it stood still.
     return m_setup.curtains[t.lane - 1] && agenda.now - t.movedAt >= StillMs;
+}
+
+void Run::lookedUp(const QString& plate, int type) {
+    // The admission's codes are 11 to 13; a camera that ignores the weight asks with 13 as well.
+    const Truck* t = byPlate(plate);
+    if (type < 11 || m_forcing > 0 || t == nullptr || m_setup.mode(t->camera) == 4) {
+        return;
+    }
+    if (core.settings.finishWeightAutoClear && m_weighingAt.count(t->lane) > 0 && m_weighingAt[t->lane] == agenda.now) {
+        return;
+    }
+    if (const int on = m_deckAtLastReading[t->lane]; on != 0) {
+        breaks(7, QStringLiteral("lane %1 looks %2 up to let it on at camera %3, which heeds the weight, while "
+                                 "the scale read %4 on it (%5)")
+                      .arg(t->lane)
+                      .arg(t->plate)
+                      .arg(t->camera)
+                      .arg(m_trucks[static_cast<size_t>(on - 1)].plate)
+                      .arg(laneState(t->lane)));
+    }
 }
 
 void Run::breaks(int invariant, const QString& what) {
@@ -966,6 +1000,7 @@ void Run::weighingCall(const TVCarWeightInfo& rec, int phase) {
     const QString taken = phase == 1 ? rec.carArriveWeightAmount : rec.carLeaveWeightAmount;
     trace(QStringLiteral("weighing %1 (phase %2) at %3").arg(plate).arg(phase).arg(taken));
     const int lane = laneOfPlate(plate);
+    m_weighingAt[lane] = agenda.now;
     const Truck* d = deckTruck(lane);
     const Truck* named = byPlate(plate);
     if (d == nullptr) {
@@ -1385,7 +1420,10 @@ void Run::pass(int lane, int side) {
 // barrier (a typed plate opens none), the staff open that barrier by hand.
 void Run::changePlate(int lane) {
     const qsizetype seen = m_heardAdmitted.size();
-    guarded([&] { control(lane).ChangePlate(); });
+    {
+        const Forcing forcing(m_forcing);
+        guarded([&] { control(lane).ChangePlate(); });
+    }
     for (qsizetype k = seen; k < m_heardAdmitted.size(); ++k) {
         Truck* t = byPlate(m_heardAdmitted[k]);
         if (t != nullptr && t->lane == lane && front(t->camera) == t && !m_barriers[t->camera].open && deckClear(lane)) {
@@ -1836,7 +1874,8 @@ std::optional<QString> WorldTalk::AskPlate(const QString& initial) {
     return m_run.askPlate(initial);
 }
 
-bool WorldBackend::isWeigh(TVCarWeightInfo& rec, int) {
+bool WorldBackend::isWeigh(TVCarWeightInfo& rec, int type) {
+    m_run.lookedUp(rec.carNo.trimmed(), type);
     m_run.waitBegins(CallMs);
     if (lookups != Ok) {
         fail(rec, lookups);

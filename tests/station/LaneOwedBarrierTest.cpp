@@ -722,6 +722,25 @@ TEST_P(TruckWhereabouts, EntryCurtainWithAnEmptyScaleKeepsTheEntryBarrierOwed) {
     EXPECT_FALSE(state().owedEntry.isOwed());
 }
 
+// The camera reads the truck again in front of its entry barrier that did not
+// open: its screen shows the plate over what the driver was told, so the
+// driver is told again.
+TEST_P(TruckWhereabouts, TruckReadAgainAtItsShutEntryBarrierIsToldAgain) {
+    ASSERT_NO_FATAL_FAILURE(admitAtAShutEntryBarrier());
+    const QString told = QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(plate, c.letter);
+    ASSERT_EQ(talk.spoken.count(told), 1);
+    const int seen = target.plates;
+    entry.sendPlate(plate);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    onCameras.OnPlateRecognised(c.entry);
+    EXPECT_EQ(talk.spoken.count(told), 2);
+    ASSERT_TRUE(processUntil([&] {
+        const QList<QByteArray> frames = entry.serialReceived();
+        return !frames.isEmpty() && frames.back().contains(Gbk::encode(told));
+    }));
+    EXPECT_TRUE(state().owedEntry.isOwed());
+}
+
 // The retry of an entry barrier goes out, the staff press 清 and the next truck
 // is admitted at the same camera before its answer: the late "opened" speaks
 // for a truck the lane no longer holds and touches nothing of the next one.
