@@ -303,6 +303,7 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
             return false;
         }
         if (CurtainsOlderThanReadings()) {
+            announce(CurtainsNotYetReadText, n);
             return false;
         }
         const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;

@@ -425,7 +425,7 @@ TEST_F(LaneCurtains, TruckIsNotWeighedOnCurtainsReadBeforeTheScaleSettled) {
     reads("30.12");
     curtains.finishRead(); // the curtains as they were before the truck reached them
     ASSERT_EQ(a().leftCurtainState, "0");
-    weigh();
+    EXPECT_EQ(weigh(), Station::CurtainsNotYetReadText);
     EXPECT_TRUE(bills.calls.isEmpty());
     const QString error = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")));
     EXPECT_TRUE(error.contains("地磅A 光栅读数早于当前称重读数,等下次光栅读数后再过磅 车号:闽A12345"))
