@@ -58,8 +58,31 @@ struct LoopbackPlc {
     }
 };
 
+// A station on the fixture's ports whose back-end holds a purchase entry due
+// for its first weighing, and the weighing of one of its lanes.
+struct WeighingStation {
+    WeighingStation(Station::MainScreenState& core, Station::StationLinks links, int lane)
+        : station(core, [&] {
+              links.backend = &bills;
+              return links;
+          }()),
+          weighing(station.lane(lane), Station::WeighingPorts{}) {
+        bills.entry.tableCode = "pur_arrival_entry";
+        bills.entry.carFlag = "1";
+    }
+    WeighTest::FakeLaneBackend bills;
+    Station::StationControl station;
+    Station::LaneWeighing weighing;
+};
+
 class LaneCurtains : public StationCoreFixture {
 protected:
+    // What the driver is told at one tick of the automatic weighing.
+    QString toldAtWeighTick(Station::LaneWeighing& weighing) {
+        talk.announced.clear();
+        weighing.WeighTimerTick();
+        return talk.announced.empty() ? QString() : talk.announced.back().text;
+    }
     // Curtains of lane A on X0 (left) and X1 (right), read from the PLC.
     void useCurtains() {
         core.settings.rasterIP = "192.168.1.50";
@@ -339,30 +362,21 @@ TEST_F(LaneCurtains, StalledPlcIsReadWhileTheScaleKeepsBeingRead) {
 TEST_F(LaneCurtains, TruckInACurtainIsNotWeighedWhileThePlcDoesNotAnswer) {
     LoopbackPlc peer;
     ASSERT_TRUE(peer.connect());
-    WeighTest::FakeLaneBackend bills;
-    bills.entry.tableCode = "pur_arrival_entry";
-    bills.entry.carFlag = "1";
     Station::StationLinks l = links();
     l.curtains = &peer.curtains;
-    l.backend = &bills;
-    Station::StationControl withPlc(core, l);
-    Station::LaneWeighing weighing(withPlc.lane(1), Station::WeighingPorts{});
+    WeighingStation site(core, l, 1);
+    const WeighTest::FakeLaneBackend& bills = site.bills;
     useCurtains();
     core.settings.rasterIP = "127.0.0.1";
-    WeighTest::admitTruck(withPlc.lane(1), "闽A12345", 1);
+    WeighTest::admitTruck(site.station.lane(1), "闽A12345", 1);
     a().weightValue = a().weightValue2 = a().weightValue3 = "30.12";
     a().stableLight = true;
 
     const auto tick = [&] {
-        withPlc.rasterTimerTimer();
+        site.station.rasterTimerTimer();
         ASSERT_TRUE(readEnds(peer.plc));
     };
-    // What the driver is told at one tick of the automatic weighing.
-    const auto weigh = [&] {
-        talk.announced.clear();
-        weighing.WeighTimerTick();
-        return talk.announced.empty() ? QString() : talk.announced.back().text;
-    };
+    const auto weigh = [&] { return toldAtWeighTick(site.weighing); };
     const QString tailInCurtain = "车尾未通过光栅，请向前一点";
     peer.server.setCoil(TPLC_XinJe::AreaX, true); // the truck's tail in the entry curtain
     tick();
@@ -394,13 +408,9 @@ TEST_F(LaneCurtains, TruckInACurtainIsNotWeighedWhileThePlcDoesNotAnswer) {
 // it brings are from before, so the truck is not weighed on them; the next
 // read shows the tail in the curtain, and once it is clear the truck is weighed.
 TEST_F(LaneCurtains, TruckIsNotWeighedOnCurtainsReadBeforeTheScaleSettled) {
-    WeighTest::FakeLaneBackend bills;
-    bills.entry.tableCode = "pur_arrival_entry";
-    bills.entry.carFlag = "1";
-    Station::StationLinks l = links();
-    l.backend = &bills;
-    Station::StationControl withPlc(core, l);
-    Station::LaneWeighing weighing(withPlc.lane(1), Station::WeighingPorts{});
+    WeighingStation site(core, links(), 1);
+    const WeighTest::FakeLaneBackend& bills = site.bills;
+    Station::StationControl& withPlc = site.station;
     useCurtains();
     WeighTest::admitTruck(withPlc.lane(1), "闽A12345", 1);
     const auto reads = [&](const QString& tonnes) {
@@ -410,11 +420,7 @@ TEST_F(LaneCurtains, TruckIsNotWeighedOnCurtainsReadBeforeTheScaleSettled) {
         a().stableLight = true;
         ++a().readingsTaken;
     };
-    const auto weigh = [&] {
-        talk.announced.clear();
-        weighing.WeighTimerTick();
-        return talk.announced.empty() ? QString() : talk.announced.back().text;
-    };
+    const auto weigh = [&] { return toldAtWeighTick(site.weighing); };
     reads("0");
     curtains.hold = true;
     withPlc.rasterTimerTimer(); // begins as the truck drives on
@@ -562,21 +568,15 @@ TEST_F(LaneCurtains, PlcDownWhenTheDevicesConnectIsReadOnceItListens) {
 
 // Without curtains of its own a lane is weighed whatever the PLC answers.
 TEST_F(LaneCurtains, LaneWithoutCurtainsIsWeighedWhenThePlcCannotBeRead) {
-    WeighTest::FakeLaneBackend bills;
-    bills.entry.tableCode = "pur_arrival_entry";
-    bills.entry.carFlag = "1";
-    Station::StationLinks l = links();
-    l.backend = &bills;
-    Station::StationControl station2(core, l);
-    Station::LaneWeighing weighing(station2.lane(2), Station::WeighingPorts{});
+    WeighingStation site(core, links(), 2);
     useCurtains(); // lane A's only
     curtains.readable = false;
-    WeighTest::admitTruck(station2.lane(2), "闽B12345", 2);
+    WeighTest::admitTruck(site.station.lane(2), "闽B12345", 2);
     b().weightValue = b().weightValue2 = b().weightValue3 = "30.12";
     b().stableLight = true;
-    station2.rasterTimerTimer();
-    weighing.WeighTimerTick();
-    EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
+    site.station.rasterTimerTimer();
+    site.weighing.WeighTimerTick();
+    EXPECT_EQ(site.bills.weighCalls(), QStringList{"purOnceWeigh"});
 }
 
 } // namespace

@@ -200,6 +200,17 @@ protected:
         }
     }
 
+    // The truck's own load of 25.5 t read twice, then the weigh timer's tick:
+    // the lane's first weighing is that truck's, at that load.
+    void weighedAtItsOwnLoad(const QString& p) {
+        reading(QStringLiteral("25.5"));
+        reading(QStringLiteral("25.5"));
+        weighing().WeighTimerTick();
+        ASSERT_EQ(bills.weighed.size(), 1u);
+        EXPECT_EQ(bills.weighed[0].carNo, p);
+        EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
+    }
+
     // The truck admitted at the entry camera and weighed; the weighing's result.
     bool weighTruck() {
         admitTruck(lane(), plate, c.entry);
@@ -904,12 +915,7 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     ASSERT_NO_FATAL_FAILURE(admitTyped(next));
     EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已在地磅上?").arg(next)});
     EXPECT_EQ(entry.gateRequests(), 0);
-    reading(QStringLiteral("25.5"));
-    reading(QStringLiteral("25.5"));
-    weighing().WeighTimerTick();
-    ASSERT_EQ(bills.weighed.size(), 1u);
-    EXPECT_EQ(bills.weighed[0].carNo, next);
-    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(next));
 }
 
 // A passage of the weighed truck's exit curtain with a load on the scale ends
@@ -1056,12 +1062,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     reading(QStringLiteral("0"));
     ASSERT_TRUE(fireRetry());
     EXPECT_EQ(entry.gateRequests(), entryBefore + 1);
-    reading(QStringLiteral("25.5"));
-    reading(QStringLiteral("25.5"));
-    weighing().WeighTimerTick();
-    ASSERT_EQ(bills.weighed.size(), 1u);
-    EXPECT_EQ(bills.weighed[0].carNo, next);
-    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("25.5"));
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(next));
 }
 
 // A plate typed with 改车牌 on the free lane while the scale carries a load
