@@ -50,8 +50,8 @@ QString DeckKnowledge::text() const {
     switch (doubt) {
     case Doubt::NotRead:
         return QStringLiteral("地磅尚未读数");
-    case Doubt::EmptyReadingBetween:
-        return QStringLiteral("车号") + plate + QStringLiteral("过磅后地磅曾读空,磅上可能已换车");
+    case Doubt::HolderInDoubt:
+        return QStringLiteral("磅上可能已不是车号") + plate;
     case Doubt::LoadOfNoTruck:
     case Doubt::None:
         break;

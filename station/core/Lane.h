@@ -98,7 +98,10 @@ struct LaneTruck {
     int loadedReadings = 0;    // readings in a row with a load on the scale
     int emptyReadings = 0;     // readings in a row of an empty scale
     int emptySinceWeighed = 0; // readings of an empty scale since its weighing, in a row or not
-    bool loadInDoubt = false;  // an empty reading since it held the load: the load may be another truck's
+    // The load may be another truck's: the scale read empty since it held the
+    // load, or another plate was read before its open entry barrier while it
+    // had not come on.
+    bool loadInDoubt = false;
     // Admitted while the scale carried a load that no truck of the lane held:
     // that load is another truck's, and this truck counts the scale's
     // readings only from its first empty reading on.
@@ -119,13 +122,14 @@ struct LaneTruck {
 
 // What the lane knows of its deck, from its readings, its curtains and the
 // staff's answers: an empty scale, the load of a named truck, or a load it
-// cannot tell (the scale not read since a start or a reload, an empty reading
-// while a truck held the load, a load no truck of the lane holds). Where it
+// cannot tell (the scale not read since a start or a reload, the load of a
+// truck in doubt, a load no truck of the lane holds). Where it
 // cannot tell, the lane does what is safe either way: no barrier opens and no
 // weighing is made on a guess.
 struct DeckKnowledge {
     enum class State { Empty, TruckLoad, Unknown };
-    enum class Doubt { None, NotRead, EmptyReadingBetween, LoadOfNoTruck };
+    // HolderInDoubt: the load may no longer be its truck's (LaneTruck::loadInDoubt).
+    enum class Doubt { None, NotRead, HolderInDoubt, LoadOfNoTruck };
 
     State state = State::Unknown;
     Doubt doubt = Doubt::NotRead;

@@ -149,7 +149,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
                 // camera's screen showed the plate over what it was told, so
                 // it is told again.
                 const OwedBarrier& owed = m_lane.owedEntry;
-                if (camera != NoCamera && entryGateOwed() && owed.camera == camera && !owed.untold) {
+                if (owed.isOwed() && owed.visit == m_lane.visit && owed.camera == camera && !owed.untold) {
                     tellEntryGateShut(owed.plate, camera);
                 }
                 return;

@@ -65,7 +65,7 @@ DeckKnowledge LaneControl::deck() const {
         d.doubt = Doubt::NotRead;
     } else if (holder != nullptr) {
         d.state = holder->loadInDoubt ? State::Unknown : State::TruckLoad;
-        d.doubt = holder->loadInDoubt ? Doubt::EmptyReadingBetween : Doubt::None;
+        d.doubt = holder->loadInDoubt ? Doubt::HolderInDoubt : Doubt::None;
     } else if (scaleEmpty()) {
         d.state = State::Empty;
         d.doubt = Doubt::None;

@@ -202,8 +202,8 @@ private:
     // the admitted truck, which has not come on, puts the next load in doubt.
     void noteAnotherTruckAtEntry(int camera, const QString& plate, const QString& readBefore);
 public:
-    // The lane's truck stood on the scale unweighed and the scale has read
-    // empty since: the load may be another truck's, and it is not weighed.
+    // The lane's truck is on the scale unweighed, but its load is in doubt
+    // (LaneTruck::loadInDoubt): it may be another truck's, and it is not weighed.
     bool laneTruckLoadInDoubt() const {
         const LaneTruck& t = m_lane.truck;
         return t.visit == m_lane.visit && t.place == TruckPlace::OnScale && t.loadInDoubt;

@@ -85,7 +85,8 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate, cons
     }
     // A barrier still owed opens for no other truck; a load on the scale
     // leaves the reading to the scale.
-    if (entryGateOwed() || !deck().isEmpty()) {
+    const OwedBarrier& owed = m_lane.owedEntry;
+    if ((owed.isOwed() && owed.visit == t.visit) || !deck().isEmpty()) {
         return;
     }
     // The barrier opened for the admitted truck, which has not come on, and
