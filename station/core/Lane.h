@@ -224,6 +224,10 @@ struct Lane {
     // that began before the readings a weighing settles on may show the
     // curtains as they were before the truck moved into one.
     std::optional<quint64> curtainsReadFrom;
+    // The scale readings taken when a PLC read last brought states other
+    // than the read before it: readings up to then may show a truck where it
+    // stood before it moved.
+    std::optional<quint64> curtainsChangedAt;
     // The earlier truck's exit-curtain latch ended a debt: it ends no other
     // until the curtain shows a signal again (a new passage).
     bool exitPassageSpent = false;

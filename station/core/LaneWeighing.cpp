@@ -265,21 +265,26 @@ bool LaneWeighing::CurtainsUnreadable() {
     return true;
 }
 
-bool LaneWeighing::CurtainsOlderThanReadings() {
+bool LaneWeighing::CurtainsApartFromReadings() {
     const Lane& l = lane();
     if (!core().settings.curtainsFromPlc()) {
         return false;
     }
-    // The weighing settles on the last three readings: curtain states from a
+    // The weighing settles on the last three readings. Curtain states from a
     // PLC read that began before the oldest of them may show a truck that has
-    // moved into a curtain since as clear of it. The next tick reads again.
+    // moved into a curtain since as clear of it; curtains that changed while
+    // they were taken show the truck moving, the readings where it was.
     const quint64 settledFrom = l.readingsTaken >= 2 ? l.readingsTaken - 2 : 0;
-    if (l.curtainsReadFrom && *l.curtainsReadFrom >= settledFrom) {
+    const char* why = nullptr;
+    if (!l.curtainsReadFrom || *l.curtainsReadFrom < settledFrom) {
+        why = " 光栅读数早于当前称重读数,等下次光栅读数后再过磅 车号:";
+    } else if (l.curtainsChangedAt && *l.curtainsChangedAt >= settledFrom) {
+        why = " 称重读数期间光栅有变化,等重量再次稳定后再过磅 车号:";
+    } else {
         return false;
     }
-    velkLogUnit::WriteErrorLog(
-        QStringLiteral("地磅%1 光栅读数早于当前称重读数,等下次光栅读数后再过磅 车号:").arg(m_lane.description().letter) +
-        l.admittedPlate.trimmed());
+    velkLogUnit::WriteErrorLog(QStringLiteral("地磅") + m_lane.description().letter + QString::fromUtf8(why) +
+                               l.admittedPlate.trimmed());
     return true;
 }
 
@@ -302,10 +307,6 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
             announce(CurtainsUnreadableText, n);
             return false;
         }
-        if (CurtainsOlderThanReadings()) {
-            announce(CurtainsNotYetReadText, n);
-            return false;
-        }
         const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
         const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
         const LaneDescription& d = m_lane.description();
@@ -319,6 +320,10 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         }
         if (!refusal.isEmpty()) {
             announce(refusal, n);
+            return false;
+        }
+        if (CurtainsApartFromReadings()) {
+            announce(CurtainsNotYetReadText, n);
             return false;
         }
     }

@@ -32,7 +32,7 @@ inline const QString NoPlateToWeighText = QStringLiteral("没有车牌号,无法
 inline const QString NotWeighedNoReprintText = QStringLiteral("未过磅,无法补打");
 // Refusal while the lane's light curtains cannot be read.
 inline const QString CurtainsUnreadableText = QStringLiteral("光栅信号无法读取,暂不能过磅,请联系管理员");
-// The curtains were last read before the scale settled: the next read decides.
+// The curtains and the scale's readings are not of one moment yet: the next read decides.
 inline const QString CurtainsNotYetReadText = QStringLiteral("光栅信号尚未更新,请稍候过磅");
 // Refusal while the scale still carries the truck weighed before a forced admission.
 inline const QString ScaleNotClearedText = QStringLiteral("地磅未清空,请等上一辆车下磅后再过磅");
@@ -73,10 +73,11 @@ public:
     // The lane weighs by its light curtains but the last read of the PLC
     // failed, so what they see is unknown; logged. The caller tells the driver.
     bool CurtainsUnreadable();
-    // The curtains are read from the PLC, but no read since the readings the
-    // weighing settles on began: logged, and nothing is weighed on them. The
-    // caller tells the driver.
-    bool CurtainsOlderThanReadings();
+    // The curtains are read from the PLC, but they and the readings the
+    // weighing settles on are not of one moment: no read began since the
+    // oldest of those readings, or the curtains changed while they were
+    // taken. Logged, and nothing is weighed on them; the caller tells the driver.
+    bool CurtainsApartFromReadings();
 
     // UploadSnapshotsA/B: the lane's two monitor pictures taken (once per
     // visit) and uploaded as the upload modes ask; done receives the result.

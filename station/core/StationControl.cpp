@@ -152,6 +152,9 @@ void StationControl::rasterTimerTimer() {
 void StationControl::finishCurtainTick(bool fromPlc, bool read, const CurtainTickStart& start) {
     const BusyGuard busy(m_core.rasterBusy);
     try {
+        const std::pair<QString, QString> before[] = {
+            {m_core.input.leftCurtainState, m_core.input.rightCurtainState},
+            {m_core.output.leftCurtainState, m_core.output.rightCurtainState}};
         for (Lane* lane : {&m_core.input, &m_core.output}) {
             lane->leftCurtainState = Off;
             lane->rightCurtainState = Off;
@@ -168,6 +171,12 @@ void StationControl::finishCurtainTick(bool fromPlc, bool read, const CurtainTic
             }
         }
         takeCurtains(fromPlc, read, start, sameA, sameB);
+        for (int i = 0; i < 2; ++i) {
+            Lane& lane = i == 0 ? m_core.input : m_core.output;
+            if (before[i] != std::pair{lane.leftCurtainState, lane.rightCurtainState}) {
+                lane.curtainsChangedAt = lane.readingsTaken;
+            }
+        }
         for (Lane* lane : {&m_core.input, &m_core.output}) {
             if (lane->leftCurtainState == On) {
                 lane->leftCurtainLatch = On;

@@ -291,8 +291,9 @@ TEST_F(MainFormShiftTare, IsRefusedWhileACurtainIsBlocked) {
     ASSERT_NO_FATAL_FAILURE(entryCurtainBlocked(true));
     ASSERT_NO_FATAL_FAILURE(refused(QStringLiteral("车尾未通过光栅，请向前一点")));
 
-    // Wholly on the scale: its tare is saved.
+    // Wholly on the scale, and the scale settled since: its tare is saved.
     ASSERT_NO_FATAL_FAILURE(entryCurtainBlocked(false));
+    ASSERT_NO_FATAL_FAILURE(scaleReads("COM1 14860 stable", "14.86 吨"));
     EXPECT_NO_FATAL_FAILURE(saved("闽A12345", "14.86"));
 }
 

@@ -77,6 +77,14 @@ struct WeighingStation {
 
 class LaneCurtains : public StationCoreFixture {
 protected:
+    // A stable reading of lane A's scale, taken as the scale timer takes it.
+    void reads(const QString& tonnes) {
+        a().weightValue3 = a().weightValue2;
+        a().weightValue2 = a().weightValue;
+        a().weightValue = tonnes;
+        a().stableLight = true;
+        ++a().readingsTaken;
+    }
     // What the driver is told at one tick of the automatic weighing.
     QString toldAtWeighTick(Station::LaneWeighing& weighing) {
         talk.announced.clear();
@@ -399,6 +407,11 @@ TEST_F(LaneCurtains, TruckInACurtainIsNotWeighedWhileThePlcDoesNotAnswer) {
     EXPECT_TRUE(bills.calls.isEmpty());
     peer.server.setCoil(TPLC_XinJe::AreaX, false);
     tick();
+    // The truck stands still past the curtain, and the curtains are read again meanwhile.
+    reads("30.12");
+    tick();
+    reads("30.12");
+    reads("30.12");
     weigh();
     EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
 }
@@ -413,13 +426,6 @@ TEST_F(LaneCurtains, TruckIsNotWeighedOnCurtainsReadBeforeTheScaleSettled) {
     Station::StationControl& withPlc = site.station;
     useCurtains();
     WeighTest::admitTruck(withPlc.lane(1), "闽A12345", 1);
-    const auto reads = [&](const QString& tonnes) {
-        a().weightValue3 = a().weightValue2;
-        a().weightValue2 = a().weightValue;
-        a().weightValue = tonnes;
-        a().stableLight = true;
-        ++a().readingsTaken;
-    };
     const auto weigh = [&] { return toldAtWeighTick(site.weighing); };
     reads("0");
     curtains.hold = true;
@@ -444,8 +450,46 @@ TEST_F(LaneCurtains, TruckIsNotWeighedOnCurtainsReadBeforeTheScaleSettled) {
     EXPECT_TRUE(bills.calls.isEmpty());
     curtains.inputs["X0"] = "0";
     withPlc.rasterTimerTimer();
+    EXPECT_EQ(weigh(), Station::CurtainsNotYetReadText); // the readings are from before it moved on
+    reads("30.12");
+    withPlc.rasterTimerTimer();
+    reads("30.12");
+    reads("30.12");
     weigh();
     EXPECT_EQ(bills.weighCalls(), QStringList{"purOnceWeigh"});
+}
+
+// The truck stands nosed into its exit curtain for three readings and backs
+// off: the next read shows the curtains clear, but the readings are of the
+// truck in the curtain, so nothing is weighed until the scale has settled
+// again with the curtains read meanwhile.
+TEST_F(LaneCurtains, TruckIsNotWeighedAtReadingsTakenBeforeTheCurtainsChanged) {
+    WeighingStation site(core, links(), 1);
+    useCurtains();
+    WeighTest::admitTruck(site.station.lane(1), "闽A12345", 1); // the exit curtain is the right one
+    const auto weigh = [&] { return toldAtWeighTick(site.weighing); };
+    curtains.inputs["X1"] = "1";
+    reads("24.1");
+    site.station.rasterTimerTimer();
+    reads("24.1");
+    reads("24.1");
+    EXPECT_EQ(weigh(), "车头超出光栅，请向后一点");
+    EXPECT_TRUE(site.bills.calls.isEmpty());
+
+    curtains.inputs["X1"] = "0"; // it backs off onto the scale
+    site.station.rasterTimerTimer();
+    EXPECT_EQ(weigh(), Station::CurtainsNotYetReadText);
+    EXPECT_TRUE(site.bills.calls.isEmpty());
+    const QString error = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("ErrorLog")));
+    EXPECT_TRUE(error.contains("地磅A 称重读数期间光栅有变化,等重量再次稳定后再过磅 车号:闽A12345")) << error.toStdString();
+
+    reads("30.12");
+    site.station.rasterTimerTimer();
+    reads("30.12");
+    reads("30.12");
+    weigh();
+    EXPECT_EQ(site.bills.weighCalls(), QStringList{"purOnceWeigh"});
+    EXPECT_EQ(a().weightTaken, "30.12");
 }
 
 // After a weighing the exit curtain showed the truck, then the PLC cannot be
