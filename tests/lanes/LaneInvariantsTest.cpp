@@ -2089,6 +2089,19 @@ std::optional<Violation> play(const SequenceSetup& setup, const std::vector<Even
     return v;
 }
 
+// A sequence as a failure prints it ("<seed>: <events>"), played again: the
+// seed makes the setup, the events are as printed. What fails, as printed.
+std::optional<std::string> failureOfPrinted(const std::string& text) {
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(std::atoi(text.c_str())));
+    const SequenceSetup setup = makeSetup(rng);
+    const std::vector<Event> events = parseEvents(text.substr(std::min(text.find(':') + 1, text.size())));
+    const std::optional<Violation> violation = play(setup, events);
+    if (!violation) {
+        return std::nullopt;
+    }
+    return setup.text() + ": " + violation->text();
+}
+
 // Drops events while the sequence still fails the same invariant: halves first, then single events.
 std::vector<Event> shrink(const SequenceSetup& setup, std::vector<Event> events, int invariant) {
     for (size_t chunk = std::max<size_t>(1, events.size() / 2); chunk >= 1; chunk /= 2) {
@@ -2158,12 +2171,28 @@ TEST_F(LaneInvariants, ReplayOfAPrintedSequence) {
     if (replay == nullptr) {
         GTEST_SKIP() << "WS_LANE_REPLAY not set";
     }
-    const std::string text = replay;
-    std::mt19937 rng(static_cast<std::mt19937::result_type>(std::atoi(text.c_str())));
-    const SequenceSetup setup = makeSetup(rng);
-    const std::vector<Event> events = parseEvents(text.substr(std::min(text.find(':') + 1, text.size())));
-    const std::optional<Violation> violation = play(setup, events);
-    EXPECT_FALSE(violation) << setup.text() << ": " << violation->text();
+    const std::optional<std::string> failure = failureOfPrinted(replay);
+    EXPECT_FALSE(failure) << *failure;
+}
+
+// The shortest sequences that found faults of the lanes beyond the seeds the
+// suite runs, as they were printed: each still leads the lanes into the
+// corner it found.
+TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
+    const char* const found[] = {
+        // the driver at a shut entry barrier read again
+        "18195: ackMode(A,11) pass(A,1) arrive(A,1) turnAway(A,1) reread(A,1) pass(B,1)",
+        // another plate read at an entry barrier opened for a truck that never came on
+        "15842: advance(B,3090) arrive(B,0) lookups(A,1) reload(B,0) advance(A,1301)",
+        // a truck backing out of its exit curtain, weighed at where it stood in it
+        "48648: advance(B,1278) advance(A,2110) advance(A,732) weighings(A,3) advance(A,2958) pass(B,1) nose(B,2) "
+        "advance(A,1722) advance(B,1472)",
+    };
+    for (const char* text : found) {
+        SCOPED_TRACE(text);
+        const std::optional<std::string> failure = failureOfPrinted(text);
+        EXPECT_FALSE(failure) << *failure;
+    }
 }
 
 TEST_F(LaneInvariants, HoldOverRandomSequencesOfEvents) {
