@@ -106,6 +106,17 @@ struct LaneTruck {
     // that load is another truck's, and this truck counts the scale's
     // readings only from its first empty reading on.
     bool behindUnknownLoad = false;
+    // The plate its camera read for it, where the bill names it otherwise
+    // (the lane keeps the bill's plate): a later read of that plate is this truck.
+    QString readAs;
+    // The weight it was weighed at, in tonnes: a load that stands still at
+    // another weight is not its load.
+    std::optional<double> weighedAt;
+    // Its entry barrier opened for it: until the lane sees it come on it may
+    // be driving on, also after its visit was cleared.
+    bool entryOpened = false;
+    // Read or typed again while it stands weighed on the scale: told once.
+    bool toldWeighedAgain = false;
 
     // Readings of an empty scale since its weighing after which a weighed truck has gone.
     static constexpr int EmptyReadingsGone = 10;
@@ -113,11 +124,23 @@ struct LaneTruck {
     static constexpr int EmptyReadingsOffScale = 2;
     // Readings with a load in a row after which an admitted truck stands on the scale.
     static constexpr int LoadedReadingsOnScale = 2;
+    // How far, in tonnes, the readings of one truck standing still on the
+    // scale may lie from the weight it was weighed at: people climbing in or
+    // out of the cab, wind and the scale's own division move them by a few
+    // hundred kilograms at most, while two loaded trucks that the lane could
+    // take for one another differ by tonnes. A stable load further off is
+    // another truck's.
+    static constexpr double StandingLoadSpread = 0.5;
 
     // Its load on the scale: on it unweighed, or weighed and not off it yet.
     bool onTheScale() const { return place == TruckPlace::OnScale || place == TruckPlace::Weighed; }
     bool weighed() const { return place == TruckPlace::Weighed || place == TruckPlace::OffScale; }
     bool there() const { return place != TruckPlace::Gone; }
+    // The plate is this truck's, as the bill or as its camera named it.
+    bool isPlate(const QString& p) const {
+        return !p.isEmpty() && (plate.compare(p, Qt::CaseInsensitive) == 0 ||
+                                (!readAs.isEmpty() && readAs.compare(p, Qt::CaseInsensitive) == 0));
+    }
 };
 
 // What the lane knows of its deck, from its readings, its curtains and the
@@ -231,6 +254,21 @@ struct Lane {
     // The earlier truck's exit-curtain latch ended a debt: it ends no other
     // until the curtain shows a signal again (a new passage).
     bool exitPassageSpent = false;
+
+    // The plate whose admission look-up runs (empty: none), for the other
+    // lane to see that this one is about to take the truck.
+    QString lookingUp;
+    // A truck whose entry barrier opened and whose visit was cleared before
+    // the lane saw it come on: it may still be driving on, so the next load
+    // is nobody's until the staff say whose it is. Ends once the scale has
+    // carried a load since.
+    QString mayBeDrivingOn;
+    bool mayBeDrivingOnLoaded = false; // the scale has carried a load since
+    int mayBeDrivingOnEmpty = 0;       // empty readings in a row after that load
+    // A load on the free lane that no truck of the lane holds: readings in a
+    // row, and whether the staff were told of it.
+    int loadOfNoTruckReadings = 0;
+    bool loadOfNoTruckTold = false;
 
     // Re-entry guards.
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy

@@ -11,6 +11,7 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/clock/Clock.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Station {
@@ -19,13 +20,20 @@ namespace {
 // Clears a lane's running look-up when the admission ends, however it ends.
 class LookupGuard final {
 public:
-    LookupGuard(std::optional<QString>& slot, const QString& plate) : m_slot(slot) { m_slot = plate; }
-    ~LookupGuard() { m_slot.reset(); }
+    LookupGuard(std::optional<QString>& slot, QString& shown, const QString& plate) : m_slot(slot), m_shown(shown) {
+        m_slot = plate;
+        m_shown = plate;
+    }
+    ~LookupGuard() {
+        m_slot.reset();
+        m_shown.clear();
+    }
     LookupGuard(const LookupGuard&) = delete;
     LookupGuard& operator=(const LookupGuard&) = delete;
 
 private:
     std::optional<QString>& m_slot;
+    QString& m_shown;
 };
 
 bool sameText(const QString& a, const QString& b) {
@@ -120,6 +128,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.talk->MemoLog(message);
     };
 
+    // A weighed truck that has not left the scale is no new visit: its plate,
+    // read or typed again, starts no weighing.
+    if (weighedTruckStillOn(given)) {
+        tellWeighedTruckToLeave(given, camera);
+        return;
+    }
+
     // Another admission of this lane waits for the back-end: the plate queues.
     if (m_lookupPlate) {
         if (!sameText(*m_lookupPlate, given)) {
@@ -144,7 +159,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         }
         const bool loaded = code != 14 && !scaleEmpty();
         if (loaded || occupied) {
-            if (occupied && sameText(admitted, given)) {
+            if (occupied && (sameText(admitted, given) || admittedTruckIs(given))) {
                 // Read again before its entry barrier that did not open: the
                 // camera's screen showed the plate over what it was told, so
                 // it is told again.
@@ -161,19 +176,26 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (code == 14) {
         code = 13;
     }
+    // The other lane holds this truck unweighed: a truck stands at one lane only.
+    if (refusedAsTheOtherLanesTruck(given, camera)) {
+        return;
+    }
 
     const std::optional<bool> typedOnScale = std::exchange(m_typedTruckOnScale, std::nullopt);
     TVCarWeightInfo rec = lookupRecord(given);
     const quint64 visit = m_lane.visit;
     bool found = false;
+    m_lookupCamera = camera;
+    m_plateReadDuringLookup.clear();
     {
-        LookupGuard guard(m_lookupPlate, given);
+        LookupGuard guard(m_lookupPlate, m_lane.lookingUp, given);
         found = m_ports.backend->isWeigh(rec, code);
     }
     if (m_lane.visit != visit) {
         logVisitEnded(QStringLiteral("车号:") + given + QStringLiteral(" 查询单据"));
         return;
     }
+    const QString readMeanwhile = std::exchange(m_plateReadDuringLookup, QString());
 
     if (!found) {
         const QString message = rec.msg;
@@ -208,6 +230,24 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (p.isEmpty()) {
         p = given;
     }
+    // The camera read another plate while the look-up ran: the truck in
+    // front of the barrier may no longer be this one, so no barrier opens for
+    // it on that guess. The truck read last is asked for with the usual checks.
+    if (camera != NoCamera && !readMeanwhile.isEmpty()) {
+        const QString line = QStringLiteral("车号:") + p + QStringLiteral(" 查询期间摄像头") + QString::number(camera) +
+                             QStringLiteral("已识别车号") + readMeanwhile + text(",地磅%1不为其开闸");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+        if (m_lane.isFree() && sameText(m_lane.waitingPlate.trimmed(), readMeanwhile) &&
+            m_lane.lastCamera == camera) {
+            AdmitPlate(readMeanwhile, m_lane.waitingPicture.trimmed(), false, camera);
+        }
+        return;
+    }
+    // The other lane took the truck while this look-up ran.
+    if (refusedAsTheOtherLanesTruck(p, camera) || (!sameText(p, given) && refusedAsTheOtherLanesTruck(given, camera))) {
+        return;
+    }
     // A truck let on by the weight check finds the scale empty: the truck of
     // an earlier visit is off it (a weighed one's exit barrier stays owed
     // until it has gone).
@@ -218,6 +258,23 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         } else {
             truckGone(earlier, QStringLiteral("地磅为空,下一车辆入场"));
         }
+    }
+    // The staff said the typed truck stands on the scale, over the load of an
+    // earlier truck that may no longer be that truck's: theirs is the answer.
+    if (force && typedOnScale == true && earlierTruckOnScale() && !isTruckHoldingTheLoad(p)) {
+        LaneTruck& earlier = m_lane.earlierTruck;
+        if (earlier.isPlate(p)) {
+            earlier.loadInDoubt = false;
+        } else {
+            truckGone(earlier, QStringLiteral("工作人员确认磅上为车号") + p);
+            earlier = LaneTruck{};
+        }
+    }
+    // The staff said it is not on the scale: the earlier truck of that plate
+    // does not hold the load, which is another truck's.
+    if (force && typedOnScale == false && earlierTruckOnScale() && m_lane.earlierTruck.isPlate(p)) {
+        truckGone(m_lane.earlierTruck, QStringLiteral("工作人员确认不在地磅上"));
+        m_lane.earlierTruck = LaneTruck{};
     }
     const bool itself = isTruckHoldingTheLoad(p);
     // A camera that ignores the weight admits this truck over a load that no
@@ -230,6 +287,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
     m_lane.entryCamera = camera;
+    m_toldOtherLanes.clear();
     ++m_lane.visit;
     m_lane.truck = LaneTruck{};
     m_lane.truck.plate = p;
@@ -237,6 +295,22 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     m_lane.truck.entryCamera = camera;
     m_lane.truck.place = TruckPlace::Waiting;
     m_lane.truck.behindUnknownLoad = behindUnknown;
+    if (!sameText(given, p)) {
+        m_lane.truck.readAs = given;
+    }
+    // A truck cleared before the lane saw it come on may still be driving on
+    // through the barrier that opened for it: the load that comes is not this
+    // truck's on a guess.
+    const QString maybeOn = m_lane.mayBeDrivingOn;
+    if (!maybeOn.isEmpty() && (sameText(maybeOn, p) || sameText(maybeOn, given))) {
+        m_lane.mayBeDrivingOn.clear();
+    } else if (!maybeOn.isEmpty() && !itself && !typedIsTheLoad && !behindUnknown) {
+        m_lane.truck.loadInDoubt = true;
+        const QString line = QStringLiteral("车号:") + p + QStringLiteral(" 暂不过磅: 已清除的车号") + maybeOn +
+                             QStringLiteral("入口道闸已开,可能正在上磅,磅上来车可能不是本车;") + TypeThePlateOnTheScale();
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+    }
     if (itself) {
         takeTheLoadOn(camera);
     } else if (typedIsTheLoad) {
@@ -254,6 +328,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         const char* which = m_lane.earlierTruck.weighed() ? " 暂不过磅: 地磅%1上已过磅车辆" : " 暂不过磅: 地磅%1上未过磅车辆";
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(which) + earlier +
                               QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier +
+                              text("仍在磅上,请按下%1磅让其下磅;如") + earlier +
                               QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
 
@@ -261,13 +336,15 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,"
                                                                  "或按下%1磅让其下磅"));
     }
-    bool gateOpened = true;
+    // Only a barrier that opened is told as open ("请上磅", "【触发成功】"):
+    // a forced admission opens none, a truck on the scale already needs none.
+    bool gateOpened = false;
+    bool gateFailed = false;
     const bool gateWaits = camera != NoCamera && !force && (behindWeighed || behindUnknown);
     if (camera != NoCamera) {
-        if (gateWaits) {
-            gateOpened = false;
-        } else if (!force && !itself) { // a truck on the scale already needs no entry barrier
+        if (!gateWaits && !force && !itself) {
             gateOpened = m_ports.cameras->openGate(camera);
+            gateFailed = !gateOpened;
         }
         using UnitCarnoCamera::LedParamCommand;
         m_ports.cameras->sendLedFrame(camera, Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
@@ -294,12 +371,94 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         scheduleGateRetry();
         return;
     }
-    if (!gateOpened) {
+    if (gateFailed) {
         OweEntryGate(p, camera);
         m_lane.owedEntry.atCamera = given;
         return;
     }
-    m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
+    if (gateOpened) {
+        m_lane.truck.entryOpened = true;
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
+    } else if (!itself && !typedIsTheLoad && !behindWeighed && !behindUnknown) {
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 已登记地磅%1,未开道闸"));
+    }
+}
+
+bool LaneControl::admittedTruckIs(const QString& plate) const {
+    const LaneTruck& t = m_lane.truck;
+    return !m_lane.isFree() && t.visit == m_lane.visit && t.isPlate(plate);
+}
+
+bool LaneControl::weighedTruckStillOn(const QString& plate) const {
+    const LaneTruck& t = m_lane.earlierTruck;
+    return t.place == TruckPlace::Weighed && t.isPlate(plate);
+}
+
+void LaneControl::tellWeighedTruckToLeave(const QString& plate, int camera) {
+    LaneTruck& t = m_lane.earlierTruck;
+    const QString told = QStringLiteral("请拿小票下磅,没有则联系管理员补打");
+    if (camera != NoCamera && m_ports.cameras != nullptr) {
+        m_ports.cameras->showLedText(camera, told);
+    }
+    if (sameText(m_lane.waitingPlate.trimmed(), plate)) {
+        forgetWaitingPlate();
+    }
+    if (t.toldWeighedAgain) {
+        return;
+    }
+    t.toldWeighedAgain = true;
+    const bool owed = m_lane.owedExit.isOwed() && m_lane.owedExit.visit == t.visit;
+    const QString line = QStringLiteral("车号:") + t.plate + text(" 已过磅,仍在地磅%1上,不再过磅") +
+                         (owed ? text(";出口道闸未打开,请按下%1磅") : QString());
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    m_ports.talk->VoiceSpeak(told);
+    m_ports.talk->MemoLog(line);
+}
+
+QString LaneControl::TypeThePlateOnTheScale() const {
+    return text("如需过磅,请用改车牌输入磅上车辆的车牌;如需让其下磅,请按下%1磅");
+}
+
+bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) {
+    const int otherNumber = description().number == 2 ? 1 : 2;
+    Lane& other = m_core.lane(otherNumber);
+    const bool admittedThere = !other.isFree() && !other.done && other.truck.visit == other.visit &&
+                               (sameText(other.admittedPlate.trimmed(), plate) || other.truck.isPlate(plate));
+    const bool lookedUpThere = sameText(other.lookingUp, plate);
+    if (plate.isEmpty() || (!admittedThere && !lookedUpThere)) {
+        return false;
+    }
+    const QChar otherLetter = LaneDescription::forNumber(otherNumber).letter;
+    const QString here = QString(description().letter);
+    // The lane that took the truck first keeps it: its barrier is open
+    // already, and this one opens none. Neither weighs a load as that truck's
+    // on a guess until the staff place it.
+    if (admittedThere && !other.truck.loadInDoubt && !other.truck.weighed()) {
+        other.truck.loadInDoubt = true;
+    }
+    const QString told = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
+                         QStringLiteral("登记,请联系管理员");
+    if (camera != NoCamera && m_ports.cameras != nullptr) {
+        m_ports.cameras->showLedText(camera, told);
+    }
+    m_lane.waitingPlate = plate;
+    if (camera != NoCamera) {
+        m_lane.lastCamera = camera;
+    }
+    startLikeRetries();
+    if (sameText(m_toldOtherLanes, plate)) {
+        return true; // told already; the retries ask again
+    }
+    m_toldOtherLanes = plate;
+    m_ports.talk->VoiceSpeak(told);
+    const QString line = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
+                         QStringLiteral("登记,地磅") + here + QStringLiteral("不予入场,两道均暂不按其过磅;如该车在地磅") +
+                         here + QStringLiteral("前,请按地磅") + otherLetter + QStringLiteral("的清,地磅") + here +
+                         QStringLiteral("将再次查询入场;如该车在地磅") + otherLetter + QStringLiteral("上,请在地磅") +
+                         otherLetter + QStringLiteral("用改车牌输入") + plate;
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    m_ports.talk->MemoLog(line);
+    return true;
 }
 
 bool LaneControl::isTruckHoldingTheLoad(const QString& plate) const {
@@ -439,6 +598,7 @@ void LaneControl::ChangePlate() {
         m_lane.admittedPlate = plate;
         if (m_lane.truck.visit == m_lane.visit) {
             m_lane.truck.plate = plate;
+            m_lane.truck.readAs.clear(); // the staff's plate is the truck's
         }
         if (!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) {
             m_lane.waitingPlate = plate;
@@ -463,6 +623,7 @@ void LaneControl::ChangePlate() {
             return;
         }
         takeEntry(rec);
+        askWhetherTypedTruckIsOnTheScale(plate, visit);
         return;
     }
 
@@ -492,12 +653,19 @@ void LaneControl::ChangePlate() {
             break;
         }
     }
+    if (weighedTruckStillOn(plate)) {
+        tellWeighedTruckToLeave(plate, NoCamera);
+        return;
+    }
     if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
         m_lane.waitingPlate = plate;
     }
-    // The scale carries a load that no truck of the lane holds: the typed
-    // truck may be that load, or still before its barrier. The staff say which.
-    if (deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck && !isTruckHoldingTheLoad(plate)) {
+    // The scale carries a load that no truck of the lane holds, or one whose
+    // truck is in doubt: the typed truck may be that load, or still before
+    // its barrier. The staff say which.
+    const DeckKnowledge::Doubt doubt = deck().doubt;
+    if ((doubt == DeckKnowledge::Doubt::LoadOfNoTruck || doubt == DeckKnowledge::Doubt::HolderInDoubt) &&
+        !isTruckHoldingTheLoad(plate)) {
         const bool onScale =
             m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上?"));
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上? 工作人员答: ") +
@@ -511,6 +679,46 @@ void LaneControl::ChangePlate() {
     }
     AdmitPlate(plate, m_lane.waitingPicture, true, camera);
     m_typedTruckOnScale.reset();
+}
+
+void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {
+    LaneTruck& t = m_lane.truck;
+    const bool inDoubt = t.visit == m_lane.visit && (t.loadInDoubt || t.behindUnknownLoad);
+    if (!inDoubt || !m_lane.scaleRead() || scaleEmpty() || earlierTruckOnScale()) {
+        return;
+    }
+    // The lane cannot tell whose load the scale carries: the staff, who see
+    // the scale, say whether it is the typed truck's.
+    const bool onScale = m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上?"));
+    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上? 工作人员答: ") +
+                                  (onScale ? QStringLiteral("是") : QStringLiteral("否")),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_lane.visit != visit || t.visit != visit || !sameText(m_lane.admittedPlate.trimmed(), plate)) {
+        logVisitEnded(QStringLiteral("改车牌 ") + plate);
+        return;
+    }
+    if (onScale) {
+        t.loadInDoubt = false;
+        t.behindUnknownLoad = false;
+        t.place = TruckPlace::OnScale;
+        t.loadedReadings = std::max(t.loadedReadings, LaneTruck::LoadedReadingsOnScale);
+        t.emptyReadings = 0;
+        m_lane.mayBeDrivingOn.clear();
+        if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
+            giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,工作人员确认"));
+        }
+        const QString line = QStringLiteral("车号:") + plate + text(" 工作人员确认已在地磅%1上,按磅上重量过磅");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+        return;
+    }
+    // Not on the scale: the load is another truck's, which this one waits behind.
+    t.place = TruckPlace::Waiting;
+    t.loadInDoubt = false;
+    t.behindUnknownLoad = true;
+    t.loadedReadings = 0;
+    m_ports.talk->MemoLog(QStringLiteral("车号:") + plate +
+                          text(" 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,或按下%1磅让其下磅"));
 }
 
 } // namespace Station

@@ -5,6 +5,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/velkLogUnit.h"
 
+#include <cmath>
 #include <exception>
 
 namespace Station {
@@ -88,11 +89,15 @@ void LaneControl::ResetLane() {
         }
         l.earlierTruck = l.truck;
         if (!weighed) {
-            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + l.earlierTruck.plate +
-                                          text(" 未过磅已清除,其重量仍在地磅%1上,下一车辆等地磅清空后再过磅"),
-                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            tellClearedTruckOnTheScale();
         }
         truckReading(l.earlierTruck);
+    } else if (l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting && l.truck.entryOpened) {
+        // Its barrier opened and the lane has not seen it come on: it may be driving on still.
+        l.mayBeDrivingOn = l.truck.plate;
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + l.truck.plate +
+                                      text(" 已清除,其入口道闸已开,地磅%1上来车需工作人员确认"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
     }
     l.truck = LaneTruck{};
     l.done = false;
@@ -184,6 +189,25 @@ bool LaneControl::OpenExitGate() {
     return opened;
 }
 
+void LaneControl::tellClearedTruckOnTheScale() {
+    const LaneTruck& t = m_lane.earlierTruck;
+    const QString line = QStringLiteral("车号:") + t.plate + text(" 未过磅已清除,其重量仍在地磅%1上,下一车辆等地磅清空后再过磅;") +
+                         QStringLiteral("如需过磅,请用改车牌输入") + t.plate + text(";如需让其下磅,请按下%1磅");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
+    }
+}
+
+void LaneControl::RetellHolds() {
+    const LaneTruck& t = m_lane.earlierTruck;
+    if (t.place == TruckPlace::OnScale) {
+        tellClearedTruckOnTheScale();
+    }
+    m_lane.loadOfNoTruckReadings = 0;
+    m_lane.loadOfNoTruckTold = false;
+}
+
 void LaneControl::TruckWeighed() {
     Lane& l = m_lane;
     LaneTruck& t = l.truck;
@@ -200,6 +224,8 @@ void LaneControl::TruckWeighed() {
         t.place = TruckPlace::Weighed;
         t.emptyReadings = 0;
         t.emptySinceWeighed = 0;
+        double at = 0.0;
+        t.weighedAt = NumberFormat::tryParse(l.weightTaken.trimmed(), at) ? std::optional<double>(at) : std::nullopt;
     }
 }
 
@@ -450,6 +476,9 @@ void LaneControl::owedGateOpened(const OwedBarrier& was, bool entry, const QStri
         m_ports.talk->MemoLog(line);
     }
     if (entry) {
+        if (m_lane.truck.visit == was.visit) {
+            m_lane.truck.entryOpened = true;
+        }
         if (m_ports.cameras != nullptr) {
             m_ports.cameras->showLedText(was.camera, plate + QStringLiteral("请上磅"));
         }
@@ -562,7 +591,48 @@ void LaneControl::truckReading(LaneTruck& t) {
 
 void LaneControl::OnScaleReading() {
     trucksAfterReading();
+    tellLoadOfNoTruck();
     admitPlateAwaitingReading();
+}
+
+void LaneControl::doubtLoadOffItsWeight(LaneTruck& t) {
+    const Lane& l = m_lane;
+    if (!t.weighedAt || !t.onTheScale() || t.loadInDoubt) {
+        return;
+    }
+    const bool standing = l.weightValid && l.stableLight && l.weightValue == l.weightValue2 &&
+                          l.weightValue == l.weightValue3;
+    if (!standing || scaleEmpty() || std::abs(weight() - *t.weighedAt) <= LaneTruck::StandingLoadSpread) {
+        return;
+    }
+    t.loadInDoubt = true;
+    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + t.plate + QStringLiteral(" 过磅重量") +
+                                  NumberFormat::format(*t.weighedAt, QStringLiteral("0.####")) +
+                                  text(",地磅%1现稳定于") + l.weightValue.trimmed() +
+                                  QStringLiteral(",磅上可能已换车"),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+}
+
+void LaneControl::tellLoadOfNoTruck() {
+    Lane& l = m_lane;
+    const bool hold = l.isFree() && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    if (!hold) {
+        l.loadOfNoTruckReadings = 0;
+        l.loadOfNoTruckTold = false;
+        return;
+    }
+    if (++l.loadOfNoTruckReadings < LaneTruck::LoadedReadingsOnScale || l.loadOfNoTruckTold) {
+        return;
+    }
+    l.loadOfNoTruckTold = true;
+    const QString maybe = l.mayBeDrivingOn.isEmpty() ? QString()
+                                                     : QStringLiteral("(可能是已清除的车号") + l.mayBeDrivingOn +
+                                                           QLatin1Char(')');
+    const QString line = text("地磅%1上有重量,但不是已登记车辆的") + maybe + QLatin1Char(';') + TypeThePlateOnTheScale();
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
+    }
 }
 
 void LaneControl::trucksAfterReading() {
@@ -571,6 +641,18 @@ void LaneControl::trucksAfterReading() {
         return; // a reading that failed says nothing of a truck
     }
     const bool empty = scaleEmpty();
+    // A truck that may be driving on unseen: the load that comes is nobody's,
+    // and once it has gone (the scale empty twice in a row) so is the doubt.
+    if (!l.mayBeDrivingOn.isEmpty()) {
+        if (!empty) {
+            l.mayBeDrivingOnLoaded = true;
+            l.mayBeDrivingOnEmpty = 0;
+        } else if (l.mayBeDrivingOnLoaded && ++l.mayBeDrivingOnEmpty >= LaneTruck::EmptyReadingsOffScale) {
+            l.mayBeDrivingOn.clear();
+            l.mayBeDrivingOnLoaded = false;
+            l.mayBeDrivingOnEmpty = 0;
+        }
+    }
     const auto count = [empty](LaneTruck& t) {
         if (empty) {
             ++t.emptyReadings;
@@ -588,6 +670,7 @@ void LaneControl::trucksAfterReading() {
     };
     if (l.earlierTruck.there()) {
         count(l.earlierTruck);
+        doubtLoadOffItsWeight(l.earlierTruck);
         truckReading(l.earlierTruck);
         if (earlierTruckOnScale()) {
             return; // the load is the earlier truck's: the lane's own truck is not on the scale yet
@@ -605,12 +688,12 @@ void LaneControl::trucksAfterReading() {
     }
     const bool doubtedBefore = t.loadInDoubt;
     count(t);
+    doubtLoadOffItsWeight(t);
     // The lane's own truck left the scale before its weighing, or seemed to:
     // what the scale carries from now on may be another truck.
     if (!doubtedBefore && t.loadInDoubt && t.place == TruckPlace::OnScale && m_ports.talk != nullptr) {
-        const QString line = QStringLiteral("车号:") + t.plate +
-                             text(" 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;如需过磅,请按清清空本车道后再按一次清,"
-                                  "再用改车牌输入磅上车辆");
+        const QString line = QStringLiteral("车号:") + t.plate + text(" 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;") +
+                             TypeThePlateOnTheScale();
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->MemoLog(line);
     }
@@ -693,9 +776,17 @@ bool LaneControl::leaveEarlierTruck() {
             velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(owed.camera) +
                                        QStringLiteral(" 车号:") + t.plate);
         }
+        // A truck let off unweighed is owed nothing: a barrier asked for again
+        // by itself might open after it has gone unseen, for the next truck.
+        // The staff press 下磅 again.
+        if (!t.weighed()) {
+            giveUp(owed, false, QStringLiteral("未过磅车辆,请再按下磅"));
+        }
         m_ports.talk->AnnounceLane(QStringLiteral("车号:") + t.plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
                                    lane);
-        scheduleGateRetry();
+        if (owed.isOwed()) {
+            scheduleGateRetry();
+        }
     } catch (...) {
         // Logged where it failed; the barrier stays owed.
     }
@@ -709,6 +800,10 @@ bool LaneControl::LeaveScale() {
         return leaveEarlierTruck();
     }
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
+        // A load that no truck of the lane holds: its barrier, for that truck.
+        if (deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck) {
+            return leaveUnknownTruck();
+        }
         return false;
     }
     // The load on the scale is a truck the lane does not know; the admitted
@@ -756,10 +851,19 @@ bool LaneControl::laneTruckBehindUnknownLoad() const {
 
 bool LaneControl::leaveUnknownTruck() {
     const int lane = description().number;
-    const int exit = description().exitCameraFor(m_lane.entryCamera);
+    // The side it faces: opposite the lane's entry camera, or on a free lane
+    // the camera that read a plate last; with neither the staff open it.
+    const int from = m_lane.isFree() ? m_lane.lastCamera : m_lane.entryCamera;
+    const int exit = description().exitCameraFor(from);
+    if (exit == NoCamera) {
+        const QString line = text("下%1磅: 磅上车辆未登记,出口方向不明,请人工打开地磅%1出口道闸");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+        return false;
+    }
     velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆未登记,为其打开出口道闸 摄像头") + QString::number(exit),
                               description().settingsPrefix + QStringLiteral("velkLane"), true);
-    if (exit != NoCamera && m_ports.cameras != nullptr && !m_ports.cameras->openGate(exit)) {
+    if (m_ports.cameras != nullptr && !m_ports.cameras->openGate(exit)) {
         velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit));
         m_ports.talk->AnnounceLane(text("地磅%1出口道闸未能打开,请联系管理员"), lane);
         return false;
@@ -822,6 +926,13 @@ void LaneControl::ClearLane() {
         ResetLane();
         if (wasFree && m_lane.earlierTruck.there()) {
             forgetEarlierTruck(forgetWhy);
+        }
+        if (wasFree && !m_lane.mayBeDrivingOn.isEmpty()) {
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + m_lane.mayBeDrivingOn + text(" 已人工清除,地磅%1不再等待确认"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_lane.mayBeDrivingOn.clear();
+            m_lane.mayBeDrivingOnLoaded = false;
+            m_lane.mayBeDrivingOnEmpty = 0;
         }
         // A weighed truck still on the scale keeps its exit barrier until it has gone.
         const LaneTruck& weighed = m_lane.earlierTruck;

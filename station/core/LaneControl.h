@@ -148,6 +148,14 @@ public:
     static constexpr int BarrierRetryMs = 5000;
 
 private:
+public:
+    // The staff's way out of a load the lane cannot place: 改车牌 with the
+    // plate of the truck on the scale, or 下磅 to let it off.
+    QString TypeThePlateOnTheScale() const;
+    // After a reload: the holds that wait on the staff are told again.
+    void RetellHolds();
+
+private:
     // The lane's texts: "%1" stands for its letter.
     QString text(const char* pattern) const;
     // Writes a line to the lane's tagged log of what a routine did when its visit ended during a wait.
@@ -164,6 +172,28 @@ private:
     void admitPlateAwaitingReading();
     // The earlier truck still holding the load comes back under its own plate.
     bool isTruckHoldingTheLoad(const QString& plate) const;
+    // The lane's admitted truck, under the bill's plate or as its camera read it.
+    bool admittedTruckIs(const QString& plate) const;
+    // The truck of an earlier visit, weighed, has not left the scale: its
+    // plate read or typed again is told to leave, once, and starts nothing.
+    bool weighedTruckStillOn(const QString& plate) const;
+    void tellWeighedTruckToLeave(const QString& plate, int camera);
+    // The other lane holds the plate unweighed (admitted, or its look-up
+    // runs): this lane refuses it, the other lane's truck is put in doubt,
+    // the staff are told how to go on, and the plate waits for the look-up
+    // retries. True when refused.
+    bool refusedAsTheOtherLanesTruck(const QString& plate, int camera);
+    // 改车牌 on an admitted lane whose truck's load is in doubt (or behind a
+    // load of no truck): the staff say whether the typed truck is on the scale.
+    void askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit);
+    // A free lane's load that no truck of the lane holds, told once it stands
+    // (again after a reload).
+    void tellLoadOfNoTruck();
+    // A truck cleared unweighed that still holds the load, told with how the staff go on.
+    void tellClearedTruckOnTheScale();
+    // A weighed truck's load that stands still at another weight than it was
+    // weighed at is not its load.
+    void doubtLoadOffItsWeight(LaneTruck& truck);
     void takeTheLoadOn(int camera);
     void takeEntry(const TVCarWeightInfo& rec);
     void clearEntry();
@@ -197,10 +227,10 @@ private:
     // The lane's truck was admitted over a load that no truck of the lane
     // holds (LaneTruck::behindUnknownLoad), and it is still that load.
     bool laneTruckBehindUnknownLoad() const;
-    // The lane's entry camera read a plate (read before: the plate that
-    // waited before it): another truck before an entry barrier that opened for
-    // the admitted truck, which has not come on, puts the next load in doubt.
-    void noteAnotherTruckAtEntry(int camera, const QString& plate, const QString& readBefore);
+    // The lane's entry camera read a plate: another truck before an entry
+    // barrier that opened for the admitted truck, which has not come on, puts
+    // the next load in doubt.
+    void noteAnotherTruckAtEntry(int camera, const QString& plate);
 public:
     // The lane's truck is on the scale unweighed, but its load is in doubt
     // (LaneTruck::loadInDoubt): it may be another truck's, and it is not weighed.
@@ -247,6 +277,12 @@ private:
         int camera = NoCamera;
     };
     std::optional<PlateAwaitingReading> m_awaitingReading;
+    // The camera of the admission whose look-up runs, and another plate it
+    // read meanwhile (empty: none).
+    int m_lookupCamera = NoCamera;
+    QString m_plateReadDuringLookup;
+    // The plate last refused as the other lane's truck: told once.
+    QString m_toldOtherLanes;
     bool m_gateRetryPending = false;
     quint64 m_debts = 0; // debts made so far
     bool m_schedulingGateRetry = false;

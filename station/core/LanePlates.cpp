@@ -41,6 +41,11 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         return;
     }
     plate = NormalisePlate(plate, colour);
+    // Whichever way the event goes on, a plate other than the one the lane
+    // looks up or has admitted at this camera is another truck there.
+    if (m_lookupPlate && camera == m_lookupCamera && plate.compare(*m_lookupPlate, Qt::CaseInsensitive) != 0) {
+        m_plateReadDuringLookup = plate;
+    }
 
     // The camera has voiced and shown the plate, but did not answer its status
     // query: the plate waits for the lane's look-up retry (whose admission
@@ -50,6 +55,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
             QStringLiteral("摄像头%1 识别车牌%2后状态查询无应答, 车牌留待重试查询").arg(QString::number(camera), plate);
         velkLogUnit::WriteLogTo(line, QStringLiteral("velkCamera"));
         velkLogUnit::WriteErrorLog(line);
+        noteAnotherTruckAtEntry(camera, plate);
         m_lane.parkedPlate.clear();
         m_lane.waitingPlate = plate;
         m_lane.waitingPicture = picture;
@@ -62,13 +68,14 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     if (UnitOrvane::Loadometer.tFlag == QLatin1String("1") && m_ports.plateEvents != nullptr) {
         const std::optional<QString> captured = m_ports.plateEvents->triggerCapture(camera);
         if (captured && captured->trimmed().compare(plate, Qt::CaseInsensitive) != 0 && m_lane.parkedPlate.isEmpty()) {
+            noteAnotherTruckAtEntry(camera, plate);
             m_lane.parkedPlate = plate;
             return;
         }
     }
     m_lane.parkedPlate.clear();
 
-    noteAnotherTruckAtEntry(camera, plate, m_lane.waitingPlate.trimmed());
+    noteAnotherTruckAtEntry(camera, plate);
     m_lane.waitingPlate = plate;
     m_lane.waitingPicture = picture;
     m_lane.lastCamera = camera;
@@ -76,11 +83,10 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     AdmitPlate(plate, picture, false, camera);
 }
 
-void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate, const QString& readBefore) {
+void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
     LaneTruck& t = m_lane.truck;
     if (m_lane.isFree() || t.visit != m_lane.visit || t.place != TruckPlace::Waiting || t.loadInDoubt ||
-        t.entryCamera != camera || t.plate.compare(plate, Qt::CaseInsensitive) == 0 ||
-        readBefore.compare(plate, Qt::CaseInsensitive) == 0) {
+        t.entryCamera != camera || t.isPlate(plate)) {
         return;
     }
     // A barrier still owed opens for no other truck; a load on the scale
@@ -95,7 +101,7 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate, cons
     t.loadInDoubt = true;
     const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,摄像头") +
                          QString::number(camera) + QStringLiteral("前已是车号") + plate +
-                         text(",磅上来车可能不是本车;如需过磅,请按清清空本车道后再按一次清,再用改车牌输入磅上车辆");
+                         QStringLiteral(",磅上来车可能不是本车;") + TypeThePlateOnTheScale();
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     m_ports.talk->MemoLog(line);
 }

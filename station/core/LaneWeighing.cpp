@@ -1086,6 +1086,9 @@ void LaneWeighing::letOnAfterEarlierTruck() {
         m_lane.OweEntryGate(plate, l.entryCamera);
         return;
     }
+    if (l.truck.visit == l.visit) {
+        l.truck.entryOpened = true;
+    }
     cameras->showLedText(l.entryCamera, plate + QStringLiteral("请上磅"));
     memo(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅已清空,请上磅"));
 }

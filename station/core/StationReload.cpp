@@ -55,6 +55,9 @@ void StationControl::ReloadConfiguration() {
     m_core.backendLoadPending = false;
     UnitOrvane_BaseWeight::OVClearBaseWeight(m_core.inputBaseWeight);
     m_links.talk->MemoLog(QStringLiteral("重新加载配置"));
+    // What waits on the staff is told again after the reload's own line.
+    m_a.RetellHolds();
+    m_b.RetellHolds();
     velkLogUnit::WriteDebugLog(QStringLiteral("重新加载配置 --- 动态数据"));
 
     ConnectDevices(0);

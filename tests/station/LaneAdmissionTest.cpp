@@ -421,7 +421,8 @@ TEST_F(LaneAdmission, PlateChangeOnAFreeLaneAdmitsWithoutBarrierOrWeightCheck) {
     EXPECT_EQ(a().waitingPlate, "闽A22222");
     EXPECT_EQ(a().entryCamera, 11);
     EXPECT_TRUE(cameras.gates.empty());
-    EXPECT_EQ(cameras.ledTexts(11), QStringList{"闽A22222请上磅"});
+    // No barrier opened: the driver is not told to drive on.
+    EXPECT_TRUE(cameras.ledTexts(11).isEmpty());
 }
 
 TEST_F(LaneAdmission, PlateKeyboardAnsweredAfterTheLaneMovedOnChangesNothing) {

@@ -217,7 +217,8 @@ TEST_F(LaneLeave, ClearAsksBeforeTheWeighingAndKeepsOrAdmitsTheWaitingPlate) {
 
         // Unweighed lane B asks its own question.
         control.ResetLane();
-        control.AdmitPlate("闽C33333", {}, false, control.description().leftCamera);
+        // A plate of its own for each lane: a truck the other lane holds is refused.
+        control.AdmitPlate(QStringLiteral("闽C3333%1").arg(c.lane), {}, false, control.description().leftCamera);
         talk.yesNo = false;
         control.ClearLane();
         EXPECT_EQ(talk.questions.last(), c.question);

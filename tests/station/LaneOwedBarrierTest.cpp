@@ -8,6 +8,7 @@
 #include "tests/station/StationCoreFixture.h"
 #include "tests/station/WeighingTestSupport.h"
 
+#include "backend/UnitOrvane.h"
 #include "devices/UnitCarnoCamera.h"
 #include "platform/platecam/CameraLink.h"
 #include "platform/text/Gbk.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -432,6 +434,14 @@ protected:
     }
     // The next try of the owed barriers after their pause.
     void retryAfterThePause() { retries.advance(LaneControl::BarrierRetryMs); }
+    // What the reload does to the lane: its readings cleared, the lane reset, its holds told again.
+    void reload() {
+        state().weightValue.clear();
+        state().weightValue2.clear();
+        state().weightValue3.clear();
+        lane().ResetLane();
+        lane().RetellHolds();
+    }
     void silentExitCamera(bool wholeCamera);
     // The truck admitted on an empty scale; its entry barrier stays shut and is owed.
     void admitAtAShutEntryBarrier() {
@@ -882,8 +892,8 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     bills.weighed.clear();
     lane().AdmitPlate(next, QString(), false, c.entry);
     ASSERT_EQ(state().admittedPlate, next);
-    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上已过磅车辆%3尚未下磅,请等其下磅后再过磅;如%3已离开地磅,"
-                                       "请按清清空本车道后再按一次清")
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上已过磅车辆%3尚未下磅,请等其下磅后再过磅;如%3仍在磅上,"
+                                       "请按下%2磅让其下磅;如%3已离开地磅,请按清清空本车道后再按一次清")
                             .arg(next, c.letter, plate)));
     EXPECT_EQ(entry.gateRequests(), 0); // its barrier waits while the load may be the weighed truck's
 
@@ -1193,6 +1203,277 @@ TEST_P(TruckWhereabouts, TruckThatLeftTheScaleIsNotWeighedAtTheLoadThatFollows) 
     EXPECT_TRUE(bills.weighed.empty());
 }
 
+// Another plate at the entry camera while the admitted truck has not come on
+// counts as another truck there however the camera's event goes on: its status
+// query unanswered, or its trigger check reading yet another plate.
+TEST_P(TruckWhereabouts, AnotherPlateAtTheOpenEntryBarrierIsSeenWhicheverWayItsEventGoes) {
+    start(true);
+    enum class Path { StatusUnanswered, TriggerReadsAnother };
+    for (const Path path : {Path::StatusUnanswered, Path::TriggerReadsAnother}) {
+        SCOPED_TRACE(path == Path::StatusUnanswered ? "status unanswered" : "trigger reads another");
+        lane().ResetLane();
+        lane().ClearLane();
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        bills.weighed.clear();
+        talk.memo.clear();
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        ASSERT_EQ(state().admittedPlate, plate);
+        ASSERT_FALSE(state().owedEntry.isOwed());
+        const Station::PlateEventData event{QStringLiteral("127.0.0.1"), queued, QStringLiteral("蓝色"), {}, {}};
+        if (path == Path::StatusUnanswered) {
+            lane().OnPlate(c.entry, event, false);
+        } else {
+            UnitOrvane::Loadometer.tFlag = QStringLiteral("1");
+            entry.setTriggerPlate(QStringLiteral("粤E55555"));
+            lane().OnPlate(c.entry, event, true);
+            UnitOrvane::Loadometer.tFlag = QStringLiteral("0");
+        }
+        EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
+                                     .arg(plate, QString::number(c.entry), queued)))
+            << talk.memo.join(QLatin1Char('\n')).toStdString();
+        reading(QStringLiteral("25.5"));
+        reading(QStringLiteral("25.5"));
+        state().stableLight = true;
+        weighing().WeighTimerTick();
+        EXPECT_TRUE(bills.weighed.empty());
+        talk.yesNo = true;
+        lane().ClearLane();
+    }
+}
+
+// The camera reads another plate while the admission's look-up runs: the
+// looked-up truck gets no barrier on that guess, and the truck the camera
+// reads now is asked for with the usual checks and weighed as itself.
+TEST_P(TruckWhereabouts, AdmissionWhoseLookUpOutlivedAnotherPlateOpensNoBarrierForIt) {
+    start(true);
+    reading(QStringLiteral("0"));
+    bool once = false;
+    bills.during[QStringLiteral("isWeigh")] = [&] {
+        if (std::exchange(once, true)) {
+            return;
+        }
+        lane().OnPlate(c.entry, Station::PlateEventData{QStringLiteral("127.0.0.1"), queued, QStringLiteral("蓝色"), {}, {}});
+    };
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 查询期间摄像头%2已识别车号%3").arg(plate, QString::number(c.entry), queued)));
+    ASSERT_EQ(state().admittedPlate, queued);
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    EXPECT_EQ(entry.gateRequests(), before + 1); // the barrier, for the truck read last
+    state().stableLight = true;
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(queued));
+}
+
+// A truck cleared after its entry barrier opened, before the lane saw it come
+// on, may still be driving on: the load that comes after it is not the next
+// truck's on a guess. The staff, typing the plate of the truck they see on the
+// scale and saying it is there, get it weighed at its own load.
+TEST_P(TruckWhereabouts, TruckClearedAsItDrivesOnLeavesTheNextLoadToTheStaff) {
+    start(true);
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    ASSERT_FALSE(state().owedEntry.isOwed());
+    talk.yesNo = true;
+    lane().ClearLane(); // "未过磅,确定清空车牌吗？" 是
+    ASSERT_TRUE(state().isFree());
+
+    lane().AdmitPlate(queued, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, queued);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 已清除的车号%2").arg(queued, plate)));
+    reading(QStringLiteral("30.12")); // the cleared truck comes on
+    reading(QStringLiteral("30.12"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+
+    talk.questions.clear();
+    talk.plate = plate;
+    lane().ChangePlate();
+    EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已在地磅上?").arg(plate)});
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    EXPECT_EQ(bills.weighed[0].carNo, plate);
+    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("30.12"));
+}
+
+// After the finish at once, the weighed truck's owed exit barrier is not
+// opened over a load that stands still at another weight than it was weighed
+// at: the truck has been swapped for another on the deck without the scale
+// reading empty between them.
+TEST_P(TruckWhereabouts, OwedExitBarrierIsNotOpenedOverAStableLoadOfAnotherWeight) {
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(state().owedExit.isOwed());
+    mendRelay(*exit);
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("27.6"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    reading(QStringLiteral("25.5"));
+    const int before = exit->gateRequests();
+    fireAllRetries();
+    EXPECT_EQ(exit->gateRequests(), before);
+    EXPECT_TRUE(state().owedExit.isOwed());
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 地磅%2出口道闸暂不补开(磅上可能已不是车号%1)").arg(plate, c.letter)));
+}
+
+// A truck held by the other lane and read at this one: a truck stands at one
+// lane only. This lane refuses it and opens no barrier, the other lane weighs
+// nothing as that truck's on a guess, and the staff are told how to go on:
+// 改车牌 on the other lane (the truck is there) weighs it; 清 there (it is
+// here) lets this lane's look-up retry admit it.
+TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
+    start(true);
+    reading(QStringLiteral("0"));
+    const int otherNumber = c.lane == 1 ? 2 : 1;
+    LaneControl& other = onCameras.lane(otherNumber);
+    Station::LaneWeighing& otherWeighing = c.lane == 1 ? weighingB : weighingA;
+    const auto otherReading = [&](const QString& w) {
+        other.lane().weightValue = other.lane().weightValue2 = other.lane().weightValue3 = w;
+        other.lane().stableLight = true;
+        otherWeighing.OnScaleReading();
+    };
+    otherReading(QStringLiteral("0"));
+    other.AdmitPlate(plate, QString(), false, Station::NoCamera);
+    ASSERT_EQ(other.lane().admittedPlate, plate);
+
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    EXPECT_TRUE(state().isFree());
+    processFor(100);
+    EXPECT_EQ(entry.gateRequests(), before);
+    const QChar otherLetter = Station::LaneDescription::forNumber(otherNumber).letter;
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 已在地磅%2登记,地磅%3不予入场").arg(plate, otherLetter, c.letter)));
+    otherReading(QStringLiteral("30.12"));
+    otherReading(QStringLiteral("30.12"));
+    otherWeighing.WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+
+    // It is on the other lane: 改车牌 there, and the staff say it is on the scale.
+    talk.plate = plate;
+    talk.yesNo = true;
+    other.ChangePlate();
+    otherWeighing.WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    EXPECT_EQ(bills.weighed[0].carNo, plate);
+}
+
+// The bill names the truck otherwise than its camera read it: read again
+// there, it is the admitted truck, at the barrier that opened (weighed as
+// usual) and at one that stayed shut (told again that it did not open).
+TEST_P(TruckWhereabouts, AdmittedTruckReadAgainAsItsCameraReadsItIsThatTruck) {
+    start(true);
+    const QString read = QStringLiteral("粤A1234S");
+    bills.entry.carNo = plate;
+    for (const bool shut : {false, true}) {
+        SCOPED_TRACE(shut ? "barrier shut" : "barrier open");
+        lane().ResetLane();
+        lane().ClearLane();
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        bills.weighed.clear();
+        talk.memo.clear();
+        if (shut) {
+            breakRelay(entry, Refused);
+        }
+        lane().AdmitPlate(read, QString(), false, c.entry);
+        ASSERT_EQ(state().admittedPlate, plate);
+        ASSERT_EQ(state().owedEntry.isOwed(), shut);
+        const int toldBefore = static_cast<int>(talk.memo.count(told("入口")));
+        lane().OnPlate(c.entry, Station::PlateEventData{QStringLiteral("127.0.0.1"), read, QStringLiteral("蓝色"), {}, {}});
+        EXPECT_FALSE(memoMentions(QStringLiteral("暂不过磅")));
+        EXPECT_FALSE(memoMentions(QStringLiteral("请稍等排队中")));
+        if (shut) {
+            EXPECT_EQ(talk.memo.count(told("入口")), toldBefore + 1);
+            mendRelay(entry);
+        } else {
+            state().stableLight = true;
+            ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(plate));
+        }
+        talk.yesNo = true;
+        lane().ClearLane();
+    }
+}
+
+// A truck whose load was put in doubt (the scale read empty once while it
+// stood there) has a truthful way to its weighing: 改车牌 with its plate asks
+// whether it is on the scale, and 是 weighs it at its load. The screen names
+// that way.
+TEST_P(TruckWhereabouts, TruckInDoubtIsWeighedOnceTheStaffSayItIsOnTheScale) {
+    start(true);
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    state().stableLight = true;
+    EXPECT_TRUE(memoMentions(QStringLiteral("请用改车牌输入磅上车辆的车牌")));
+    weighing().WeighTimerTick();
+    ASSERT_TRUE(bills.weighed.empty());
+    talk.plate = plate;
+    talk.yesNo = true;
+    talk.questions.clear();
+    lane().ChangePlate();
+    EXPECT_EQ(talk.questions, QStringList{QStringLiteral("车号:%1 是否已在地磅上?").arg(plate)});
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("30.12"));
+}
+
+// Holds on a free lane tell the staff once, with what ends them: a load that
+// no truck of the lane holds (say, on the scale across a reload), and a truck
+// cleared unweighed that still holds the load; told again after a reload.
+TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
+    start(true);
+    const QString noTruck = QStringLiteral("地磅%1上有重量,但不是已登记车辆的;如需过磅,请用改车牌输入磅上车辆的车牌").arg(c.letter);
+    const auto told = [&](const QString& part) {
+        return std::count_if(talk.memo.begin(), talk.memo.end(), [&](const QString& l) { return l.contains(part); });
+    };
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    EXPECT_EQ(told(noTruck), 1);
+    state().lastCamera = c.entry;
+    const int before = exit->gateRequests();
+    EXPECT_TRUE(lane().DownClick()); // 下磅 lets it out through the far barrier
+    EXPECT_EQ(exit->gateRequests(), before + 1);
+    reload();
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    EXPECT_EQ(told(noTruck), 2);
+
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    talk.yesNo = true;
+    lane().ClearLane();
+    const QString cleared = QStringLiteral("车号:%1 未过磅已清除,其重量仍在地磅%2上").arg(plate, c.letter);
+    EXPECT_EQ(told(cleared), 1);
+    EXPECT_TRUE(memoMentions(QStringLiteral("如需过磅,请用改车牌输入%1").arg(plate)));
+    reload();
+    EXPECT_EQ(told(cleared), 2);
+}
+
+// A forced admission opens no barrier: its truck is not told to drive on, nor
+// is the admission logged as triggered.
+TEST_P(TruckWhereabouts, ForcedAdmissionAtACameraIsNotToldAsABarrierThatOpened) {
+    start(true);
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), true, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    EXPECT_FALSE(ledShows(plate + QStringLiteral("请上磅")));
+    EXPECT_FALSE(memoHas(triggered(plate)));
+}
+
 // A camera that keeps its connection but does not answer (its relay alone, or
 // the whole camera): the first command waits out its reply time-out; the
 // retries never wait for it, nor, while the camera says nothing, do its other
@@ -1368,11 +1649,38 @@ TEST_P(HeldLoad, ClearAsksNothingOnceTheScaleHasReadEmptyTwice) {
     EXPECT_FALSE(state().earlierTruck.there());
 }
 
-// The plate of the truck that holds the load typed in again is that truck:
-// it is weighed at its load, not held behind itself, and no entry barrier
-// opens behind it.
+// The plate of the truck that holds the load typed in again: cleared
+// unweighed, it is that truck, weighed at its load, not held behind itself,
+// and no entry barrier opens behind it. Weighed, it is no new visit: it is
+// told to leave, nothing is weighed, and its owed exit barrier stays owed to
+// it, which 下磅 opens.
 TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
     ASSERT_NO_FATAL_FAILURE(holdTheLoad());
+    if (weighed()) {
+        const size_t weighedBefore = bills.weighed.size();
+        state().lastCamera = c.entry;
+        talk.plate = plate;
+        lane().ChangePlate();
+        core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+        lane().AdmitPlate(plate, QString(), false, c.entry); // a camera that ignores the weight reads it
+        EXPECT_TRUE(state().isFree());
+        EXPECT_EQ(std::count_if(talk.memo.begin(), talk.memo.end(),
+                                [&](const QString& l) {
+                                    return l.startsWith(QStringLiteral("车号:%1 已过磅,仍在地磅%2上,不再过磅").arg(plate, c.letter));
+                                }),
+                  1);
+        EXPECT_TRUE(talk.spoken.contains(QStringLiteral("请拿小票下磅,没有则联系管理员补打")));
+        steadyAt(QStringLiteral("30.12"));
+        weighing().WeighTimerTick();
+        EXPECT_EQ(bills.weighed.size(), weighedBefore);
+        ASSERT_TRUE(state().owedExit.isOwed());
+        mendRelay(*exit);
+        const int exitBefore = exit->gateRequests();
+        EXPECT_TRUE(lane().DownClick());
+        EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
+        EXPECT_FALSE(state().owedExit.isOwed());
+        return;
+    }
     mendRelay(*exit);
     bills.entry.carFlag = weighed() ? QStringLiteral("2") : QStringLiteral("1");
     bills.entry.stockId = QStringLiteral("S1"); // a sale's second weighing needs its warehouse
