@@ -378,6 +378,14 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     }
     if (gateOpened) {
         m_lane.truck.entryOpened = true;
+        // The truck is at this lane's barrier: the other lane, which may have
+        // cleared it as it might drive on there, no longer waits for it.
+        Lane& other = m_core.lane(description().number == 2 ? 1 : 2);
+        if (sameText(other.mayBeDrivingOn, p)) {
+            other.mayBeDrivingOn.clear();
+            other.mayBeDrivingOnLoaded = false;
+            other.mayBeDrivingOnEmpty = 0;
+        }
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
     } else if (!itself && !typedIsTheLoad && !behindWeighed && !behindUnknown) {
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 已登记地磅%1,未开道闸"));
