@@ -430,8 +430,9 @@ QString LaneControl::TypeThePlateOnTheScale() const {
 bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) {
     const int otherNumber = description().number == 2 ? 1 : 2;
     Lane& other = m_core.lane(otherNumber);
-    const bool admittedThere = !other.isFree() && !other.done && other.truck.visit == other.visit &&
-                               (sameText(other.admittedPlate.trimmed(), plate) || other.truck.isPlate(plate));
+    const bool sameTruck = other.truck.visit == other.visit;
+    const bool admittedThere = !other.isFree() && !other.done &&
+                               (sameText(other.admittedPlate.trimmed(), plate) || (sameTruck && other.truck.isPlate(plate)));
     const bool lookedUpThere = sameText(other.lookingUp, plate);
     if (plate.isEmpty() || (!admittedThere && !lookedUpThere)) {
         return false;
@@ -441,7 +442,7 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     // The lane that took the truck first keeps it: its barrier is open
     // already, and this one opens none. Neither weighs a load as that truck's
     // on a guess until the staff place it.
-    if (admittedThere && !other.truck.loadInDoubt && !other.truck.weighed()) {
+    if (admittedThere && sameTruck && !other.truck.loadInDoubt && !other.truck.weighed()) {
         other.truck.loadInDoubt = true;
     }
     const QString told = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
@@ -449,11 +450,13 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     if (camera != NoCamera && m_ports.cameras != nullptr) {
         m_ports.cameras->showLedText(camera, told);
     }
-    m_lane.waitingPlate = plate;
-    if (camera != NoCamera) {
-        m_lane.lastCamera = camera;
+    if (m_lane.isFree()) {
+        m_lane.waitingPlate = plate;
+        if (camera != NoCamera) {
+            m_lane.lastCamera = camera;
+        }
+        startLikeRetries();
     }
-    startLikeRetries();
     if (sameText(m_toldOtherLanes, plate)) {
         return true; // told already; the retries ask again
     }
@@ -603,6 +606,9 @@ void LaneControl::ChangePlate() {
     }
 
     if (!m_lane.admittedPlate.trimmed().isEmpty()) {
+        if (!sameText(plate, old) && refusedAsTheOtherLanesTruck(plate, NoCamera)) {
+            return;
+        }
         m_lane.admittedPlate = plate;
         if (m_lane.truck.visit == m_lane.visit) {
             m_lane.truck.plate = plate;
