@@ -1463,6 +1463,31 @@ TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
     EXPECT_EQ(told(cleared), 2);
 }
 
+// A truck cleared unweighed and let off with 下磅 through a barrier that did
+// not open is owed nothing: a try by itself could open it after the truck has
+// gone unseen, in front of the next truck. The staff press 下磅 again.
+TEST_P(TruckWhereabouts, TruckLetOffUnweighedIsOwedNoExitBarrier) {
+    start(true);
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    talk.yesNo = true;
+    lane().ClearLane();
+    ASSERT_TRUE(lane().earlierTruckOnScale());
+    breakRelay(*exit, Refused);
+    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(state().owedExit.isOwed());
+    mendRelay(*exit);
+    state().stableLight = true;
+    reading(QStringLiteral("30.12"));
+    const int before = exit->gateRequests();
+    fireAllRetries();
+    EXPECT_EQ(exit->gateRequests(), before);
+    EXPECT_TRUE(lane().DownClick());
+    EXPECT_EQ(exit->gateRequests(), before + 1);
+}
+
 // A forced admission opens no barrier: its truck is not told to drive on, nor
 // is the admission logged as triggered.
 TEST_P(TruckWhereabouts, ForcedAdmissionAtACameraIsNotToldAsABarrierThatOpened) {
