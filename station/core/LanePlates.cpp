@@ -93,11 +93,43 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate, cons
     // another truck stands before it: the truck that drives on next may be
     // either, so its load is not weighed as the admitted truck's.
     t.loadInDoubt = true;
-    const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,摄像头") +
-                         QString::number(camera) + QStringLiteral("前已是车号") + plate +
-                         text(",磅上来车可能不是本车;如需过磅,请按清清空本车道后再按一次清,再用改车牌输入磅上车辆");
+    const QString line =
+        QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,摄像头") + QString::number(camera) +
+        QStringLiteral("前已是车号") + plate +
+        QStringLiteral(",磅上来车可能不是本车;如需过磅,请按清清空本车道后再按一次清,再用改车牌输入磅上车辆");
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     m_ports.talk->MemoLog(line);
+}
+
+int LaneControl::cameraThatLastRead(const QString& plate) const {
+    const LaneDescription& d = description();
+    const auto reads = [&](int camera) { return plateReadAt(camera).compare(plate, Qt::CaseInsensitive) == 0; };
+    if (plate.isEmpty()) {
+        return NoCamera;
+    }
+    if (d.ownsCamera(m_lane.lastCamera) && reads(m_lane.lastCamera)) {
+        return m_lane.lastCamera;
+    }
+    int found = NoCamera;
+    for (const int camera : {d.leftCamera, d.rightCamera}) {
+        if (reads(camera)) {
+            if (found != NoCamera) {
+                return NoCamera; // read last at both ends: no telling which way it faces
+            }
+            found = camera;
+        }
+    }
+    return found;
+}
+
+void LaneControl::tellExitByHand(const QString& plate) {
+    const QString line =
+        QStringLiteral("车号:") + plate + text(" 地磅%1没有摄像头识别过该车,无法确定出口道闸,请人工打开出口道闸");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    velkLogUnit::WriteErrorLog(line);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
+    }
 }
 
 } // namespace Station
