@@ -9,6 +9,12 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <ostream>
+
+// Failures show the texts, not their bytes.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
