@@ -96,9 +96,11 @@ void discardWaiting(TcpClient& client) {
 // late reply to an earlier try from the answer to this one: a try after a
 // failed write or read (a time-out) goes on a fresh connection, where a reply
 // to the old one cannot arrive; one after a reply that did not fit first
-// throws away what is still waiting.
+// throws away what is still waiting. `sentAt`: when the try that was answered
+// went out (the PLC took its inputs after that).
 bool transact(TcpClient& client, const QString& host, int port, const QByteArray& request, int replyLength,
-              QByteArray& reply, QString& status, const std::function<bool()>& pause, bool* reached = nullptr) {
+              QByteArray& reply, QString& status, const std::function<bool()>& pause, bool* reached = nullptr,
+              std::chrono::steady_clock::time_point* sentAt = nullptr) {
     reply.clear();
     if (!reconnect(client, host, port, status)) {
         return false;
@@ -115,6 +117,7 @@ bool transact(TcpClient& client, const QString& host, int port, const QByteArray
             }
         }
         QByteArray answer;
+        const auto sent = std::chrono::steady_clock::now();
         if (client.write(request) != TcpClient::Status::Ok || !readReply(client, replyLength, answer)) {
             // A reply to this try may still come on an open connection: the next try goes on a fresh one.
             if (attempt < TPLC_XinJe::Tries &&
@@ -126,6 +129,9 @@ bool transact(TcpClient& client, const QString& host, int port, const QByteArray
         good = replyFits(request, answer, replyLength);
         if (good) {
             reply = answer;
+            if (sentAt != nullptr) {
+                *sentAt = sent;
+            }
             break;
         }
     }
@@ -278,13 +284,14 @@ bool TPLC_XinJe::ReadPlcAreaAsync(const QString& area, int count, std::function<
     const int port = m_port;
     const quint64 generation = m_generation;
     QObject* receiver = m_receiver.get();
-    auto finish = [this, generation, count, connecting,
-                   done = std::move(done)](bool ok, bool reached, const QByteArray& reply, const QString& status) {
+    auto finish = [this, generation, count, connecting, done = std::move(done)](
+                      bool ok, bool reached, const QByteArray& reply, const QString& status, TryTime sentAt) {
         m_reading = false;
         QString bits;
         const bool read = ok && generation == m_generation && coilBits(reply, count, bits);
         if (generation == m_generation) {
             m_bits = bits;
+            m_answeredTrySent = read ? std::optional<TryTime>(sentAt) : std::nullopt;
             if (connecting) {
                 if (reached) {
                     takePendingConnection();
@@ -306,15 +313,18 @@ bool TPLC_XinJe::ReadPlcAreaAsync(const QString& area, int count, std::function<
             QString status;
             bool ok = false;
             bool reached = false;
+            TryTime sentAt{};
             if (tried && !m_cancel) {
                 TcpClient client;
                 ok = transact(
                     client, host, port, request, replyLengthFor(wordAt(request, 10)), reply, status,
-                    [this] { return pauseUnlessCancelled(); }, &reached);
+                    [this] { return pauseUnlessCancelled(); }, &reached, &sentAt);
             }
             QMetaObject::invokeMethod(
                 receiver,
-                [finish = std::move(finish), ok, reached, reply, status] { finish(ok, reached, reply, status); },
+                [finish = std::move(finish), ok, reached, reply, status, sentAt] {
+                    finish(ok, reached, reply, status, sentAt);
+                },
                 Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {

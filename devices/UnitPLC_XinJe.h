@@ -15,10 +15,12 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QObject;
@@ -68,6 +70,11 @@ public:
     // called. Destroying the object cuts a running read short and drops its result.
     bool ReadPlcAreaAsync(const QString& area, int count, std::function<void(bool ok)> done);
     bool reading() const { return m_reading; }
+    // When the try that answered the last background read was sent (the
+    // steady clock): the inputs it brought are of that moment or later, however
+    // long the tries before it took. Nothing after a read that failed.
+    using TryTime = std::chrono::steady_clock::time_point;
+    const std::optional<TryTime>& answeredTrySent() const { return m_answeredTrySent; }
     // The state of one input ("X0" … "X13", any case) in the last read; "0"
     // when nothing was read, the name is unknown or the read was short.
     void GetPlcInput(const QString& name, QString& value) const;
@@ -116,6 +123,7 @@ private:
     std::unique_ptr<QObject> m_receiver;
     std::thread m_worker;
     bool m_reading = false;
+    std::optional<TryTime> m_answeredTrySent;
     quint64 m_generation = 0;
     std::atomic<bool> m_cancel{false};
     std::mutex m_pauseMutex;

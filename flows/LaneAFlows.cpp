@@ -391,9 +391,11 @@ bool LaneAFlows::precheck(Run& run) {
         show(Station::BackendMissingText);
         return false;
     }
-    // The truck weighed before this one is not off the scale yet: the load is not this truck's.
-    if (m_weighing.needsEmptyScale()) {
-        show(Station::ScaleNotClearedText);
+    // The load is not this truck's on what the lane knows: the truck weighed
+    // before it is not off the scale yet, its load is in doubt, or the staff
+    // sent it off unweighed.
+    if (const std::optional<QString> refusal = m_weighing.LoadRefusal()) {
+        show(*refusal);
         return false;
     }
     if (m_weighing.CurtainsUnreadable()) {

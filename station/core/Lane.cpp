@@ -52,6 +52,8 @@ QString DeckKnowledge::text() const {
         return QStringLiteral("地磅尚未读数");
     case Doubt::HolderInDoubt:
         return QStringLiteral("磅上可能已不是车号") + plate;
+    case Doubt::SentOff:
+        return QStringLiteral("车号") + plate + QStringLiteral("已下磅,不再过磅");
     case Doubt::LoadOfNoTruck:
     case Doubt::None:
         break;

@@ -152,7 +152,9 @@ struct LaneTruck {
 struct DeckKnowledge {
     enum class State { Empty, TruckLoad, Unknown };
     // HolderInDoubt: the load may no longer be its truck's (LaneTruck::loadInDoubt).
-    enum class Doubt { None, NotRead, HolderInDoubt, LoadOfNoTruck };
+    // SentOff: the staff sent the lane's truck off unweighed (下磅, Lane::leave):
+    // whatever the scale carries in that visit is weighed as nobody's.
+    enum class Doubt { None, NotRead, HolderInDoubt, LoadOfNoTruck, SentOff };
 
     State state = State::Unknown;
     Doubt doubt = Doubt::NotRead;
@@ -242,10 +244,11 @@ struct Lane {
     // The lane's curtains are read from the PLC, but its last read failed: the
     // states "0" stand for nothing seen, not for clear curtains.
     bool curtainsUnknown = false;
-    // The states came from a PLC read that began once this many scale
-    // readings were taken; nothing when no PLC read delivered them. A read
-    // that began before the readings a weighing settles on may show the
-    // curtains as they were before the truck moved into one.
+    // The states came from a PLC read whose answered try was sent once this
+    // many scale readings were taken (the tries before it, and their pauses,
+    // do not age them); nothing when no PLC read delivered them. States taken
+    // before the readings a weighing settles on may show the curtains as they
+    // were before the truck moved into one.
     std::optional<quint64> curtainsReadFrom;
     // The scale readings taken when a PLC read last brought states other
     // than the read before it: readings up to then may show a truck where it

@@ -64,6 +64,12 @@ DeckKnowledge LaneControl::deck() const {
     if (!l.scaleRead()) {
         d.state = State::Unknown;
         d.doubt = Doubt::NotRead;
+    } else if (l.leave && !l.isFree() && holder != &l.earlierTruck && !scaleEmpty()) {
+        // Sent off unweighed: the load is its truck's on its way off, or already the next one's.
+        d.state = State::Unknown;
+        d.doubt = Doubt::SentOff;
+        d.plate = l.admittedPlate.trimmed();
+        d.visit = l.visit;
     } else if (holder != nullptr) {
         d.state = holder->loadInDoubt ? State::Unknown : State::TruckLoad;
         d.doubt = holder->loadInDoubt ? Doubt::HolderInDoubt : Doubt::None;
@@ -174,7 +180,11 @@ void LaneControl::FinishLane(bool force) {
 bool LaneControl::OpenExitGate() {
     const int entry = m_lane.entryCamera;
     if (entry == NoCamera) {
-        return true;
+        // A plate typed in names no camera: which end the truck leaves by is
+        // the staff's to say (下磅), so nothing opens by itself.
+        velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 手工输入车牌,没有入口摄像头 车号:") +
+                                   m_lane.admittedPlate.trimmed());
+        return false;
     }
     if (m_ports.cameras == nullptr) {
         return false;
@@ -229,17 +239,32 @@ void LaneControl::TruckWeighed() {
     }
 }
 
-bool LaneControl::OpenExitGateForTruck() {
+bool LaneControl::OpenExitGateForTruck(bool byStaff) {
     Lane& l = m_lane;
     if (l.done) {
         TruckWeighed();
     }
     const QString plate = l.admittedPlate.trimmed();
-    const int exit = description().exitCameraFor(l.entryCamera);
+    int exit = description().exitCameraFor(l.entryCamera);
+    // A plate typed in: the staff's 下磅 opens the end opposite the camera that last read the truck.
+    const bool typedExit = exit == NoCamera && byStaff;
+    if (typedExit) {
+        exit = description().exitCameraFor(cameraThatLastRead(plate));
+    }
     // The exit barrier still owed to the truck weighed before waits while this
     // truck stands on the scale; the same barrier opening for this truck pays it.
     const bool earlierOwedHere = l.owedExit.isOwed() && l.owedExit.visit != l.visit && l.owedExit.camera == exit;
-    if (OpenExitGate()) {
+    bool opened = false;
+    if (!typedExit || exit == NoCamera) {
+        opened = OpenExitGate();
+    } else if (m_ports.cameras != nullptr) {
+        opened = m_ports.cameras->openGate(exit);
+        if (!opened) {
+            velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit) +
+                                       QStringLiteral(" 车号:") + plate);
+        }
+    }
+    if (opened) {
         if (l.owedExit.isOwed() && l.owedExit.visit == l.visit) {
             l.owedExit.clear();
         } else if (earlierOwedHere) {
@@ -247,8 +272,9 @@ bool LaneControl::OpenExitGateForTruck() {
         }
         return true;
     }
-    // Owed to a weighed truck that has not been seen leaving.
-    if (l.done && l.truck.there()) {
+    // Owed to a weighed truck that has not been seen leaving (a plate typed
+    // in, with no camera to open, is told only: 下磅 serves it).
+    if (l.done && l.truck.there() && exit != NoCamera) {
         if (l.owedExit.isOwed() && l.owedExit.visit != l.visit) {
             // One debt a lane: this truck's takes the place of the earlier one's.
             giveUp(l.owedExit, false,
@@ -265,6 +291,31 @@ bool LaneControl::OpenExitGateForTruck() {
         scheduleGateRetry();
     }
     return false;
+}
+
+bool LaneControl::WeighedAfterItsVisit(quint64 visit, const QString& plate) {
+    Lane& l = m_lane;
+    LaneTruck& t = l.earlierTruck;
+    if (t.visit != visit || !t.there() || t.plate.compare(plate, Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    if (!t.weighed()) {
+        t.place = TruckPlace::Weighed;
+        t.emptySinceWeighed = 0;
+    }
+    const int exit = description().exitCameraFor(t.entryCamera);
+    // One debt a lane: a later truck's (weighed since) stands.
+    if (exit == NoCamera || (l.owedExit.isOwed() && l.owedExit.visit != visit)) {
+        return true;
+    }
+    if (!l.owedExit.isOwed()) {
+        owe(l.owedExit, t.plate, exit, t.entryCamera, visit);
+    }
+    askOwedGate(l.owedExit, false, QStringLiteral("(后台已记录称重)"));
+    if (l.owedExit.isOwed() && !l.owedExit.asking) {
+        scheduleGateRetry();
+    }
+    return true;
 }
 
 void LaneControl::owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit) {
@@ -760,9 +811,14 @@ bool LaneControl::leaveEarlierTruck() {
         OwedBarrier& owed = m_lane.owedExit;
         const bool owedBefore = owed.isOwed() && owed.visit == t.visit;
         if (!owedBefore) {
-            // Opened after its weighing, or never: opened again, as after a weighing.
-            const int exit = description().exitCameraFor(t.entryCamera);
+            // Opened after its weighing, or never: opened again, as after a
+            // weighing. A plate typed in: the end opposite the camera that last read it.
+            int exit = description().exitCameraFor(t.entryCamera);
             if (exit == NoCamera) {
+                exit = description().exitCameraFor(cameraThatLastRead(t.plate));
+            }
+            if (exit == NoCamera) {
+                tellExitByHand(t.plate);
                 m_ports.talk->AnnounceLane(takeTicket, lane);
                 return true;
             }
@@ -813,9 +869,15 @@ bool LaneControl::LeaveScale() {
     }
     try {
         const int lane = description().number;
+        // A plate typed in that no camera of the lane has read: nothing tells
+        // which end the truck leaves by, so the staff open it by hand.
+        const QString plate = m_lane.admittedPlate.trimmed();
+        const bool byHand = m_lane.entryCamera == NoCamera && cameraThatLastRead(plate) == NoCamera;
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
         if (m_lane.done) {
-            if (!OpenExitGateForTruck()) {
+            if (byHand) {
+                tellExitByHand(plate);
+            } else if (!OpenExitGateForTruck(true)) {
                 return false;
             }
             m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
@@ -831,7 +893,9 @@ bool LaneControl::LeaveScale() {
                 return false;
             }
         }
-        if (!OpenExitGateForTruck()) {
+        if (byHand) {
+            tellExitByHand(plate);
+        } else if (!OpenExitGateForTruck(true)) {
             return false;
         }
         if (!m_lane.leave) {

@@ -81,9 +81,9 @@ public:
     void ResetLane();
     // Reset, then admit the waiting plate when another one waits.
     void FinishLane(bool force);
-    // Opens the barrier at the other end from the entry camera; True also
-    // when there is no entry camera (nothing to open), False when the barrier
-    // could not be opened.
+    // Opens the barrier at the other end from the entry camera; False when
+    // the barrier could not be opened, and for a plate typed in (no entry
+    // camera): the lane cannot tell which end that truck leaves by.
     bool OpenExitGate();
     // The lane's truck has been weighed and stands on the scale (a weighed
     // lane's exit barrier marks it so too).
@@ -96,8 +96,21 @@ public:
     // camera, until it opens or the truck has gone. The debt of a truck of an
     // earlier visit waits while the lane's truck may stand on the scale, and
     // the lane's truck's exit barrier opening at that camera pays it too.
-    // True when the barrier opened.
-    bool OpenExitGateForTruck();
+    // A truck that came in by a plate typed in has no exit barrier of its
+    // own: it is told as a barrier that did not open, and nothing is owed.
+    // byStaff (下磅): for such a truck the barrier opposite the camera that
+    // last read it (cameraThatLastRead) is opened, and owed as any exit
+    // barrier. True when the barrier opened.
+    bool OpenExitGateForTruck(bool byStaff = false);
+    // A weighing of an earlier visit that the back-end recorded after that
+    // visit ended (清 or a reload while its calls ran) is that truck's: the
+    // lane's earlier truck of that visit counts as weighed, and its exit
+    // barrier is owed to it as after any weighing, asked for under the
+    // debt's rules. False when the lane no longer holds that truck.
+    bool WeighedAfterItsVisit(quint64 visit, const QString& plate);
+    // The camera of the lane that last read the plate (the lane's last camera
+    // first); NoCamera when none did, or both ends did.
+    int cameraThatLastRead(const QString& plate) const;
     // The admitted truck's entry barrier at that camera did not open: told to
     // the driver and the staff and owed to the truck (Lane::owedEntry) while
     // the lane holds its visit unweighed and the truck has not arrived on the
@@ -124,6 +137,10 @@ public:
     // the scale) holds the load: the lane's truck waits until it is off.
     bool earlierTruckOnScale() const { return m_lane.earlierTruck.onTheScale(); }
     // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
+    // A truck that came in by a plate typed in leaves by the end opposite
+    // the camera that last read it; with none, the staff are told to open
+    // the barrier by hand. The staff's 下磅 before a weighing means no
+    // weighing is made in that visit (DeckKnowledge::Doubt::SentOff).
     // While the truck of an earlier visit holds the load, or a truck the lane
     // does not know stands on the scale before the admitted one, it opens that
     // truck's exit barrier and leaves the lane's own truck as it is.
@@ -224,6 +241,9 @@ private:
     void owedTryFailed(OwedBarrier& owed, bool entry);
     // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
     bool leaveEarlierTruck();
+    // A truck to let off whose exit barrier no camera tells: the staff are
+    // told, naming the plate, to open it by hand.
+    void tellExitByHand(const QString& plate);
     // The lane's truck was admitted over a load that no truck of the lane
     // holds (LaneTruck::behindUnknownLoad), and it is still that load.
     bool laneTruckBehindUnknownLoad() const;

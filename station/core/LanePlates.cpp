@@ -106,4 +106,35 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
     m_ports.talk->MemoLog(line);
 }
 
+int LaneControl::cameraThatLastRead(const QString& plate) const {
+    const LaneDescription& d = description();
+    const auto reads = [&](int camera) { return plateReadAt(camera).compare(plate, Qt::CaseInsensitive) == 0; };
+    if (plate.isEmpty()) {
+        return NoCamera;
+    }
+    if (d.ownsCamera(m_lane.lastCamera) && reads(m_lane.lastCamera)) {
+        return m_lane.lastCamera;
+    }
+    int found = NoCamera;
+    for (const int camera : {d.leftCamera, d.rightCamera}) {
+        if (reads(camera)) {
+            if (found != NoCamera) {
+                return NoCamera; // read last at both ends: no telling which way it faces
+            }
+            found = camera;
+        }
+    }
+    return found;
+}
+
+void LaneControl::tellExitByHand(const QString& plate) {
+    const QString line =
+        QStringLiteral("车号:") + plate + text(" 地磅%1没有摄像头识别过该车,无法确定出口道闸,请人工打开出口道闸");
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    velkLogUnit::WriteErrorLog(line);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
+    }
+}
+
 } // namespace Station

@@ -136,6 +136,11 @@ QString what(const std::exception& e) {
 
 } // namespace
 
+QString LoadInDoubtText(const QString& plate) {
+    return QStringLiteral("车号:") + plate +
+           QStringLiteral(" 暂不过磅,磅上可能已换车,请等工作人员用改车牌输入磅上车辆");
+}
+
 // ---- rules on the readings -------------------------------------------------------------------------------------
 
 bool ReadingValid(const Lane& lane) {
@@ -298,8 +303,8 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         return false;
     }
     letOnAfterEarlierTruck();
-    if (needsEmptyScale()) {
-        announce(ScaleNotClearedText, n);
+    if (const std::optional<QString> refusal = LoadRefusal()) {
+        announce(*refusal, n);
         return false;
     }
     if (settings().rasterEnabled) {
@@ -739,11 +744,7 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
     const bool recorded = recordWeighing(*run);
     if (!stillOn(*run, QStringLiteral("称重"))) {
         if (recorded) {
-            // The back-end holds the weighing; the lane now serves another truck.
-            const QString line = QStringLiteral("车号:") + run->plate + QStringLiteral(" 后台已记录称重") +
-                                 run->rec.msg + QStringLiteral(",但车道已换车,未记入当前车道");
-            velkLogUnit::WriteErrorLog(line);
-            memo(line);
+            weighedAfterItsVisit(*run);
         }
         end(run, false);
         return;
@@ -805,6 +806,25 @@ bool LaneWeighing::recordWeighing(Run& run) {
         }
     }
     return false;
+}
+
+void LaneWeighing::weighedAfterItsVisit(const Run& run) {
+    // The back-end holds the weighing: it is the truck's, whatever the lane
+    // did meanwhile. The lane's current visit is left as it is.
+    const bool held = m_lane.WeighedAfterItsVisit(run.visit, run.plate);
+    // Its ticket, as after any weighing: the driver takes it on the way out.
+    if (m_ports.tickets != nullptr) {
+        m_ports.tickets->Print(run.rec, false);
+    }
+    const QString letter = m_lane.description().letter;
+    const QString line =
+        QStringLiteral("车号:") + run.plate + QStringLiteral(" 后台已记录称重") + run.rec.msg +
+        QStringLiteral(",但车道已换车,未记入当前车道;该车按已过磅处理,") +
+        (held ? QStringLiteral("如仍在地磅%1上,请按下%1磅让其下磅").arg(letter)
+              : QStringLiteral("本车道已不再等待其下磅,如仍在地磅%1上,请人工打开出口道闸").arg(letter));
+    velkLogUnit::WriteErrorLog(line);
+    velkLogUnit::WriteLogFile(line, m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
+    memo(line);
 }
 
 void LaneWeighing::completeWeighing(const std::shared_ptr<Run>& run) {
@@ -894,9 +914,25 @@ bool LaneWeighing::CarLogWeigh(TVCarWeightInfo& entry, int camera) {
 
 bool LaneWeighing::timerMayWeigh() {
     const Lane& l = lane();
-    return !(l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
-             NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
-             m_running || needsEmptyScale() || l.weighingStopped || visitHeld());
+    if (l.admittedPlate.trimmed().isEmpty() || l.done || l.phase == PhaseDone ||
+        NumberFormat::toDouble(l.weightValue.trimmed()) < core().minWeight || l.buttonBusy || l.weighBusy ||
+        m_running || l.weighingStopped || visitHeld()) {
+        return false;
+    }
+    const std::optional<QString> refusal = LoadRefusal();
+    if (!refusal) {
+        return true;
+    }
+    // A truck whose load is in doubt waits for the staff: its driver is told
+    // why, once in the visit. The other holds were told when they began.
+    const DeckKnowledge d = m_lane.deck();
+    if (d.doubt == DeckKnowledge::Doubt::HolderInDoubt && d.visit == l.visit && m_doubtToldVisit != l.visit) {
+        m_doubtToldVisit = l.visit;
+        velkLogUnit::WriteLogTo(*refusal + QLatin1Char('(') + m_lane.description().letter + QLatin1Char(')'),
+                                kWeighLog);
+        announce(*refusal, number());
+    }
+    return false;
 }
 
 bool LaneWeighing::deviceRecordReady() {
@@ -1091,6 +1127,22 @@ void LaneWeighing::letOnAfterEarlierTruck() {
     }
     cameras->showLedText(l.entryCamera, plate + QStringLiteral("请上磅"));
     memo(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅已清空,请上磅"));
+}
+
+std::optional<QString> LaneWeighing::LoadRefusal() const {
+    const Lane& l = lane();
+    const DeckKnowledge d = m_lane.deck();
+    if (d.doubt == DeckKnowledge::Doubt::SentOff) {
+        return SentOffText;
+    }
+    // The deck's holder is the lane's own truck: nobody stands before it.
+    if (d.doubt == DeckKnowledge::Doubt::HolderInDoubt && d.visit == l.visit) {
+        return LoadInDoubtText(d.plate);
+    }
+    if (needsEmptyScale()) {
+        return ScaleNotClearedText;
+    }
+    return std::nullopt;
 }
 
 bool LaneWeighing::needsEmptyScale() const {

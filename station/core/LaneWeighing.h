@@ -36,6 +36,11 @@ inline const QString CurtainsUnreadableText = QStringLiteral("光栅信号无法
 inline const QString CurtainsNotYetReadText = QStringLiteral("光栅信号尚未更新,请稍候过磅");
 // Refusal while the scale still carries the truck weighed before a forced admission.
 inline const QString ScaleNotClearedText = QStringLiteral("地磅未清空,请等上一辆车下磅后再过磅");
+// Refusal once the staff sent the truck off unweighed (下磅): the words it was sent off with.
+inline const QString SentOffText = QStringLiteral("无法称重,可先下磅,请联系管理员处理");
+// Refusal while the load of the truck on the scale is in doubt: it may be
+// another truck's, until the staff type the plate of the truck on the scale.
+QString LoadInDoubtText(const QString& plate);
 
 // What the weighing of a lane reaches beyond the lane's own ports.
 struct WeighingPorts {
@@ -70,6 +75,13 @@ public:
     // PrecheckLaneA/B: may the truck be weighed now? Every refusal is announced
     // on the lane; on success the newest reading becomes the weight taken.
     bool PrecheckLane(const QString& arriveType);
+    // Why the load on the scale is not weighed as the lane's truck's now, from
+    // what the lane knows of its deck: the truck was sent off unweighed
+    // (SentOffText), its load is in doubt (LoadInDoubtText), or it waits
+    // behind another truck's load (ScaleNotClearedText). Nothing when it may
+    // be weighed. Every weighing of the lane asks it: the weigh timer, the
+    // weigh buttons, lane A's card, re-weighing and ship weighings.
+    std::optional<QString> LoadRefusal() const;
     // The lane weighs by its light curtains but the last read of the PLC
     // failed, so what they see is unknown; logged. The caller tells the driver.
     bool CurtainsUnreadable();
@@ -174,6 +186,10 @@ private:
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);
+    // A weighing the back-end recorded after its visit ended: the truck's all
+    // the same (see LaneControl::WeighedAfterItsVisit); its ticket prints and
+    // the staff are told, naming the plate, how it gets out.
+    void weighedAfterItsVisit(const Run& run);
 
     // The snapshot chain.
     void uploadStep(const std::shared_ptr<Upload>& up, const std::function<void()>& fn);
@@ -205,6 +221,8 @@ private:
     quint64 m_emptyScaleVisit = 0;
     // The visit told that the device record is missing.
     quint64 m_recordMissingToldVisit = 0;
+    // The visit whose driver the weigh timer told that its load is in doubt.
+    quint64 m_doubtToldVisit = 0;
     // Timers that fire after this object is gone find it expired.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

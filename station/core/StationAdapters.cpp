@@ -257,6 +257,10 @@ QString PlcCurtains::input(const QString& name) const {
     const TPLC_XinJe* plc = m_plc();
     return plc != nullptr ? plc->GetPlcInput(name) : QStringLiteral("0");
 }
+std::optional<std::chrono::steady_clock::time_point> PlcCurtains::answeredTrySent() const {
+    const TPLC_XinJe* plc = m_plc();
+    return plc != nullptr ? plc->answeredTrySent() : std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // Scale-reading service

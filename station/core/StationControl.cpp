@@ -99,7 +99,7 @@ void StationControl::takeCurtains(bool fromPlc, bool read, const CurtainTickStar
             if (ls.rasterEnabled) {
                 lane.leftCurtainState = m_links.curtains->input(ls.leftCurtainCaption);
                 lane.rightCurtainState = m_links.curtains->input(ls.rightCurtainCaption);
-                lane.curtainsReadFrom = readings[i];
+                lane.curtainsReadFrom = readingsBeforeTheCurtains(i, readings[i]);
                 continue;
             }
         }
@@ -109,6 +109,20 @@ void StationControl::takeCurtains(bool fromPlc, bool read, const CurtainTickStar
             lane.rightCurtainLatch = On;
         }
     }
+}
+
+quint64 StationControl::readingsBeforeTheCurtains(int lane, quint64 atStart) const {
+    const std::optional<std::chrono::steady_clock::time_point> sent = m_links.curtains->answeredTrySent();
+    quint64 before = atStart;
+    if (!sent) {
+        return before;
+    }
+    for (const ReadingTaken& r : m_readingTimes[lane]) {
+        if (r.reading > before && r.at <= *sent) {
+            before = r.reading;
+        }
+    }
+    return before;
 }
 
 void StationControl::rasterTimerTimer() {

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,6 +128,10 @@ private:
     void takeCurtains(bool fromPlc, bool read, const CurtainTickStart& start, bool sameA, bool sameB);
     // The rest of a curtain tick once the inputs are known.
     void finishCurtainTick(bool fromPlc, bool read, const CurtainTickStart& start);
+    // The readings a lane had taken when the PLC took the curtain states it
+    // delivered: those taken before the try that answered was sent (the
+    // tick's start when that is not known), however long the tries before it took.
+    quint64 readingsBeforeTheCurtains(int lane, quint64 atStart) const;
 
     MainScreenState& m_core;
     StationLinks m_links;
@@ -138,6 +144,14 @@ private:
     // When the last back-end load began, on the station's clock (none yet).
     QDateTime m_lastBackendLoad;
     bool m_deviceLoadBusy = false;
+    // When each lane's last readings were taken (the steady clock), oldest
+    // first: a curtain read is placed among them by the try that answered it.
+    struct ReadingTaken {
+        quint64 reading = 0; // Lane::readingsTaken with it
+        std::chrono::steady_clock::time_point at;
+    };
+    static constexpr std::size_t ReadingTimesKept = 16;
+    std::deque<ReadingTaken> m_readingTimes[2];
     // A curtain read that ends after the station is gone finds this expired.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -167,6 +168,10 @@ public:
     virtual bool readInputs(std::function<void(bool read)> done) = 0;
     // One input of the last read ("X0" … "X13"): "1" or "0".
     virtual QString input(const QString& name) const = 0;
+    // When the try that answered the last read was sent (the steady clock):
+    // its inputs are of that moment or later. Nothing when it is not known:
+    // the read's start stands for it.
+    virtual std::optional<std::chrono::steady_clock::time_point> answeredTrySent() const { return std::nullopt; }
 };
 
 // The video side of the device connection: plate cameras opened into their

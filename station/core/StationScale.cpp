@@ -62,6 +62,11 @@ void StationControl::setReading(Lane& lane, const QString& tonnes, bool stable, 
     lane.stableLight = stable;
     lane.weightValid = valid;
     ++lane.readingsTaken;
+    std::deque<ReadingTaken>& times = m_readingTimes[&lane == &m_core.output ? 1 : 0];
+    times.push_back({lane.readingsTaken, std::chrono::steady_clock::now()});
+    while (times.size() > ReadingTimesKept) {
+        times.pop_front();
+    }
 }
 
 void StationControl::weightTimerTimer() {

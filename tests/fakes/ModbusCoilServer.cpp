@@ -87,7 +87,7 @@ void ModbusCoilServer::serve(int client) {
         }
         std::lock_guard<std::mutex> guard(m_lock);
         m_requests.emplace_back(reinterpret_cast<const char*>(query), rc);
-        if (!m_silent) {
+        if (!m_silent && m_requests.size() % static_cast<std::size_t>(m_answerEvery.load()) == 0) {
             modbus_reply(m_ctx, query, rc, m_mapping);
         }
     }

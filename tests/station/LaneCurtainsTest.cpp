@@ -11,11 +11,14 @@
 #include "tests/station/WeighingTestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 using Station::NoCamera;
 
@@ -608,6 +611,68 @@ TEST_F(LaneCurtains, PlcDownWhenTheDevicesConnectIsReadOnceItListens) {
     const QString log = TestSupport::readGbkFile(velkLogUnit::NamedLogPath(QStringLiteral("velkRaster")));
     EXPECT_EQ(log.count("光栅PLC连接失败,读光栅时重连 127.0.0.1"), 1) << log.toStdString();
     EXPECT_EQ(log.count("光栅PLC重新连接成功 127.0.0.1"), 1) << log.toStdString();
+}
+
+// A PLC on a poor link answers only the last try of a read: every read takes
+// its whole budget (600 ms time-outs and 600 ms pauses) while the scale is
+// read every 700 ms. The curtain states are as old as the try that brought
+// them, not as the read, so a truck that stands still between clear curtains
+// is weighed right after such a read, as after a read answered at once.
+TEST_F(LaneCurtains, TruckStandingStillIsWeighedOnReadsThatTakeTheirWholeTryBudget) {
+    const struct {
+        const char* what;
+        int answerEvery;
+        qint64 readMs; // how long a read takes at least
+    } cases[] = {
+        {"every try answered", 1, 0},
+        {"one reply lost in each read", 2, 1100},
+        {"two replies lost in each read", 3, 2300},
+    };
+    useCurtains();
+    core.settings.rasterIP = "127.0.0.1";
+    core.settings.weightIP = "127.0.0.1";
+    core.settings.a.enabled = true;
+    core.settings.a.caption = "COM1";
+    scale.answer = R"({"COM1":{"value":30120,"stable":"true"}})"; // 30.12 t, standing still
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackPlc peer;
+        ASSERT_TRUE(peer.connect());
+        peer.server.setAnswerEvery(c.answerEvery);
+        Station::StationLinks l = links();
+        l.curtains = &peer.curtains;
+        WeighingStation site(core, l, 1);
+        WeighTest::admitTruck(site.station.lane(1), "闽A12345", 1);
+
+        QElapsedTimer read;
+        qint64 shortest = -1;
+        QStringList told;
+        peer.curtains.setAfterRead([&] {
+            shortest = shortest < 0 ? read.elapsed() : std::min(shortest, read.elapsed());
+            told << toldAtWeighTick(site.weighing); // the weigh timer's tick right after the read
+        });
+        QTimer scaleTimer;
+        scaleTimer.setInterval(700);
+        QObject::connect(&scaleTimer, &QTimer::timeout, [&] { site.station.weightTimerTimer(); });
+        QTimer curtainTimer;
+        curtainTimer.setInterval(800);
+        QObject::connect(&curtainTimer, &QTimer::timeout, [&] {
+            if (!peer.plc.reading()) {
+                read.start();
+            }
+            site.station.rasterTimerTimer();
+        });
+        scaleTimer.start();
+        curtainTimer.start();
+        const bool weighed = TestSupport::processUntil([&] { return !site.bills.weighCalls().isEmpty(); }, 12000);
+        scaleTimer.stop();
+        curtainTimer.stop();
+        ASSERT_TRUE(readEnds(peer.plc));
+        EXPECT_TRUE(weighed) << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(site.bills.weighCalls(), QStringList{"purOnceWeigh"});
+        EXPECT_EQ(a().weightTaken, "30.12");
+        EXPECT_GE(shortest, c.readMs);
+    }
 }
 
 // Without curtains of its own a lane is weighed whatever the PLC answers.

@@ -525,7 +525,9 @@ TEST_F(WeighingFixture, WeighingAnsweredAfterTheVisitEndedChangesNothingOnTheNew
     EXPECT_EQ(l.phase, QStringLiteral("进场过磅"));
     EXPECT_TRUE(l.weighInfo.carArriveNo.isEmpty());
     EXPECT_TRUE(cameras.gates.isEmpty());
-    EXPECT_TRUE(tickets.printed.empty());
+    // The recorded weighing is the earlier truck's: its ticket prints.
+    ASSERT_EQ(tickets.printed.size(), 1u);
+    EXPECT_EQ(tickets.printed[0].entry.carNo, Plate);
     EXPECT_TRUE(talk.memo.last().contains(QStringLiteral("后台已记录称重")));
     EXPECT_TRUE(talk.memo.last().contains(Plate));
     EXPECT_FALSE(weighA.weighing());

@@ -1,0 +1,189 @@
+// Weighings the lane holds back on what it knows of its deck: a truck the
+// staff sent off unweighed (下磅), and a truck whose load is in doubt, on the
+// station's core with the lane fakes and a weighing back-end that records
+// every call.
+
+#include "tests/station/StationCoreFixture.h"
+#include "tests/station/WeighingTestSupport.h"
+
+#include <QtGlobal>
+
+#include <functional>
+#include <ostream>
+
+// Failures show the texts, not their bytes.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using Station::LaneControl;
+using WeighTest::FakeLaneBackend;
+
+struct LaneCase {
+    int lane;
+    int entry;
+    QString plate;
+};
+const LaneCase LaneA{1, 1, QStringLiteral("闽A12345")};
+const LaneCase LaneB{2, 12, QStringLiteral("闽B54321")};
+
+// The Qt warnings written while one lives.
+class QtWarnings final {
+public:
+    QtWarnings() {
+        s_seen = &m_seen;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && s_seen != nullptr) {
+                *s_seen << text;
+            }
+        });
+    }
+    ~QtWarnings() {
+        qInstallMessageHandler(m_previous);
+        s_seen = nullptr;
+    }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+    const QStringList& seen() const { return m_seen; }
+
+private:
+    static inline QStringList* s_seen = nullptr;
+    QStringList m_seen;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class HeldWeighing : public StationCoreFixture, public ::testing::WithParamInterface<LaneCase> {
+protected:
+    void SetUp() override {
+        StationCoreFixture::SetUp();
+        c = GetParam();
+        bills.entry.tableCode = c.lane == 2 ? core.tableCodeSale : core.tableCodePurchase;
+        bills.entry.carFlag = QStringLiteral("1");
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+    }
+    Station::StationLinks billLinks() {
+        Station::StationLinks l = links();
+        l.backend = &bills;
+        return l;
+    }
+    LaneControl& lane() { return onBills.lane(c.lane); }
+    Station::Lane& state() { return lane().lane(); }
+    // A reading of the lane's scale, the same three times; stable or not.
+    void reading(const QString& weight, bool stable = false) {
+        state().weightValue = state().weightValue2 = state().weightValue3 = weight;
+        state().stableLight = stable;
+        weighing.OnScaleReading();
+    }
+    // The truck admitted at its camera on the empty scale; its barrier opens.
+    void admit() {
+        lane().AdmitPlate(c.plate, QString(), false, c.entry);
+        ASSERT_EQ(state().admittedPlate, c.plate);
+    }
+    // The weigh timer's tick and both weigh buttons; the texts told on the lane.
+    QStringList weighEveryWay() {
+        talk.announced.clear();
+        weighing.WeighTimerTick();
+        weighing.BtnWeightClick();
+        weighing.BtnWeightPasswordClick();
+        QStringList told;
+        for (const auto& a : talk.announced) {
+            told << a.text;
+        }
+        return told;
+    }
+
+    LaneCase c = LaneA;
+    FakeLaneBackend bills;
+    Station::StationControl onBills{core, billLinks()};
+    Station::LaneWeighing weighing{onBills.lane(GetParam().lane), Station::WeighingPorts{}};
+};
+
+// The truck stands on the scale, its reading not settled, and the staff send
+// it off with 下磅. It pauses before it drives off, whole on the scale or
+// with its front axle off it, and the reading settles: neither the weigh
+// timer nor the weigh buttons weigh it. Once it has left, the lane frees itself.
+TEST_P(HeldWeighing, TruckSentOffUnweighedIsNotWeighedInThatVisit) {
+    const QString loads[] = {QStringLiteral("30.12"), QStringLiteral("18.4")};
+    for (const QString& load : loads) {
+        SCOPED_TRACE(load.toStdString());
+        ASSERT_NO_FATAL_FAILURE(admit());
+        reading(QStringLiteral("30.12"));
+        reading(QStringLiteral("30.12"));
+        ASSERT_TRUE(lane().DownClick());
+        ASSERT_TRUE(state().leave);
+        reading(load, true);
+        reading(load, true);
+        EXPECT_EQ(weighEveryWay(), (QStringList{Station::SentOffText, Station::SentOffText}));
+        EXPECT_TRUE(bills.weighCalls().isEmpty());
+        EXPECT_FALSE(state().done);
+
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        int ticks = 0;
+        for (; ticks < 20 && !state().isFree(); ++ticks) {
+            onBills.rasterTimerTimer();
+        }
+        EXPECT_TRUE(state().isFree());
+    }
+}
+
+// The load of the truck on the scale is in doubt (the scale read empty under
+// it, or another plate was read before its open entry barrier). The weigh
+// timer tells its driver once why it waits and what ends the wait; the weigh
+// button says the same, not that a truck before it has to leave. Nothing is
+// weighed, and the staff's memo lines carry no missing text argument.
+TEST_P(HeldWeighing, TruckWhoseLoadIsInDoubtIsToldWhyItWaits) {
+    const struct {
+        const char* what;
+        std::function<void()> doubt;
+    } cases[] = {
+        {"the scale read empty under it",
+         [this] {
+             reading(QStringLiteral("30.12"));
+             reading(QStringLiteral("30.12"));
+             reading(QStringLiteral("0"));
+         }},
+        {"another plate read before its open entry barrier",
+         [this] {
+             Station::PlateEventData event;
+             event.plate = QStringLiteral("闽C99999");
+             cameras.events[c.entry] = event;
+             onBills.OnPlateRecognised(c.entry);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        lane().ResetLane();
+        cameras.events.clear();
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        ASSERT_NO_FATAL_FAILURE(admit());
+        const QtWarnings warnings;
+        talk.memo.clear();
+        k.doubt();
+        ASSERT_TRUE(talk.memo.filter(QStringLiteral("暂不过磅")).size() == 1) << talk.memo.join('|').toStdString();
+        reading(QStringLiteral("25.5"), true);
+        reading(QStringLiteral("25.5"), true);
+        reading(QStringLiteral("25.5"), true);
+        ASSERT_TRUE(lane().laneTruckLoadInDoubt());
+
+        const QString told = Station::LoadInDoubtText(c.plate);
+        EXPECT_EQ(told,
+                  QStringLiteral("车号:%1 暂不过磅,磅上可能已换车,请等工作人员用改车牌输入磅上车辆").arg(c.plate));
+        EXPECT_EQ(weighEveryWay(), (QStringList{told, told, told}));
+        EXPECT_EQ(talk.announced.front().lane, c.lane);
+        // Told once by the timer, not at every tick.
+        EXPECT_EQ(weighEveryWay(), (QStringList{told, told}));
+        EXPECT_TRUE(bills.weighCalls().isEmpty());
+        EXPECT_TRUE(warnings.seen().filter(QStringLiteral("QString::arg")).isEmpty())
+            << warnings.seen().join('|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, HeldWeighing, ::testing::Values(LaneA, LaneB),
+                         [](const auto& info) { return "Lane" + std::to_string(info.param.lane); });
+
+} // namespace
