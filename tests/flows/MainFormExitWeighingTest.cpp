@@ -111,6 +111,7 @@ protected:
     void arrives(const QString& weight) {
         form->ResetLaneA();
         Station::Lane& lane = form->laneA();
+        lane.earlierTruck = Station::LaneTruck{}; // the truck weighed before has driven off
         lane.weightValue = lane.weightValue2 = lane.weightValue3 = QStringLiteral("0");
         lane.stableLight = true;
         lane.weightValid = true;
