@@ -2,6 +2,7 @@
 // the waiting-plate field and the operator's plate change.
 
 #include "station/core/LaneControl.h"
+#include "station/core/LaneStaffTexts.h"
 #include "station/core/LaneWeighing.h"
 
 #include "backend/UnitKestrom.h"
@@ -251,15 +252,14 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     const bool behindWeighed = earlierTruckOnScale();
     if (behindWeighed) {
         const QString earlier = m_lane.earlierTruck.plate;
-        const char* which = m_lane.earlierTruck.weighed() ? " 暂不过磅: 地磅%1上已过磅车辆" : " 暂不过磅: 地磅%1上未过磅车辆";
+        const char* which = m_lane.earlierTruck.weighed() ? BehindWeighedTruckText : BehindUnweighedTruckText;
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(which) + earlier +
-                              QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier +
-                              QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
+                              WaitForEarlierTruckText + earlier +
+                              ClearTwiceIfLeftText);
     }
 
     if (behindUnknown) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,"
-                                                                 "或按下%1磅让其下磅"));
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText));
     }
     bool gateOpened = true;
     const bool gateWaits = camera != NoCamera && !force && (behindWeighed || behindUnknown);
@@ -299,7 +299,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_lane.owedEntry.atCamera = given;
         return;
     }
-    m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
+    m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(LetOnText));
 }
 
 bool LaneControl::isTruckHoldingTheLoad(const QString& plate) const {
@@ -470,7 +470,7 @@ void LaneControl::ChangePlate() {
     // typed truck stands on it already or still before its barrier cannot be
     // told yet, so it is not let on until the scale has been read.
     if (deck().doubt == DeckKnowledge::Doubt::NotRead) {
-        const QString line = QStringLiteral("车号:") + plate + text(" 地磅%1尚未读数,请稍后再改车牌");
+        const QString line = QStringLiteral("车号:") + plate + text(TypeAgainLaterText);
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->ShowOkMessage(line);
         return;
@@ -499,7 +499,7 @@ void LaneControl::ChangePlate() {
     // truck may be that load, or still before its barrier. The staff say which.
     if (deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck && !isTruckHoldingTheLoad(plate)) {
         const bool onScale =
-            m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上?"));
+            m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + IsOnScaleQuestion);
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上? 工作人员答: ") +
                                       (onScale ? QStringLiteral("是") : QStringLiteral("否")),
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);

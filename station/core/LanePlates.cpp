@@ -4,6 +4,7 @@
 // status query, left to the look-up retry).
 
 #include "station/core/LaneControl.h"
+#include "station/core/LaneStaffTexts.h"
 
 #include "backend/UnitOrvane.h"
 #include "devices/UnitCarnoCamera.h"
@@ -95,7 +96,7 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate, cons
     t.loadInDoubt = true;
     const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,摄像头") +
                          QString::number(camera) + QStringLiteral("前已是车号") + plate +
-                         text(",磅上来车可能不是本车;如需过磅,请按清清空本车道后再按一次清,再用改车牌输入磅上车辆");
+                         text(AnotherTruckDoubtText);
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     m_ports.talk->MemoLog(line);
 }

@@ -1,4 +1,5 @@
 #include "station/core/LaneWeighing.h"
+#include "station/core/LaneStaffTexts.h"
 
 #include "backend/UnitOrvane.h"
 #include "foundation/NumberFormat.h"
@@ -667,7 +668,7 @@ std::optional<QString> LaneWeighing::movedOn(const TVCarWeightInfo& sent, bool f
 }
 
 QString LaneWeighing::mayBeRecordedText(const QString& plate) {
-    return QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
+    return QStringLiteral("车号:") + plate + MayBeRecordedText;
 }
 
 void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now, const char* why) {
@@ -859,7 +860,7 @@ bool LaneWeighing::SaleSecondWeigh(TVCarWeightInfo& entry, bool check) {
         // Compared as written (five decimals), so that a net equal to the order is never refused.
         if (toDouble(quantity(net)) > toDouble(quantity(allowed))) {
             entry.msg = QStringLiteral(" 当前净重为") + quantity(net) + QStringLiteral("吨") +
-                        QStringLiteral(" 大于订单数量【") + QStringLiteral("0") + QStringLiteral("~") +
+                        AboveOrderText + QStringLiteral("0") + QStringLiteral("~") +
                         quantity(allowed) + QStringLiteral("】");
             return false;
         }
