@@ -102,7 +102,8 @@ enum class Ev {
     Drive, // one driver moves a step: arg 0 the truck on the scale, 1 or 2 the front truck at the left or right camera
     Pass,  // a truck arrives (arg side) and every driver of the lane moves as soon as it may, until it has gone
     Nose,  // the truck on the scale noses into its exit curtain, and backs off a little later
-    HandOpen, // the staff open the barrier in front of the truck on the scale by hand
+    HandOpen, // the staff open by hand the barrier in front of the truck on the scale (arg 0), or wave in the
+              // front truck at the left or right camera once the scale is clear
     AckMode, // how the lane's camera (arg side * 10) answers barrier commands from now on (+ Ack), or the next one only
              // (+ 100)
     LateAcks,   // late acknowledgements arrive
@@ -1859,12 +1860,18 @@ void Run::apply(const Event& e) {
         }
         break;
     case Ev::HandOpen:
-        if (Truck* d = deckTruck(lane)) {
-            trace(QStringLiteral("the staff open barrier %1 by hand").arg(d->exitCamera));
-            Barrier& b = m_barriers[d->exitCamera];
-            b.open = true;
-            b.openedAt = agenda.now;
-            b.by = Opener::Hand;
+        if (e.arg % 3 == 0) {
+            if (const Truck* d = deckTruck(lane)) {
+                openByHand(d->exitCamera);
+            }
+        } else if (const Truck* t = front(cameraOf(lane, e.arg % 3 - 1)); t != nullptr) {
+            // Once the scale is clear, as they see it.
+            for (int k = 0; k < 100 && !deckClear(lane) && !m_violation; ++k) {
+                advance(100);
+            }
+            if (deckClear(lane) && front(t->camera) == t) {
+                openByHand(t->camera);
+            }
         }
         break;
     case Ev::AckMode: {
@@ -1983,13 +1990,16 @@ void Run::apply(const Event& e) {
 
 // ---- the quiet tail --------------------------------------------------------------------------------------------
 
-// Everything answers again: the back-end, the cameras, the PLC, the scale.
+// Everything answers again: the back-end, the cameras, the PLC, the scale; a slow PLC stays slow.
 void Run::heal() {
     backend.lookups = Ok;
     backend.weighings = Ok;
     backend.nextWeighing.reset();
     scale.failures = 0;
-    curtains.mode = 0;
+    // A PLC that answers within its tries is not broken: only a silent one comes back.
+    if (curtains.mode == 1) {
+        curtains.mode = 0;
+    }
     m_hold = 0;
     cameras.once.clear();
     for (int camera : Cameras) {
@@ -2527,7 +2537,7 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
     };
     static const Weighted table[] = {
         {Ev::Advance, 24},   {Ev::Quiet, 1},     {Ev::Arrive, 8},      {Ev::Reread, 3},  {Ev::Drive, 22},
-        {Ev::Pass, 6},       {Ev::Nose, 2},      {Ev::HandOpen, 1},    {Ev::AckMode, 4}, {Ev::LateAcks, 2},
+        {Ev::Pass, 6},       {Ev::Nose, 2},      {Ev::HandOpen, 2},    {Ev::AckMode, 4}, {Ev::LateAcks, 2},
         {Ev::CameraBack, 1}, {Ev::Lookups, 2},   {Ev::Weighings, 4},   {Ev::Hold, 5},    {Ev::Plc, 2},
         {Ev::ScaleFails, 2}, {Ev::Clear, 2},     {Ev::ChangePlate, 3}, {Ev::Down, 2},    {Ev::Weigh, 3},
         {Ev::Reload, 1},     {Ev::AutoClear, 1}, {Ev::TurnAway, 2},    {Ev::Misread, 1}, {Ev::OtherLane, 1},
@@ -2580,6 +2590,7 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
             break;
         case Ev::Drive:
         case Ev::ChangePlate:
+        case Ev::HandOpen:
             e.arg = below(3);
             break;
         case Ev::Plc:
