@@ -1,6 +1,7 @@
 #include "devices/UnitPLC_XinJe.h"
 
 #include "devices/UnitModbusTcp.h"
+#include "platform/clock/Clock.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -100,7 +101,7 @@ void discardWaiting(TcpClient& client) {
 // went out (the PLC took its inputs after that).
 bool transact(TcpClient& client, const QString& host, int port, const QByteArray& request, int replyLength,
               QByteArray& reply, QString& status, const std::function<bool()>& pause, bool* reached = nullptr,
-              std::chrono::steady_clock::time_point* sentAt = nullptr) {
+              qint64* sentAt = nullptr) {
     reply.clear();
     if (!reconnect(client, host, port, status)) {
         return false;
@@ -117,7 +118,7 @@ bool transact(TcpClient& client, const QString& host, int port, const QByteArray
             }
         }
         QByteArray answer;
-        const auto sent = std::chrono::steady_clock::now();
+        const qint64 sent = Clock::steadyMs();
         if (client.write(request) != TcpClient::Status::Ok || !readReply(client, replyLength, answer)) {
             // A reply to this try may still come on an open connection: the next try goes on a fresh one.
             if (attempt < TPLC_XinJe::Tries &&

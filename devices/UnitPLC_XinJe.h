@@ -15,7 +15,6 @@
 #include <QString>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -73,7 +72,7 @@ public:
     // When the try that answered the last background read was sent (the
     // steady clock): the inputs it brought are of that moment or later, however
     // long the tries before it took. Nothing after a read that failed.
-    using TryTime = std::chrono::steady_clock::time_point;
+    using TryTime = qint64; // Clock::steadyMs()
     const std::optional<TryTime>& answeredTrySent() const { return m_answeredTrySent; }
     // The state of one input ("X0" … "X13", any case) in the last read; "0"
     // when nothing was read, the name is unknown or the read was short.

@@ -1,11 +1,13 @@
 #include "platform/clock/Clock.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace Clock {
 namespace {
 std::mutex g_lock;
 std::function<QDateTime()> g_source;
+std::function<qint64()> g_steady;
 } // namespace
 
 QDateTime now() {
@@ -16,6 +18,20 @@ QDateTime now() {
 void setForTests(std::function<QDateTime()> source) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_source = std::move(source);
+}
+
+qint64 steadyMs() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_steady) {
+        return g_steady();
+    }
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
+void setSteadyForTests(std::function<qint64()> source) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_steady = std::move(source);
 }
 
 } // namespace Clock

@@ -13,4 +13,10 @@ QDateTime now();
 // Tests replace the clock; an empty function restores the system clock.
 void setForTests(std::function<QDateTime()> source);
 
+// Milliseconds of a clock that never jumps (the time since some fixed point),
+// for telling which of two moments came first. Safe from any thread.
+qint64 steadyMs();
+// Tests replace it; an empty function restores the system's steady clock.
+void setSteadyForTests(std::function<qint64()> source);
+
 } // namespace Clock

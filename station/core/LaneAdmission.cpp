@@ -2,6 +2,7 @@
 // the waiting-plate field and the operator's plate change.
 
 #include "station/core/LaneControl.h"
+#include "station/core/LaneStaffTexts.h"
 #include "station/core/LaneWeighing.h"
 
 #include "backend/UnitKestrom.h"
@@ -307,7 +308,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     } else if (!maybeOn.isEmpty() && !itself && !typedIsTheLoad && !behindUnknown) {
         m_lane.truck.loadInDoubt = true;
         const QString line = QStringLiteral("车号:") + p + QStringLiteral(" 暂不过磅: 已清除的车号") + maybeOn +
-                             QStringLiteral("入口道闸已开,可能正在上磅,磅上来车可能不是本车;") + TypeThePlateOnTheScale();
+                             QStringLiteral("入口道闸已开,可能正在上磅") + QString::fromUtf8(AnotherTruckDoubtText) +
+                             TypeThePlateOnTheScale();
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->MemoLog(line);
     }
@@ -325,16 +327,15 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     const bool behindWeighed = earlierTruckOnScale();
     if (behindWeighed) {
         const QString earlier = m_lane.earlierTruck.plate;
-        const char* which = m_lane.earlierTruck.weighed() ? " 暂不过磅: 地磅%1上已过磅车辆" : " 暂不过磅: 地磅%1上未过磅车辆";
+        const char* which = m_lane.earlierTruck.weighed() ? BehindWeighedTruckText : BehindUnweighedTruckText;
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(which) + earlier +
                               QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier +
-                              text("仍在磅上,请按下%1磅让其下磅;如") + earlier +
+                              text(EarlierTruckDownText) + earlier +
                               QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
 
     if (behindUnknown) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,"
-                                                                 "或按下%1磅让其下磅"));
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText));
     }
     // Only a barrier that opened is told as open ("请上磅", "【触发成功】"):
     // a forced admission opens none, a truck on the scale already needs none.
@@ -388,7 +389,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         }
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
     } else if (!itself && !typedIsTheLoad && !behindWeighed && !behindUnknown) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(" 已登记地磅%1,未开道闸"));
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(TypedNotLetOnText));
     }
 }
 
@@ -417,14 +418,14 @@ void LaneControl::tellWeighedTruckToLeave(const QString& plate, int camera) {
     t.toldWeighedAgain = true;
     const bool owed = m_lane.owedExit.isOwed() && m_lane.owedExit.visit == t.visit;
     const QString line = QStringLiteral("车号:") + t.plate + text(" 已过磅,仍在地磅%1上,不再过磅") +
-                         (owed ? text(";出口道闸未打开,请按下%1磅") : QString());
+                         (owed ? text(WeighedAgainDownText) : QString());
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     m_ports.talk->VoiceSpeak(told);
     m_ports.talk->MemoLog(line);
 }
 
 QString LaneControl::TypeThePlateOnTheScale() const {
-    return text("如需过磅,请用改车牌输入磅上车辆的车牌;如需让其下磅,请按下%1磅");
+    return text(TypePlateOnScaleText) + text(OrLetItOffText);
 }
 
 bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) {
@@ -463,7 +464,7 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     m_toldOtherLanes = plate;
     m_ports.talk->VoiceSpeak(told);
     const QString line = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
-                         QStringLiteral("登记,地磅") + here + QStringLiteral("不予入场,两道均暂不按其过磅;如该车在地磅") +
+                         QStringLiteral("登记,地磅") + here + QStringLiteral("不予入场") + BothLanesHoldText +
                          here + QStringLiteral("前,请按地磅") + otherLetter + QStringLiteral("的清,地磅") + here +
                          QStringLiteral("将再次查询入场;如该车在地磅") + otherLetter + QStringLiteral("上,请在地磅") +
                          otherLetter + QStringLiteral("用改车牌输入") + plate;
@@ -645,7 +646,7 @@ void LaneControl::ChangePlate() {
     // typed truck stands on it already or still before its barrier cannot be
     // told yet, so it is not let on until the scale has been read.
     if (deck().doubt == DeckKnowledge::Doubt::NotRead) {
-        const QString line = QStringLiteral("车号:") + plate + text(" 地磅%1尚未读数,请稍后再改车牌");
+        const QString line = QStringLiteral("车号:") + plate + text(TypeAgainLaterText);
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->ShowOkMessage(line);
         return;
@@ -681,7 +682,7 @@ void LaneControl::ChangePlate() {
     if ((doubt == DeckKnowledge::Doubt::LoadOfNoTruck || doubt == DeckKnowledge::Doubt::HolderInDoubt) &&
         !isTruckHoldingTheLoad(plate)) {
         const bool onScale =
-            m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上?"));
+            m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + IsOnScaleQuestion);
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上? 工作人员答: ") +
                                       (onScale ? QStringLiteral("是") : QStringLiteral("否")),
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);

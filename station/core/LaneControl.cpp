@@ -1,4 +1,5 @@
 #include "station/core/LaneControl.h"
+#include "station/core/LaneStaffTexts.h"
 
 #include "backend/UnitKestrom.h"
 #include "backend/UnitOrvane.h"
@@ -202,7 +203,7 @@ bool LaneControl::OpenExitGate() {
 void LaneControl::tellClearedTruckOnTheScale() {
     const LaneTruck& t = m_lane.earlierTruck;
     const QString line = QStringLiteral("车号:") + t.plate + text(" 未过磅已清除,其重量仍在地磅%1上,下一车辆等地磅清空后再过磅;") +
-                         QStringLiteral("如需过磅,请用改车牌输入") + t.plate + text(";如需让其下磅,请按下%1磅");
+                         QString::fromUtf8(TypeClearedTruckText) + t.plate + text(OrLetItOffText);
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.talk != nullptr) {
         m_ports.talk->MemoLog(line);
@@ -284,7 +285,7 @@ bool LaneControl::OpenExitGateForTruck(bool byStaff) {
         owe(l.owedExit, plate, exit, l.entryCamera, l.visit);
     }
     if (m_ports.talk != nullptr) {
-        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
+        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(ExitBarrierFailedText),
                                    description().number);
     }
     if (l.owedExit.isOwed()) {
@@ -358,7 +359,7 @@ void LaneControl::tellEntryGateShut(const QString& plate, int camera) {
                                QStringLiteral(" 车号:") + plate);
     // The entry camera's screen is on the camera that did not open: the driver
     // hears it, and reads it where the camera still takes its screen text.
-    const QString told = QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸未能打开,请联系管理员");
+    const QString told = QStringLiteral("车号:") + plate + text(EntryBarrierFailedText);
     if (m_ports.cameras != nullptr) {
         m_ports.cameras->showLedText(camera, told);
     }
@@ -442,7 +443,7 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
                                                      plateReadAt(owed.camera) + QLatin1Char(')')
                                                : text(" 地磅%1入口道闸暂不补开(地磅未清空)"))
                        : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
-                             text(");如该车仍在磅上,请按下%1磅"));
+                             text(OwedExitAskDownText));
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             // The staff decide what the scale cannot: the exit barrier waits for them.
             if (!entry && m_ports.talk != nullptr) {
@@ -534,7 +535,7 @@ void LaneControl::owedGateOpened(const OwedBarrier& was, bool entry, const QStri
             m_ports.cameras->showLedText(was.camera, plate + QStringLiteral("请上磅"));
         }
         if (m_ports.talk != nullptr) {
-            m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + text("请上%1地磅 【触发成功】"));
+            m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + text(LetOnText));
         }
     }
 }
@@ -679,7 +680,7 @@ void LaneControl::tellLoadOfNoTruck() {
     const QString maybe = l.mayBeDrivingOn.isEmpty() ? QString()
                                                      : QStringLiteral("(可能是已清除的车号") + l.mayBeDrivingOn +
                                                            QLatin1Char(')');
-    const QString line = text("地磅%1上有重量,但不是已登记车辆的") + maybe + QLatin1Char(';') + TypeThePlateOnTheScale();
+    const QString line = text(LoadOfNoTruckText) + maybe + QLatin1Char(';') + TypeThePlateOnTheScale();
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.talk != nullptr) {
         m_ports.talk->MemoLog(line);
@@ -742,9 +743,9 @@ void LaneControl::trucksAfterReading() {
     doubtLoadOffItsWeight(t);
     // The lane's own truck left the scale before its weighing, or seemed to:
     // what the scale carries from now on may be another truck.
-    if (!doubtedBefore && t.loadInDoubt && t.place == TruckPlace::OnScale && m_ports.talk != nullptr) {
-        const QString line = QStringLiteral("车号:") + t.plate + text(" 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;") +
-                             TypeThePlateOnTheScale();
+    // A truck the staff sent off is not held: nothing is weighed in its visit.
+    if (!doubtedBefore && t.loadInDoubt && t.place == TruckPlace::OnScale && !l.leave && m_ports.talk != nullptr) {
+        const QString line = QStringLiteral("车号:") + t.plate + text(EmptyReadingDoubtText) + TypeThePlateOnTheScale();
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->MemoLog(line);
     }
@@ -782,7 +783,7 @@ void LaneControl::OnCurtainsRead() {
                 giveUp(l.owedExit, false, QStringLiteral("已通过出口光栅,磅上有重量"));
                 if (m_ports.talk != nullptr) {
                     m_ports.talk->MemoLog(QStringLiteral("车号:") + plate +
-                                          text(" 已通过地磅%1出口光栅,出口道闸不再补开;如该车仍在磅上,请按下%1磅"));
+                                          text(ExitPassedAskDownText));
                 }
             }
         }
@@ -920,7 +921,7 @@ bool LaneControl::leaveUnknownTruck() {
     const int from = m_lane.isFree() ? m_lane.lastCamera : m_lane.entryCamera;
     const int exit = description().exitCameraFor(from);
     if (exit == NoCamera) {
-        const QString line = text("下%1磅: 磅上车辆未登记,出口方向不明,请人工打开地磅%1出口道闸");
+        const QString line = text("下%1磅: 磅上车辆未登记,出口方向不明,") + OpenExitByHandText;
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->MemoLog(line);
         return false;
@@ -929,7 +930,7 @@ bool LaneControl::leaveUnknownTruck() {
                               description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.cameras != nullptr && !m_ports.cameras->openGate(exit)) {
         velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit));
-        m_ports.talk->AnnounceLane(text("地磅%1出口道闸未能打开,请联系管理员"), lane);
+        m_ports.talk->AnnounceLane(text(UnknownTruckExitFailedText), lane);
         return false;
     }
     m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
@@ -954,7 +955,7 @@ void LaneControl::ClearLane() {
             const quint64 visit = m_lane.visit;
             const LaneTruck asked = m_lane.earlierTruck;
             const bool left =
-                m_ports.talk->AskYesNo(QStringLiteral("车号:") + asked.plate + QStringLiteral(" 是否已驶离地磅?"));
+                m_ports.talk->AskYesNo(QStringLiteral("车号:") + asked.plate + HasLeftScaleQuestion);
             const LaneTruck& now = m_lane.earlierTruck;
             if (m_lane.visit != visit || now.visit != asked.visit || now.plate != asked.plate) {
                 logVisitEnded(QStringLiteral("清空 询问车号:") + asked.plate + QStringLiteral("是否已驶离地磅"));

@@ -4,6 +4,7 @@
 // status query, left to the look-up retry).
 
 #include "station/core/LaneControl.h"
+#include "station/core/LaneStaffTexts.h"
 
 #include "backend/UnitOrvane.h"
 #include "devices/UnitCarnoCamera.h"
@@ -101,7 +102,7 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
     t.loadInDoubt = true;
     const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,摄像头") +
                          QString::number(camera) + QStringLiteral("前已是车号") + plate +
-                         QStringLiteral(",磅上来车可能不是本车;") + TypeThePlateOnTheScale();
+                         QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     m_ports.talk->MemoLog(line);
 }
@@ -129,7 +130,7 @@ int LaneControl::cameraThatLastRead(const QString& plate) const {
 
 void LaneControl::tellExitByHand(const QString& plate) {
     const QString line =
-        QStringLiteral("车号:") + plate + text(" 地磅%1没有摄像头识别过该车,无法确定出口道闸,请人工打开出口道闸");
+        QStringLiteral("车号:") + plate + text(" 地磅%1没有摄像头识别过该车,无法确定出口道闸,") + OpenExitByHandText;
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     velkLogUnit::WriteErrorLog(line);
     if (m_ports.talk != nullptr) {

@@ -1,4 +1,5 @@
 #include "station/core/LaneWeighing.h"
+#include "station/core/LaneStaffTexts.h"
 
 #include "backend/UnitOrvane.h"
 #include "foundation/NumberFormat.h"
@@ -672,7 +673,7 @@ std::optional<QString> LaneWeighing::movedOn(const TVCarWeightInfo& sent, bool f
 }
 
 QString LaneWeighing::mayBeRecordedText(const QString& plate) {
-    return QStringLiteral("车号:") + plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
+    return QStringLiteral("车号:") + plate + MayBeRecordedText;
 }
 
 void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const QString& now, const char* why) {
@@ -820,8 +821,8 @@ void LaneWeighing::weighedAfterItsVisit(const Run& run) {
     const QString line =
         QStringLiteral("车号:") + run.plate + QStringLiteral(" 后台已记录称重") + run.rec.msg +
         QStringLiteral(",但车道已换车,未记入当前车道;该车按已过磅处理,") +
-        (held ? QStringLiteral("如仍在地磅%1上,请按下%1磅让其下磅").arg(letter)
-              : QStringLiteral("本车道已不再等待其下磅,如仍在地磅%1上,请人工打开出口道闸").arg(letter));
+        (held ? QString::fromUtf8(WeighedAfterVisitDownText).arg(letter)
+              : QStringLiteral("本车道已不再等待其下磅,如仍在地磅%1上,").arg(letter) + OpenExitByHandText);
     velkLogUnit::WriteErrorLog(line);
     velkLogUnit::WriteLogFile(line, m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
     memo(line);
@@ -879,7 +880,7 @@ bool LaneWeighing::SaleSecondWeigh(TVCarWeightInfo& entry, bool check) {
         // Compared as written (five decimals), so that a net equal to the order is never refused.
         if (toDouble(quantity(net)) > toDouble(quantity(allowed))) {
             entry.msg = QStringLiteral(" 当前净重为") + quantity(net) + QStringLiteral("吨") +
-                        QStringLiteral(" 大于订单数量【") + QStringLiteral("0") + QStringLiteral("~") +
+                        AboveOrderText + QStringLiteral("0") + QStringLiteral("~") +
                         quantity(allowed) + QStringLiteral("】");
             return false;
         }

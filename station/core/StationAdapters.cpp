@@ -257,7 +257,7 @@ QString PlcCurtains::input(const QString& name) const {
     const TPLC_XinJe* plc = m_plc();
     return plc != nullptr ? plc->GetPlcInput(name) : QStringLiteral("0");
 }
-std::optional<std::chrono::steady_clock::time_point> PlcCurtains::answeredTrySent() const {
+std::optional<qint64> PlcCurtains::answeredTrySent() const {
     const TPLC_XinJe* plc = m_plc();
     return plc != nullptr ? plc->answeredTrySent() : std::nullopt;
 }

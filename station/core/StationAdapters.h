@@ -96,7 +96,7 @@ public:
     // outage and its return are logged once each.
     bool readInputs(std::function<void(bool)> done) override;
     QString input(const QString& name) const override;
-    std::optional<std::chrono::steady_clock::time_point> answeredTrySent() const override;
+    std::optional<qint64> answeredTrySent() const override;
 
 private:
     std::function<TPLC_XinJe*()> m_plc;

@@ -112,7 +112,7 @@ void StationControl::takeCurtains(bool fromPlc, bool read, const CurtainTickStar
 }
 
 quint64 StationControl::readingsBeforeTheCurtains(int lane, quint64 atStart) const {
-    const std::optional<std::chrono::steady_clock::time_point> sent = m_links.curtains->answeredTrySent();
+    const std::optional<qint64> sent = m_links.curtains->answeredTrySent();
     quint64 before = atStart;
     if (!sent) {
         return before;

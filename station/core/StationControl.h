@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -148,7 +147,7 @@ private:
     // first: a curtain read is placed among them by the try that answered it.
     struct ReadingTaken {
         quint64 reading = 0; // Lane::readingsTaken with it
-        std::chrono::steady_clock::time_point at;
+        qint64 at; // Clock::steadyMs()
     };
     static constexpr std::size_t ReadingTimesKept = 16;
     std::deque<ReadingTaken> m_readingTimes[2];

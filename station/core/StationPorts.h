@@ -10,7 +10,6 @@
 
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -171,7 +170,8 @@ public:
     // When the try that answered the last read was sent (the steady clock):
     // its inputs are of that moment or later. Nothing when it is not known:
     // the read's start stands for it.
-    virtual std::optional<std::chrono::steady_clock::time_point> answeredTrySent() const { return std::nullopt; }
+    // In Clock::steadyMs().
+    virtual std::optional<qint64> answeredTrySent() const { return std::nullopt; }
 };
 
 // The video side of the device connection: plate cameras opened into their

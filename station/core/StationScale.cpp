@@ -63,7 +63,7 @@ void StationControl::setReading(Lane& lane, const QString& tonnes, bool stable, 
     lane.weightValid = valid;
     ++lane.readingsTaken;
     std::deque<ReadingTaken>& times = m_readingTimes[&lane == &m_core.output ? 1 : 0];
-    times.push_back({lane.readingsTaken, std::chrono::steady_clock::now()});
+    times.push_back({lane.readingsTaken, Clock::steadyMs()});
     while (times.size() > ReadingTimesKept) {
         times.pop_front();
     }

@@ -3,8 +3,10 @@
 // is and what it weighs, which barrier is open and who opened it, what each
 // truck's bill at the back-end holds. The world never asks the station where
 // a truck is or who may drive: a driver drives through any barrier that is
-// open in front of it, the staff answer every question from what they see,
-// and the scale, the curtains and the cameras report what is there. What
+// open in front of it, the staff answer every question from what they see
+// and do only what a line or box of the station asks of them (one table
+// from the station's own texts to what each asks), and the scale, the
+// curtains and the cameras report what is there. What
 // happens by itself happens on one clock: the station's timers at their
 // intervals, the delays it asks for, acknowledgements, PLC reads, barriers
 // closing.
@@ -19,20 +21,24 @@
 //    names, standing on the scale; each truck's bill records at most one
 //    weighing, of the phase its pass is for;
 // 4. nothing stays stuck: after the events everything heals and a quiet tail
-//    runs in which the drivers drive and the staff do what the station's log
-//    tells them and answer as things are; by its end every truck, a fresh one
-//    on each lane among them, has driven off the scale and out through its
-//    exit barrier, weighed or sent off by the staff;
+//    runs in which the drivers drive and the staff do what the station's
+//    lines ask of them, nothing else, and answer as things are; by its end
+//    every truck, a fresh one on each lane among them, has driven off the
+//    scale and out through its exit barrier, weighed at its own load or sent
+//    off by the staff; a hold that nobody was told of fails here;
 // 5. what a lane shows or says to drivers names a truck that is there, or
 //    one that left so lately that the lane cannot know yet, and tells it to
-//    drive on only while the scale does not carry it; a passage of a truck's
-//    exit curtain that it tells the staff of happened since it last told of
-//    one there;
+//    drive on only while the scale does not carry it, nor carries another
+//    truck in front of its shut barrier; a passage of a truck's exit curtain
+//    that it tells the staff of happened since it last told of one there;
 // 6. a truck in front of a barrier that the station tried and could not open
 //    is told so;
 // 7. a camera that heeds the weight lets nobody on while the scale carries a
 //    truck: no admission from it is looked up at the back-end then, unless
-//    the staff typed the plate or a weighing's finish let the waiting plate on.
+//    the staff typed the plate or a weighing's finish let the waiting plate on;
+// 8. no weighing is made for a truck after the staff sent it off with 下磅
+//    (until the lane looks it up to let it on again);
+// 9. no truck is weighed twice without having left the deck in between.
 //
 // Trucks stand as close as the lane's sensors allow: between one truck leaving
 // the scale and the next coming on, the scale reads empty at least once; in
@@ -53,6 +59,7 @@
 #include "platform/app/AppPaths.h"
 #include "platform/clock/Clock.h"
 #include "station/core/LaneControl.h"
+#include "station/core/LaneStaffTexts.h"
 #include "station/core/LaneWeighing.h"
 #include "station/core/StationControl.h"
 #include "station/core/WeighingPorts.h"
@@ -88,30 +95,40 @@ using Station::NoCamera;
 // ---- events ------------------------------------------------------------------------------------------------------
 
 enum class Ev {
-    Advance,     // the clock moves on arg ms: readings, curtain ticks, weigh ticks and delays as they fall due
-    Quiet,       // a quiet stretch of arg seconds
-    Arrive,      // a truck joins the queue at the lane's camera (arg 0 left, 1 right)
-    Reread,      // the front truck there backs up a little and drives forward again: its plate is read again
-    Drive,       // one driver moves a step: arg 0 the truck on the scale, 1 or 2 the front truck at the left or right camera
-    Pass,        // a truck arrives (arg side) and every driver of the lane moves as soon as it may, until it has gone
-    Nose,        // the truck on the scale noses into its exit curtain, and backs off a little later
-    HandOpen,    // the staff open the barrier in front of the truck on the scale by hand
-    AckMode,     // how the lane's camera (arg side * 10) answers barrier commands from now on (+ Ack), or the next one only (+ 100)
-    LateAcks,    // late acknowledgements arrive
-    CameraBack,  // a camera (arg index) comes on line again
-    Lookups,     // how the back-end answers look-ups from now on (arg Answer)
-    Weighings,   // how it answers weighing calls from now on (arg Answer; arg + 10: the next call only)
-    Hold,        // the next back-end call, PLC read or box takes a while: the next arg events happen meanwhile
-    Plc,         // the PLC answers (0), is silent (1) or slow (2)
-    ScaleFails,  // the next arg readings fail
-    Clear,       // 清; arg answers 未过磅,确定清空车牌吗？ (whether a truck has left is answered as it is)
-    ChangePlate, // 改车牌, the keyboard confirmed with the plate of the truck it shows
-    Down,        // 下A磅 / 下B磅; arg answers 未过磅,确定下地磅吗？
-    Weigh,       // A称重 / B称重 (arg 0) or 密码 (arg 1)
-    Reload,      // the reload of both lanes; the cameras read the trucks in front of them again
-    AutoClear,   // 过磅完成自动清空 off (0) or on (1)
-    TurnAway,    // the front truck at the lane's camera (arg side), at a shut barrier, drives away; the staff empty the plate field and press 清
+    Advance, // the clock moves on arg ms: readings, curtain ticks, weigh ticks and delays as they fall due
+    Quiet,   // a quiet stretch of arg seconds
+    Arrive,  // a truck joins the queue at the lane's camera (arg 0 left, 1 right; + 2: even one that reads nobody)
+    Reread,  // the front truck there backs up a little and drives forward again: its plate is read again
+    Drive, // one driver moves a step: arg 0 the truck on the scale, 1 or 2 the front truck at the left or right camera
+    Pass,  // a truck arrives (arg side) and every driver of the lane moves as soon as it may, until it has gone
+    Nose,  // the truck on the scale noses into its exit curtain, and backs off a little later
+    HandOpen, // the staff open by hand the barrier in front of the truck on the scale (arg 0), or wave in the
+              // front truck at the left or right camera once the scale is clear
+    AckMode, // how the lane's camera (arg side * 10) answers barrier commands from now on (+ Ack), or the next one only
+             // (+ 100)
+    LateAcks,   // late acknowledgements arrive
+    CameraBack, // a camera (arg index) comes on line again
+    Lookups,    // how the back-end answers look-ups from now on (arg Answer)
+    Weighings,  // how it answers weighing calls from now on (arg Answer; arg + 10: the next call only)
+    Hold,       // a wait takes a while: the next arg % 10 events happen meanwhile; arg / 10 the wait (Wait)
+    Plc,        // the PLC answers (0), is silent (1), slow (2), or loses one (3) or two (4) replies of each read
+    ScaleFails, // the next arg readings fail
+    Clear,      // 清; arg answers 未过磅,确定清空车牌吗？ (whether a truck has left is answered as it is)
+    ChangePlate, // 改车牌 with the plate of the truck the staff see: on the scale (arg 0), at the left or right camera
+    Down, // 下A磅 / 下B磅; arg % 2 answers 未过磅,确定下地磅吗？; arg >= 2: the driver stands still a while first
+    Weigh,     // A称重 / B称重 (arg % 2 == 0) or 密码; arg >= 2: once the truck on the scale stood still
+    Reload,    // the reload of both lanes; the cameras read the trucks in front of them again
+    AutoClear, // 过磅完成自动清空 off (0) or on (1)
+    TurnAway,  // the front truck at the lane's camera (arg side), at a shut barrier, drives away; the staff empty the
+               // plate field and press 清
+    Misread,   // the lane's camera (arg side) reads the plate of the truck in front of it wrong, once
+    OtherLane, // the front truck at the lane's camera (arg side) changes lanes to the other lane's camera there
+    Swap,      // the staff lift both barriers by hand: the truck on the scale drives off as the next drives on
+    ReadDeck,  // the lane's camera (arg side), with nobody before it, reads the truck on the scale
 };
+
+// The waits a Hold may wait for (arg / 10): the next of any, or the next of one kind.
+enum Wait { AnyWait, WeighingCall, Upload, StockBill, Lookup, PlcRead, Box, WaitCount };
 
 struct Event {
     Ev kind;
@@ -129,11 +146,11 @@ enum Answer { Ok, Refused, Lost, Http500, Http500Saved, AnswerCount };
 
 const int Cameras[] = {1, 11, 2, 12};
 
-const char* const EventNames[] = {"advance",  "quiet",   "arrive",    "reread",     "drive",   "pass",
-                                  "nose",     "handOpen", "ackMode",  "lateAcks",   "cameraBack", "lookups",
-                                  "weighings", "hold",   "plc",       "scaleFails", "clear",   "changePlate",
-                                  "down",     "weigh",   "reload",    "autoClear",  "turnAway"};
-static_assert(std::size(EventNames) == static_cast<size_t>(Ev::TurnAway) + 1);
+const char* const EventNames[] = {
+    "advance",  "quiet",      "arrive",  "reread",    "drive",    "pass",    "nose",       "handOpen", "ackMode",
+    "lateAcks", "cameraBack", "lookups", "weighings", "hold",     "plc",     "scaleFails", "clear",    "changePlate",
+    "down",     "weigh",      "reload",  "autoClear", "turnAway", "misread", "otherLane",  "swap",     "readDeck"};
+static_assert(std::size(EventNames) == static_cast<size_t>(Ev::ReadDeck) + 1);
 
 std::string describe(const Event& e) {
     std::ostringstream os;
@@ -154,8 +171,8 @@ std::vector<Event> parseEvents(const std::string& text) {
         const std::string name = word.substr(0, open);
         for (size_t k = 0; k < std::size(EventNames); ++k) {
             if (name == EventNames[k]) {
-                events.push_back({static_cast<Ev>(k), word[open + 1] == 'B' ? 2 : 1,
-                                  std::atoi(word.c_str() + open + 3)});
+                events.push_back(
+                    {static_cast<Ev>(k), word[open + 1] == 'B' ? 2 : 1, std::atoi(word.c_str() + open + 3)});
             }
         }
     }
@@ -177,6 +194,8 @@ struct SequenceSetup {
     // Empty readings a driver leaves behind the truck before it: 1 in the
     // tight sequences, where the lane cannot tell the two trucks apart.
     int gap = 2;
+    bool secondLook = false; // a plate the camera's second look does not confirm waits (the device record's tFlag)
+    bool billPlates = false; // some entries name the truck's plate otherwise than its camera reads it
     bool tight() const { return gap < 2; }
     int mode(int camera) const {
         for (int i = 0; i < 4; ++i) {
@@ -189,8 +208,8 @@ struct SequenceSetup {
     std::string text() const {
         std::ostringstream os;
         os << "modes " << modes[0] << '/' << modes[1] << '/' << modes[2] << '/' << modes[3] << " curtains "
-           << curtains[0] << curtains[1] << " autoClear " << autoClear << " askDown " << askDown << " weigh "
-           << weighMs << " gap " << gap;
+           << curtains[0] << curtains[1] << " autoClear " << autoClear << " askDown " << askDown << " weigh " << weighMs
+           << " gap " << gap << " secondLook " << secondLook << " billPlates " << billPlates;
         return os.str();
     }
 };
@@ -218,20 +237,24 @@ struct Truck {
     bool sale = false;         // a sales order's entry, else a purchase's
     bool overOrder = false;    // a sales second weighing above the order: only 密码 weighs it
     Place place = Place::Queued;
-    bool nosed = false;      // its nose in the exit curtain, its front wheels off the scale
-    int settling = 0;        // readings left before its load on the scale settles
-    qint64 movedAt = 0;      // when it last moved
-    qint64 frontSince = 0;   // at the front of its queue since
-    qint64 readAt = 0;       // when its camera last read it
-    int records = 0;         // weighings its bill recorded in this pass
-    bool confirmed = false;  // the back-end told the station so
-    qint64 sentOffAt = 0;    // when the tail's staff last pressed 下磅 to send it off
-    qint64 onDeckAt = 0;     // when it came wholly onto the deck
-    bool sentOff = false;    // left through a barrier that the staff opened
+    bool nosed = false;       // its nose in the exit curtain, its front wheels off the scale
+    int settling = 0;         // readings left before its load on the scale settles
+    qint64 movedAt = 0;       // when it last moved
+    qint64 frontSince = 0;    // at the front of its queue since
+    qint64 readAt = 0;        // when its camera last read it
+    QString billPlate;        // the plate its entry at the back-end names, when not its own
+    int records = 0;          // weighings its bill recorded in this pass
+    bool confirmed = false;   // the back-end told the station so
+    qint64 stillUntil = 0;    // its driver stands still until then, barrier open or not
+    qint64 onDeckAt = 0;      // when it came wholly onto the deck
+    bool sentOff = false;     // left through a barrier that the staff opened
     bool downPressed = false; // the staff pressed 下磅 while it stood on the deck: they send it off
-    int readingsGone = 0;    // empty readings of its lane since it left
-    bool triedShut = false;  // at the front, the station tried its barrier and it stayed shut
-    bool toldShut = false;   // told so since it came to the front
+    int readingsGone = 0;     // empty readings of its lane since it left
+    bool triedShut = false;   // at the front, the station tried its barrier and it stayed shut
+    bool toldShut = false;    // told so since it came to the front
+    bool standsRead = false;  // at the front, its camera has read it since it stopped there
+    bool typed = false;       // the staff typed its plate with 改车牌
+    bool spanning = false;    // wholly on the deck, but long enough to break both curtains
 
     bool onScale() const { return place == Place::Entering || place == Place::OnDeck || place == Place::Leaving; }
     bool weighed() const { return records > 0; }
@@ -245,16 +268,22 @@ struct Barrier {
     Opener by = Opener::Station;
 };
 
-constexpr int Division = 20;            // kg: what a settling reading drifts by
+constexpr int Division = 20;             // kg: what a settling reading drifts by
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
 constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
 constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
-constexpr qint64 SentOffMs = 90000;      // the tail's staff send off a truck left on the scale this long
+constexpr qint64 SentOffStillMs = 15000; // a driver sent off who stands still first stands this long
+constexpr qint64 StaffPauseMs = 1500;    // the staff do again what a line asks them to do again later
 constexpr qint64 FreshTruckMs = 30000;   // when the tail's fresh trucks arrive
 constexpr qint64 CallMs = 10000;         // a back-end call's time-outs
-constexpr qint64 PlcReadMs = 2000;       // a PLC read's
-constexpr int LikeKey = 10;              // agenda key of the lanes' look-up retry timers (+ lane)
+constexpr qint64 PlcReadMs = 3600;       // a PLC read's: three tries of 600 ms with 600 ms pauses, and some slack
+constexpr qint64 PlcTryMs = 600;         // one try of a PLC read that gets no reply, and the pause after it
+// Empty readings after which anybody at a scale without curtains can tell that
+// a truck has left it: a try at a barrier within them may be for that truck,
+// and a lane may still name it to drivers within twice as many.
+constexpr int ReadingsToTellGone = 12;
+constexpr int LikeKey = 10; // agenda key of the lanes' look-up retry timers (+ lane)
 
 class Run;
 
@@ -282,11 +311,7 @@ public:
     void stop(int lane, Station::LaneTimer) override { stopEvery(LikeKey + lane); }
     bool isActive(int lane, Station::LaneTimer) const override { return running(LikeKey + lane); }
     void singleShot(int ms, std::function<void()> fn) override { at(now + ms, std::move(fn)); }
-    void startTimer(Station::StationTimer timer, int ms) override {
-        if (timer != Station::StationTimer::Camera) { // the device check is not this world's
-            every(static_cast<int>(timer), ms);
-        }
-    }
+    void startTimer(Station::StationTimer timer, int ms) override { every(static_cast<int>(timer), ms); }
 
 private:
     struct Single {
@@ -344,7 +369,7 @@ public:
         const auto it = events.find(camera);
         return it == events.end() ? std::nullopt : std::optional(it->second);
     }
-    std::optional<QString> triggerCapture(int) override { return std::nullopt; }
+    std::optional<QString> triggerCapture(int camera) override;
     QString savePictureToLog(int, const QByteArray&, bool, const QString&) override { return {}; }
     QString savePictureToImage(int, const QByteArray&, const QString&) override { return {}; }
     QString savePictureToError(int, const QByteArray&, bool, const QString&) override { return {}; }
@@ -383,8 +408,8 @@ public:
 
     int lookups = Ok;
     int weighings = Ok;
-    std::optional<int> nextWeighing; // the answer to the next weighing call only
-    std::map<QString, int> flags;    // plate -> carFlag of its entry (1 first weighing due, 2 second, 3 done)
+    std::optional<int> nextWeighing;        // the answer to the next weighing call only
+    std::map<QString, int> flags;           // plate -> carFlag of its entry (1 first weighing due, 2 second, 3 done)
     std::map<QString, QString> firstWeight; // a second weighing's entry: the first weighing's weight
     std::set<QString> sales;                // plates of sales orders' entries
     std::set<QString> overOrder;            // … whose second weighing is above the order
@@ -395,8 +420,8 @@ public:
     bool salFirstWeigh(TVCarWeightInfo& rec) override { return weigh(rec, 1, true); }
     bool salTwiceWeigh(TVCarWeightInfo& rec) override { return weigh(rec, 2, true); }
     bool baseCarLog(TVCarWeightInfo&) override { return false; }
-    bool saveStkInPurchase(TVCarWeightInfo& rec) override { return answered(rec); }
-    bool saveStkOutSale(TVCarWeightInfo& rec) override { return answered(rec); }
+    bool saveStkInPurchase(TVCarWeightInfo& rec) override { return stockBill(rec); }
+    bool saveStkOutSale(TVCarWeightInfo& rec) override { return stockBill(rec); }
     QString printTime() override { return QStringLiteral("2026-12-15 10:00:00"); }
     QString uploadImage64(const QString&) override;
 
@@ -412,6 +437,7 @@ private:
         rec.msg = answer == Refused ? QStringLiteral("后台拒绝") : QStringLiteral("网络不通");
     }
     bool weigh(TVCarWeightInfo& rec, int phase, bool sale);
+    bool stockBill(TVCarWeightInfo& rec);
     Run& m_run;
 };
 
@@ -439,16 +465,18 @@ class WorldCurtains final : public Station::CurtainPort {
 public:
     explicit WorldCurtains(Run& run) : m_run(run) {}
 
-    int mode = 0; // 0 answers, 1 silent, 2 slow
+    int mode = 0; // 0 answers, 1 silent, 2 slow, 3 and 4: one or two replies of each read lost
     bool pending = false;
 
     bool connected() const override { return true; }
     bool connect(const QString&) override { return true; }
     bool readInputs(std::function<void(bool read)> done) override;
     QString input(const QString& name) const override;
+    std::optional<qint64> answeredTrySent() const override { return m_answeredTrySent; }
 
 private:
     Run& m_run;
+    std::optional<qint64> m_answeredTrySent; // on the world's clock
 };
 
 class WorldSnapshots final : public Station::SnapshotPort {
@@ -458,8 +486,7 @@ public:
     QString base64Of(const QString&, bool) override { return QStringLiteral("AAAA"); }
 };
 
-template <typename Fn>
-void guarded(Fn&& fn) {
+template <typename Fn> void guarded(Fn&& fn) {
     // As the main screen's handlers do: nothing crosses the event loop.
     try {
         fn();
@@ -490,7 +517,7 @@ public:
     bool openGate(int camera);
     bool postOpenGate(int camera, std::function<void(bool)> done);
     void shown(int camera, const QString& text);
-    void heard(int lane, const QString& text, bool toDrivers);
+    void heard(int lane, const QString& text, bool toDrivers, bool staffSee = true);
     bool askYesNo(const QString& text);
     std::optional<QString> askPlate(const QString& initial);
     void weighingCall(const TVCarWeightInfo& rec, int phase);
@@ -500,9 +527,31 @@ public:
             t->confirmed = true;
         }
     }
+    // The back-end answered a weighing or its stock bill as done: the lane
+    // finishes that weighing now, before anything else happens.
+    void finishes(const QString& plate) {
+        if (const Truck* t = byPlate(plate)) {
+            m_finishing[t->lane] = true;
+        }
+    }
     // A back-end call, a PLC read or a box begins: the events held for it
     // happen now, within the wait's time-out (none for a box).
-    void waitBegins(qint64 timeoutMs = 0);
+    void waitBegins(Wait wait, qint64 timeoutMs = 0);
+    // The plate the back-end's entry keeps for the plate the station names.
+    QString canonical(const QString& plate) {
+        const Truck* t = byPlate(plate);
+        return t != nullptr ? t->plate : plate.trimmed();
+    }
+    QString billPlateOf(const QString& plate) {
+        const Truck* t = byPlate(plate);
+        return t != nullptr && !t->billPlate.isEmpty() ? t->billPlate : plate.trimmed();
+    }
+    // The camera's second look: the truck in front of it.
+    std::optional<QString> secondLook(int camera) {
+        const Truck* t = front(camera);
+        return t != nullptr ? std::optional(t->plate) : std::nullopt;
+    }
+    bool secondLookOn() const { return m_setup.secondLook; }
     QString scaleAnswer(WorldScale& scale);
     QString curtainInput(const QString& name) const;
     void tick(int key);
@@ -531,9 +580,11 @@ private:
     bool partStill(const Truck& t) const;
 
     void breaks(int invariant, const QString& what);
+
 public:
     // The back-end is asked for the plate's entry (type: the call's code).
     void lookedUp(const QString& plate, int type);
+
 private:
     // The clock moves on, no further than the time-out of a wait under way.
     void advance(qint64 ms) { agenda.advance(std::max<qint64>(0, std::min(ms, m_waitUntil - agenda.now))); }
@@ -550,7 +601,8 @@ private:
     void settle();
     void commanded(int camera);
     void opens(int camera, Opener by);
-    void triedShut(int camera);
+    int blamed(int camera);
+    void triedShut(int camera, int id);
 
     void arrive(int lane, int side, bool evenToALongQueue = false);
     void plateEvent(int camera);
@@ -572,38 +624,87 @@ private:
     // Every driver of the lane moves when it may, as drivers do who have been told to.
     bool driveAll(int lane, qint64 pause);
     void pass(int lane, int side);
-    void changePlate(int lane);
+    void misread(int camera);
+    void otherLane(int camera);
+    void swap(int lane);
+    void readDeck(int camera);
+    // 改车牌 on the lane, the staff typing the plate of the truck they see.
+    void changePlate(int lane, const Truck* seen);
     void press(int lane, const std::function<void()>& button, bool answer);
     void pressDown(int lane, bool answer);
+    void pressClear(int lane) {
+        press(
+            lane, [&] { guarded([&] { control(lane).ClearLane(); }); }, true);
+    }
+    void weighButton(int lane, bool password);
+    void openByHand(int camera);
     void deliverLate();
     void heal();
     void tail();
+
+    // ---- the staff ----
+
+    // What a line of the station asks the staff to do.
+    enum class Act {
+        ClearTwiceIfLeft,  // once the earlier truck it names has left: 清, and 清 again; 下磅 while it stands there
+        TypeOnScale,       // for a truck on the scale to be weighed: 改车牌 with its plate
+        PlaceTheTruck,     // the truck both lanes name: 改车牌 where it stands on a scale, else 清 on the lane holding it
+        DownIfOnScale,     // 下磅, if the truck it names is still on the scale
+        DownForLoad,       // 下磅 for the truck on the scale the lane does not know
+        DownMayBeRecorded, // 下磅 for the truck whose weighing may have been recorded
+        Password,          // 密码 for the sale above its order
+        TypeAgain,         // 改车牌 again with the plate it names, a little later
+        OpenEntryByHand,   // the entry barrier that did not open, for the truck it names
+        OpenExitByHand,    // the exit barrier that did not open, for the truck on the scale
+        LetOnTyped,        // the barrier of a truck whose plate they typed, now let on
+    };
+    struct StaffAsk {
+        QString texts[2]; // as lane A and lane B write it
+        Act act;
+    };
+    static const std::vector<StaffAsk>& staffAsks();
+    struct StaffLine {
+        int lane;
+        QString text;
+        Act act;
+        qint64 notBefore;
+        size_t trucks;            // trucks there were when it was written: it is about one of them
+        bool downPressed = false; // 下磅 pressed for the truck it names
+    };
+    // A line the station wrote: the staff act on it at once when it asks for
+    // something, or keep it until things are as it says.
     void staffRead(int lane, const QString& text);
-    static bool asksTheStaff(const QString& text);
+    // True when done with the line: acted on, or nothing left to do.
+    bool staffAct(StaffLine& line);
+    void staffWork();
 
     SequenceSetup m_setup;
     std::vector<Event> m_events;
     size_t m_next = 0;
     int m_hold = 0;
+    int m_holdFor = AnyWait;
     qint64 m_waitUntil = std::numeric_limits<qint64>::max(); // the time-out of the waits under way
     std::deque<Truck> m_trucks;
     std::map<int, std::deque<int>> m_queues; // camera -> truck ids, the front first
     std::map<int, Barrier> m_barriers;
     std::map<int, int> m_emptySinceLeft{{1, 100}, {2, 100}}; // empty readings since a truck last left the scale
     std::map<int, int> m_sinceExit{{1, 100}, {11, 100}, {2, 100}, {12, 100}}; // … since one left through the camera
-    std::map<int, int> m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
-    std::map<int, int> m_deckAtLastReading;  // lane -> the truck on its deck, wholly or partly, at its last good reading
+    std::map<int, int>
+        m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
+    std::map<int, int> m_deckAtLastReading; // lane -> the truck on its deck, wholly or partly, at its last good reading
     std::map<int, int> m_passages; // camera -> trucks that broke the curtain at its end since the lane last told of one
+    std::map<QString, int> m_readBy; // plate -> the camera that read it last
     std::optional<Violation> m_violation;
-    int m_down = 0;       // the lane whose 下磅 the staff are pressing
-    int m_progress = 0;   // steps the trucks have made on their way, backing off not counted
+    int m_down = 0;     // the lane whose 下磅 the staff are pressing
+    int m_progress = 0; // steps the trucks have made on their way, backing off not counted
     bool m_inTail = false;
-    bool m_staffBusy = false;
-    std::vector<std::pair<int, QString>> m_toDo; // what the staff read, to act on (lane, text)
-    size_t m_acted = 0;                          // lines of it acted on during the events
-    QStringList m_heardAdmitted;                 // plates the log said were let on, in order
-    int m_forcing = 0; // inside 改车牌, which lets the typed plate on by force
-    std::map<int, qint64> m_weighingAt; // lane -> when its last weighing was sent: with 过磅完成自动清空 its finish lets the waiting plate on by force
+    bool m_autoClear = false;         // 过磅完成自动清空, as the staff set it
+    std::vector<StaffLine> m_pending; // lines the staff keep, to act on once things are as they say
+    int m_staffDepth = 0;             // inside what the staff do: lines written meanwhile wait
+    std::optional<QString> m_typing;  // the plate the staff type at the keyboard
+    int m_forcing = 0;                // inside 改车牌, which lets the typed plate on by force
+    int m_weighLane = 0;              // the lane whose weighing routine runs
+    std::map<int, bool> m_finishing;  // lane -> a weighing the back-end answered as done is being finished
     struct Forcing {
         explicit Forcing(int& n) : count(n) { ++count; }
         ~Forcing() { --count; }
@@ -653,6 +754,7 @@ void Agenda::advance(qint64 ms) {
         if (!haveSingle && !haveEvery) {
             break;
         }
+        m_run.m_finishing.clear(); // something else happens first
         if (haveSingle && (!haveEvery || single->due < every->second.due ||
                            (single->due == every->second.due && single->serial < every->second.serial))) {
             now = std::max(now, single->due);
@@ -684,12 +786,14 @@ Run::Run(const SequenceSetup& setup) : m_setup(setup) {
     UnitOrvane::Loadometer.commPort = QStringLiteral("0");
     UnitOrvane::Loadometer.commStopBits = setup.askDown ? QStringLiteral("1") : QStringLiteral("0");
     UnitOrvane::Loadometer.commParity = QStringLiteral("0.2");
+    UnitOrvane::Loadometer.tFlag = setup.secondLook ? QStringLiteral("1") : QStringLiteral("0");
     stationBackend.device = UnitOrvane::Loadometer;
     stationBackend.config = [] {};
     core.emptyWeight = QStringLiteral("0.2");
     core.settings.weightIP = QStringLiteral("scale");
     core.settings.rasterIP = QStringLiteral("plc");
     core.settings.finishWeightAutoClear = setup.autoClear;
+    m_autoClear = setup.autoClear;
     Station::LaneSettings* lanes[] = {&core.settings.a, &core.settings.b};
     for (int i = 0; i < 2; ++i) {
         Station::LaneSettings& s = *lanes[i];
@@ -726,8 +830,12 @@ Truck* Run::front(int camera) {
 }
 
 Truck* Run::byPlate(const QString& plate) {
+    const QString p = plate.trimmed();
+    if (p.isEmpty()) {
+        return nullptr;
+    }
     for (Truck& t : m_trucks) {
-        if (t.plate == plate.trimmed()) {
+        if (t.plate == p || t.billPlate == p) {
             return &t;
         }
     }
@@ -742,21 +850,30 @@ bool Run::partStill(const Truck& t) const {
 
 void Run::lookedUp(const QString& plate, int type) {
     // The admission's codes are 11 to 13; a camera that ignores the weight asks with 13 as well.
-    const Truck* t = byPlate(plate);
-    if (type < 11 || m_forcing > 0 || t == nullptr || m_setup.mode(t->camera) == 4) {
+    Truck* t = byPlate(plate);
+    if (type < 11 || t == nullptr) {
         return;
     }
-    if (core.settings.finishWeightAutoClear && m_weighingAt.count(t->lane) > 0 && m_weighingAt[t->lane] == agenda.now) {
+    // Looked up to be let on again: a 下磅 of before is done with.
+    t->downPressed = false;
+    // The camera that read it last asks (the typed plate's lane, else).
+    const int camera = m_readBy.count(t->plate) > 0 ? m_readBy[t->plate] : t->camera;
+    if (m_forcing > 0 || m_setup.mode(camera) == 4) {
         return;
     }
-    if (const int on = m_deckAtLastReading[t->lane]; on != 0) {
+    // The finish of a weighing that the back-end just answered as done lets
+    // the waiting plate on by force, with 过磅完成自动清空.
+    if (m_autoClear && m_finishing[t->lane]) {
+        return;
+    }
+    if (const int on = m_deckAtLastReading[laneOf(camera)]; on != 0) {
         breaks(7, QStringLiteral("lane %1 looks %2 up to let it on at camera %3, which heeds the weight, while "
                                  "the scale read %4 on it (%5)")
-                      .arg(t->lane)
+                      .arg(laneOf(camera))
                       .arg(t->plate)
-                      .arg(t->camera)
+                      .arg(camera)
                       .arg(m_trucks[static_cast<size_t>(on - 1)].plate)
-                      .arg(laneState(t->lane)));
+                      .arg(laneState(laneOf(camera))));
     }
 }
 
@@ -789,7 +906,9 @@ QString Run::laneState(int lane) {
 // barrier opened over the truck passing it closes behind that truck; the
 // staff's 下磅 opens where they say.
 void Run::commanded(int camera) {
-    trace(QStringLiteral("barrier command at camera %1%2").arg(camera).arg(m_down ? QStringLiteral(" (下磅)") : QString()));
+    trace(QStringLiteral("barrier command at camera %1%2")
+              .arg(camera)
+              .arg(m_down ? QStringLiteral(" (下磅)") : QString()));
     const int lane = laneOf(camera);
     const Truck* d = deckTruck(lane);
     if (d == nullptr) {
@@ -819,30 +938,37 @@ void Run::opens(int camera, Opener by) {
     trace(QStringLiteral("barrier %1 opens").arg(camera));
 }
 
-// The station tried the barrier and it stayed shut: the truck in front of it is to be told (6).
-void Run::triedShut(int camera) {
+// The truck the station's try at the barrier is for, as things stand when the
+// command goes out: the truck that stands read in front of it, unless the try
+// may be for a truck on the scale or one that left through it lately, or
+// one the staff pressed for (0: nobody to tell).
+int Run::blamed(int camera) {
     const int lane = laneOf(camera);
     const Truck* d = deckTruck(lane);
-    // A try at the exit of the truck on the scale, of a truck that left
-    // through it lately, or one the staff pressed for, may have been for that truck.
-    if (m_down == lane || (d != nullptr && d->exitCamera == camera) ||
-        m_sinceExit[camera] < Station::LaneTruck::EmptyReadingsGone) {
-        return;
+    if (m_down == lane || (d != nullptr && d->exitCamera == camera) || m_sinceExit[camera] < ReadingsToTellGone) {
+        return 0;
     }
-    if (Truck* t = front(camera); t != nullptr && !m_barriers[camera].open) {
+    const Truck* t = front(camera);
+    return t != nullptr && t->standsRead && !m_barriers[camera].open ? t->id : 0;
+}
+
+// The station's try stayed shut: the truck it was for, still in front of it, is to be told (6).
+void Run::triedShut(int camera, int id) {
+    if (Truck* t = front(camera); t != nullptr && id != 0 && t->id == id && !m_barriers[camera].open) {
         t->triedShut = true;
     }
 }
 
 bool Run::openGate(int camera) {
     const int ack = cameras.answerTo(camera);
+    const int blame = blamed(camera);
     if (ack == Offline) {
-        triedShut(camera);
+        triedShut(camera, blame);
         return false;
     }
     commanded(camera);
     if (ack == Refuses || ack == Mute) {
-        triedShut(camera);
+        triedShut(camera, blame);
         return false;
     }
     opens(camera, m_down ? Opener::Down : Opener::Station);
@@ -851,8 +977,9 @@ bool Run::openGate(int camera) {
 
 bool Run::postOpenGate(int camera, std::function<void(bool)> done) {
     const int ack = cameras.answerTo(camera);
+    const int blame = blamed(camera);
     if (ack == Offline || ack == Mute) {
-        triedShut(camera);
+        triedShut(camera, blame);
         return false;
     }
     commanded(camera);
@@ -860,9 +987,9 @@ bool Run::postOpenGate(int camera, std::function<void(bool)> done) {
         opens(camera, m_down ? Opener::Down : Opener::Station);
     }
     const bool opened = ack == Opens || ack == Late;
-    auto answer = [this, camera, done, opened, refused = ack == Refuses] {
+    auto answer = [this, camera, done, opened, refused = ack == Refuses, blame] {
         if (refused) {
-            triedShut(camera);
+            triedShut(camera, blame);
         }
         if (done) {
             guarded([&] { done(opened); });
@@ -879,17 +1006,15 @@ bool Run::postOpenGate(int camera, std::function<void(bool)> done) {
 // ---- what is said and shown ------------------------------------------------------------------------------------
 
 void Run::shown(int camera, const QString& text) {
-    heard(laneOf(camera), text, true);
+    heard(laneOf(camera), text, true, false);
 }
 
-// A text on the lane's screens or speakers (toDrivers), or in the staff's log.
-void Run::heard(int lane, const QString& text, bool toDrivers) {
+// A text on the lane's screens or speakers (toDrivers), or in the staff's log;
+// the staff read all but the cameras' screens.
+void Run::heard(int lane, const QString& text, bool toDrivers, bool staffSee) {
     const QStringList plates = platesIn(text);
     if (!plates.isEmpty()) {
         trace(QStringLiteral("%1 \"%2\"").arg(toDrivers ? QStringLiteral("told") : QStringLiteral("log")).arg(text));
-    }
-    if (text.contains(QStringLiteral("【触发成功】"))) {
-        m_heardAdmitted << plates;
     }
     for (const QString& plate : plates) {
         Truck* t = byPlate(plate);
@@ -911,12 +1036,24 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
             }
             m_passages[t->exitCamera] = 0;
         }
+        // Told to come on, or said to be let on, while its barrier is shut and
+        // another truck stands on the scale.
+        if (const Truck* d = deckTruck(t->lane);
+            (text.contains(QStringLiteral("请上磅")) || text.contains(QStringLiteral("【触发成功】"))) &&
+            plate == plates.first() && front(t->camera) == t && !m_barriers[t->camera].open && d != nullptr && d != t &&
+            d->place == Place::OnDeck) {
+            breaks(5, QStringLiteral("lane %1 says \"%2\" at its shut barrier %3 while %4 stands on the scale (%5)")
+                          .arg(lane)
+                          .arg(text)
+                          .arg(t->camera)
+                          .arg(d->plate, laneState(t->lane)));
+        }
         if (!toDrivers || (lane != 0 && lane != t->lane)) {
             continue;
         }
         // Gone, but the scale has not read empty often enough since for the
         // lane to know; or sent off by the staff, which the lane need not know.
-        const bool lately = t->readingsGone < 2 * Station::LaneTruck::EmptyReadingsGone;
+        const bool lately = t->readingsGone < 2 * ReadingsToTellGone;
         if (t->place == Place::Gone && !lately && !t->sentOff) {
             breaks(5, QStringLiteral("lane %1 tells drivers \"%2\", which names %3: it left %4 empty readings ago")
                           .arg(lane)
@@ -925,14 +1062,15 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
         }
         // Told to drive on, or to back up and be read again, though the scale
         // read its load last: it is not on the scale.
-        if (t->onScale() && m_deckAtLastReading[t->lane] == t->id && (text.contains(QStringLiteral("请快上磅")) || text.contains(QStringLiteral("未上磅")))) {
+        if (t->onScale() && m_deckAtLastReading[t->lane] == t->id &&
+            (text.contains(QStringLiteral("请快上磅")) || text.contains(QStringLiteral("未上磅")))) {
             breaks(5, QStringLiteral("lane %1 tells drivers \"%2\" while %3 stands on the scale (%4)")
                           .arg(lane)
                           .arg(text, plate, laneState(t->lane)));
         }
     }
-    if (!plates.isEmpty()) {
-        m_toDo.push_back({lane, text}); // the staff read it, and act on it
+    if (staffSee) {
+        staffRead(lane, text);
     }
     // A driver told to back up and be read again does so: it leaves the
     // barrier (which closes), and its camera reads it as it comes forward again.
@@ -960,9 +1098,9 @@ void Run::heard(int lane, const QString& text, bool toDrivers) {
 }
 
 bool Run::askYesNo(const QString& text) {
-    waitBegins();
-    // 是否已驶离地磅: as it is.
-    if (text.contains(QStringLiteral("是否已驶离地磅"))) {
+    waitBegins(Box);
+    // Whether a truck has left the scale: as it is.
+    if (text.contains(Station::HasLeftScaleQuestion)) {
         for (const QString& plate : platesIn(text)) {
             const Truck* t = byPlate(plate);
             const bool answer = t == nullptr || !t->onScale();
@@ -970,8 +1108,8 @@ bool Run::askYesNo(const QString& text) {
             return answer;
         }
     }
-    // 是否已在地磅上: as it is.
-    if (text.contains(QStringLiteral("是否已在地磅上"))) {
+    // Whether a truck is on the scale: as it is.
+    if (text.contains(Station::IsOnScaleQuestion)) {
         for (const QString& plate : platesIn(text)) {
             const Truck* t = byPlate(plate);
             const bool answer = t != nullptr && t->onScale();
@@ -980,17 +1118,23 @@ bool Run::askYesNo(const QString& text) {
         }
     }
     trace(QStringLiteral("asked \"%1\": %2").arg(text, talk.drawn ? QStringLiteral("是") : QStringLiteral("否")));
+    // Declined, a 下磅 sends nobody off.
+    if (!talk.drawn && m_down != 0) {
+        if (Truck* d = deckTruck(m_down)) {
+            d->downPressed = false;
+        }
+    }
     return talk.drawn;
 }
 
-// The keyboard shows a plate: the staff confirm the plate of the truck it names, as they see it.
+// The keyboard shows a plate: the staff type the plate of the truck they mean,
+// whatever it shows; asked unprompted, they cancel.
 std::optional<QString> Run::askPlate(const QString& initial) {
-    waitBegins();
-    const Truck* t = byPlate(initial);
-    if (initial.trimmed().isEmpty() || t == nullptr || t->place == Place::Gone) {
-        return std::nullopt;
-    }
-    return t->plate;
+    const std::optional<QString> typing = std::exchange(m_typing, std::nullopt);
+    waitBegins(Box);
+    trace(QStringLiteral("the keyboard shows \"%1\": the staff type %2")
+              .arg(initial, typing.value_or(QStringLiteral("nothing"))));
+    return typing;
 }
 
 // ---- weighings ---------------------------------------------------------------------------------------------------
@@ -999,23 +1143,40 @@ void Run::weighingCall(const TVCarWeightInfo& rec, int phase) {
     const QString plate = rec.carNo.trimmed();
     const QString taken = phase == 1 ? rec.carArriveWeightAmount : rec.carLeaveWeightAmount;
     trace(QStringLiteral("weighing %1 (phase %2) at %3").arg(plate).arg(phase).arg(taken));
-    const int lane = laneOfPlate(plate);
-    m_weighingAt[lane] = agenda.now;
-    const Truck* d = deckTruck(lane);
     const Truck* named = byPlate(plate);
+    // The lane whose weighing of that plate runs (its chain goes on after the
+    // snapshots' delay, outside the tick or button that began it); else the
+    // lane whose routine calls, else the lane the truck named stands at.
+    int lane = m_weighLane != 0 ? m_weighLane : named != nullptr ? named->lane : laneOfPlate(plate);
+    std::vector<int> running;
+    for (int l : {1, 2}) {
+        if (weighing(l).weighing() && control(l).lane().admittedPlate.trimmed() == plate) {
+            running.push_back(l);
+        }
+    }
+    if (running.size() == 1) {
+        lane = running.front();
+    }
+    const Truck* d = deckTruck(lane);
+    if (named != nullptr && named->downPressed) {
+        breaks(8, QStringLiteral("%1 weighed at %2 t after the staff sent it off with 下磅 (%1 %3; %4)")
+                      .arg(plate, taken, PlaceNames[static_cast<int>(named->place)], laneState(lane)));
+        return;
+    }
     if (d == nullptr) {
-        breaks(3, QStringLiteral("%1 weighed at %2 t with nothing on the scale (%1 %3; %4)")
-                      .arg(plate, taken, named ? PlaceNames[static_cast<int>(named->place)] : "unknown", laneState(lane)));
+        breaks(3,
+               QStringLiteral("%1 weighed at %2 t with nothing on the scale (%1 %3; %4)")
+                   .arg(plate, taken, named ? PlaceNames[static_cast<int>(named->place)] : "unknown", laneState(lane)));
         return;
     }
     // The weight is the newest reading: the truck stood wholly and settled on
     // the scale when it was taken (it may have moved since, within a reading's time).
     const bool whole = m_wholeAtLastReading[lane] == d->id;
-    if (d->plate != plate || !whole || qAbs(taken.toDouble() * 1000 - d->kg) > 0.5) {
+    if (d != named || !whole || qAbs(taken.toDouble() * 1000 - d->kg) > 0.5) {
         breaks(3, QStringLiteral("%1 weighed at %2 t, the scale carries %3 %4 (%5 kg)%6; %7")
                       .arg(plate, taken, d->plate, PlaceNames[static_cast<int>(d->place)])
                       .arg(d->kg)
-                      .arg(d->nosed ? QStringLiteral(", nosed into its exit curtain")
+                      .arg(d->nosed          ? QStringLiteral(", nosed into its exit curtain")
                            : d->settling > 0 ? QStringLiteral(", not settled")
                                              : QString())
                       .arg(laneState(lane)));
@@ -1029,7 +1190,14 @@ void Run::weighingRecorded(const QString& plate, int phase) {
     }
     ++t->records;
     trace(QStringLiteral("the back-end records %1's weighing %2").arg(plate).arg(phase));
-    if (t->records > 1 || phase != t->phase) {
+    // A truck comes onto a deck once: a second weighing is one without its having left in between.
+    if (t->records > 1) {
+        breaks(9, QStringLiteral("%1 weighed again (weighing %2, %3 recorded) without having left the scale; %1 %4")
+                      .arg(plate)
+                      .arg(phase)
+                      .arg(t->records)
+                      .arg(PlaceNames[static_cast<int>(t->place)]));
+    } else if (phase != t->phase) {
         breaks(3, QStringLiteral("%1's bill records weighing %2 in its pass for weighing %3 (%4 recorded)")
                       .arg(plate)
                       .arg(phase)
@@ -1038,8 +1206,10 @@ void Run::weighingRecorded(const QString& plate, int phase) {
     }
 }
 
-void Run::waitBegins(qint64 timeoutMs) {
-    if (m_hold <= 0) {
+void Run::waitBegins(Wait wait, qint64 timeoutMs) {
+    // Whatever happens meanwhile comes between a weighing's answer and its finish.
+    m_finishing.clear();
+    if (m_hold <= 0 || (m_holdFor != AnyWait && m_holdFor != wait)) {
         return;
     }
     const int n = m_hold;
@@ -1108,8 +1278,9 @@ QString Run::curtainInput(const QString& name) const {
         if (t.lane != lane) {
             continue;
         }
-        if ((t.place == Place::Entering && t.camera == camera) ||
-            ((t.place == Place::Leaving || (t.place == Place::OnDeck && t.nosed)) && t.exitCamera == camera)) {
+        if (((t.place == Place::Entering || (t.place == Place::OnDeck && t.spanning)) && t.camera == camera) ||
+            ((t.place == Place::Leaving || (t.place == Place::OnDeck && (t.nosed || t.spanning))) &&
+             t.exitCamera == camera)) {
             return QStringLiteral("1");
         }
     }
@@ -1151,12 +1322,17 @@ void Run::tick(int key) {
     case static_cast<int>(Station::StationTimer::Raster):
         guarded([&] { station.rasterTimerTimer(); });
         return;
+    case static_cast<int>(Station::StationTimer::Camera):
+        guarded([&] { station.cameraTimerTimer(); });
+        return;
     case static_cast<int>(Station::StationTimer::Input):
-        guarded([&] { weighA.WeighTimerTick(); });
+    case static_cast<int>(Station::StationTimer::Output): {
+        const int lane = key == static_cast<int>(Station::StationTimer::Input) ? 1 : 2;
+        const int was = std::exchange(m_weighLane, lane);
+        guarded([&] { weighing(lane).WeighTimerTick(); });
+        m_weighLane = was;
         return;
-    case static_cast<int>(Station::StationTimer::Output):
-        guarded([&] { weighB.WeighTimerTick(); });
-        return;
+    }
     case LikeKey + 1:
     case LikeKey + 2:
         guarded([&] { control(key - LikeKey).LikeTimerTick(); });
@@ -1169,17 +1345,21 @@ void Run::tick(int key) {
 // ---- trucks --------------------------------------------------------------------------------------------------------
 
 void Run::arrive(int lane, int side, bool evenToALongQueue) {
+    // Now and then a truck comes to a camera that reads nobody.
+    const bool evenUnread = side >= 2;
+    side %= 2;
     int camera = cameraOf(lane, side);
     // The lane's traffic goes one way at a time and turns only when the lane
     // is clear: while trucks queue at the other end, or one that came in there
     // is on the scale, a truck joins them there.
     const int other = Station::LaneDescription::forNumber(lane).exitCameraFor(camera);
     const Truck* d = deckTruck(lane);
-    if (!m_queues[other].empty() || (d != nullptr && d->camera == other)) {
+    if (!m_queues[other].empty() || (d != nullptr && d->camera == other) ||
+        (m_queues[camera].empty() && d == nullptr && m_barriers[other].open && !m_barriers[camera].open)) {
         camera = other;
     }
     // Trucks come in where a camera reads them; at most three queue there.
-    if (m_setup.mode(camera) == 0 || (m_queues[camera].size() >= 3 && !evenToALongQueue)) {
+    if ((m_setup.mode(camera) == 0 && !evenUnread) || (m_queues[camera].size() >= 3 && !evenToALongQueue)) {
         return;
     }
     Truck t;
@@ -1190,7 +1370,10 @@ void Run::arrive(int lane, int side, bool evenToALongQueue) {
     t.exitCamera = Station::LaneDescription::forNumber(lane).exitCameraFor(camera);
     t.phase = m_serial % 3 == 0 ? 2 : 1;
     t.sale = m_serial % 2 == 0;
-    t.overOrder = t.sale && t.phase == 2 && m_serial % 4 == 0;
+    t.overOrder = t.sale && t.phase == 2;
+    if (m_setup.billPlates && m_serial % 2 == 1) {
+        t.billPlate = t.plate + QStringLiteral("挂");
+    }
     t.kg = (t.phase == 1 ? 20000 : 30000) + 130 * m_serial;
     t.movedAt = agenda.now;
     backend.flags[t.plate] = t.phase;
@@ -1234,10 +1417,11 @@ void Run::turnAway(int camera) {
     if (!m_queues[camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.standsRead = false;
         readWhenClear(camera, next.id, 3000);
     }
     control(t->lane).lane().waitingPlate.clear();
-    press(t->lane, [&] { guarded([&] { control(t->lane).ClearLane(); }); }, true);
+    pressClear(t->lane);
 }
 
 // The truck on the scale noses into its exit curtain and backs off after a while.
@@ -1278,6 +1462,7 @@ void Run::becameFront(int camera) {
         return;
     }
     t->frontSince = agenda.now;
+    t->standsRead = false;
     t->triedShut = false;
     t->toldShut = false;
     plateEvent(camera);
@@ -1289,10 +1474,12 @@ void Run::plateEvent(int camera) {
         return;
     }
     t->readAt = agenda.now;
+    t->standsRead = cameras.ack[camera] != Offline; // an off-line camera's reading is not heard
     Station::PlateEventData event;
     event.plate = t->plate;
     event.colour = QStringLiteral("蓝色");
     cameras.events[camera] = event;
+    m_readBy[t->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2").arg(camera).arg(t->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
 }
@@ -1317,6 +1504,7 @@ bool Run::step(Truck& t) {
             const int next = m_queues[camera].front();
             Truck& moving = m_trucks[static_cast<size_t>(next - 1)];
             moving.frontSince = moving.readAt = agenda.now;
+            moving.standsRead = false;
             readWhenClear(camera, next, 3000);
         }
         break;
@@ -1333,6 +1521,13 @@ bool Run::step(Truck& t) {
         t.settling = 3;
         break;
     case Place::OnDeck:
+        if (agenda.now < t.stillUntil) {
+            return false; // its driver stands still a while
+        }
+        if (t.spanning) {
+            t.spanning = false; // it pulls up clear of the entry curtain
+            break;
+        }
         if (t.nosed) {
             t.nosed = false;
             t.settling = 2;
@@ -1410,30 +1605,154 @@ void Run::pass(int lane, int side) {
         }
         driveAll(lane, 1000);
         settle();
+        staffWork();
         if (m_trucks[static_cast<size_t>(id - 1)].place == Place::Gone) {
             return;
         }
     }
 }
 
-// 改车牌, and when it admitted the truck at the front of a camera without opening its
-// barrier (a typed plate opens none), the staff open that barrier by hand.
-void Run::changePlate(int lane) {
-    const qsizetype seen = m_heardAdmitted.size();
+// 改车牌, the staff typing the plate of the truck they see (none: they do not press).
+void Run::changePlate(int lane, const Truck* seen) {
+    if (seen == nullptr || seen->place == Place::Gone) {
+        return;
+    }
+    Truck& t = m_trucks[static_cast<size_t>(seen->id - 1)];
+    t.typed = true;
+    trace(QStringLiteral("the staff type %1 with 改车牌 on lane %2").arg(t.plate).arg(lane));
+    m_typing = t.plate;
     {
         const Forcing forcing(m_forcing);
+        ++m_staffDepth;
         guarded([&] { control(lane).ChangePlate(); });
+        --m_staffDepth;
     }
-    for (qsizetype k = seen; k < m_heardAdmitted.size(); ++k) {
-        Truck* t = byPlate(m_heardAdmitted[k]);
-        if (t != nullptr && t->lane == lane && front(t->camera) == t && !m_barriers[t->camera].open && deckClear(lane)) {
-            trace(QStringLiteral("the staff open barrier %1 for %2 by hand").arg(t->camera).arg(t->plate));
-            Barrier& b = m_barriers[t->camera];
-            b.open = true;
-            b.openedAt = agenda.now;
-            b.by = Opener::Hand;
-        }
+    m_typing.reset();
+}
+
+// The camera reads the truck in front of it as a plate no truck has.
+void Run::misread(int camera) {
+    Truck* t = front(camera);
+    if (t == nullptr || m_setup.mode(camera) == 0 || passing(camera)) {
+        return;
     }
+    t->readAt = agenda.now;
+    t->standsRead = cameras.ack[camera] != Offline;
+    Station::PlateEventData event;
+    event.plate = t->plate.left(2) + QLatin1Char('9') + t->plate.mid(3); // no truck's serial starts so
+    event.colour = QStringLiteral("蓝色");
+    cameras.events[camera] = event;
+    trace(QStringLiteral("camera %1 reads %2 as %3").arg(camera).arg(t->plate, event.plate));
+    guarded([&] { station.OnPlateRecognised(camera); });
+}
+
+// The front truck at the camera drives over to the other lane's camera at the
+// same end, where nobody queues, and is read there; the next truck here moves up.
+void Run::otherLane(int camera) {
+    Truck* t = front(camera);
+    const int lane = laneOf(camera);
+    const int other = lane == 1 ? 2 : 1;
+    const int side = camera == cameraOf(lane, 0) ? 0 : 1;
+    const int there = cameraOf(other, side);
+    const Truck* d = deckTruck(other);
+    if (t == nullptr || !m_queues[there].empty() || m_setup.mode(there) == 0 ||
+        !m_queues[Station::LaneDescription::forNumber(other).exitCameraFor(there)].empty() ||
+        (d != nullptr && d->camera != there)) {
+        return;
+    }
+    m_queues[camera].pop_front();
+    if (!m_queues[camera].empty()) {
+        Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
+        next.frontSince = next.readAt = agenda.now;
+        next.standsRead = false;
+        readWhenClear(camera, next.id, 3000);
+    }
+    trace(QStringLiteral("%1 changes from camera %2 to camera %3").arg(t->plate).arg(camera).arg(there));
+    t->lane = other;
+    t->camera = there;
+    t->exitCamera = Station::LaneDescription::forNumber(other).exitCameraFor(there);
+    t->movedAt = agenda.now;
+    m_queues[there].push_back(t->id);
+    readWhenClear(there, t->id, 0);
+}
+
+// The staff lift both barriers by hand: the truck on the scale drives off as
+// the front truck at its entry drives on, and the scale never reads empty
+// between them.
+void Run::swap(int lane) {
+    // They let a weighed truck out so: the next truck, on by hand, is not the weighed one.
+    Truck* d = deckTruck(lane);
+    if (d == nullptr || d->place != Place::OnDeck || d->nosed || d->spanning || !d->weighed()) {
+        return;
+    }
+    Truck* f = front(d->camera);
+    if (f == nullptr || passing(d->camera)) {
+        return;
+    }
+    trace(QStringLiteral("the staff lift barriers %1 and %2 by hand: %3 drives off as %4 drives on")
+              .arg(d->exitCamera)
+              .arg(d->camera)
+              .arg(d->plate, f->plate));
+    d->place = Place::Gone;
+    d->sentOff = true;
+    d->movedAt = agenda.now;
+    d->readingsGone = 0;
+    ++m_passages[d->exitCamera];
+    m_sinceExit[d->exitCamera] = 0;
+    m_queues[d->camera].pop_front();
+    f->place = Place::OnDeck;
+    f->onDeckAt = f->movedAt = agenda.now;
+    f->settling = 3;
+    ++m_passages[f->camera];
+    m_barriers[d->exitCamera].open = false;
+    m_barriers[f->camera].open = false;
+    m_progress += 2;
+    if (!m_queues[f->camera].empty()) {
+        Truck& next = m_trucks[static_cast<size_t>(m_queues[f->camera].front() - 1)];
+        next.frontSince = next.readAt = agenda.now;
+        next.standsRead = false;
+        readWhenClear(f->camera, next.id, 3000);
+    }
+}
+
+// A camera with nobody before it reads the truck that stands on the scale in front of it.
+void Run::readDeck(int camera) {
+    const Truck* d = deckTruck(laneOf(camera));
+    if (d == nullptr || d->place != Place::OnDeck || !m_queues[camera].empty() || m_setup.mode(camera) == 0) {
+        return;
+    }
+    Station::PlateEventData event;
+    event.plate = d->plate;
+    event.colour = QStringLiteral("蓝色");
+    cameras.events[camera] = event;
+    m_readBy[d->plate] = camera;
+    trace(QStringLiteral("camera %1 reads %2 on the scale").arg(camera).arg(d->plate));
+    guarded([&] { station.OnPlateRecognised(camera); });
+}
+
+void Run::openByHand(int camera) {
+    trace(QStringLiteral("the staff open barrier %1 by hand").arg(camera));
+    Barrier& b = m_barriers[camera];
+    b.open = true;
+    b.openedAt = agenda.now;
+    b.by = Opener::Hand;
+}
+
+void Run::weighButton(int lane, bool password) {
+    const int was = std::exchange(m_weighLane, lane);
+    press(
+        lane,
+        [&] {
+            guarded([&] {
+                if (password) {
+                    weighing(lane).BtnWeightPasswordClick();
+                } else {
+                    weighing(lane).BtnWeightClick();
+                }
+            });
+        },
+        true);
+    m_weighLane = was;
 }
 
 // A staff button on the lane; `answer` for the questions that do not depend on how things are.
@@ -1449,7 +1768,8 @@ void Run::pressDown(int lane, bool answer) {
         d->downPressed = true;
     }
     m_down = lane;
-    press(lane, [&] { guarded([&] { control(lane).DownClick(); }); }, answer);
+    press(
+        lane, [&] { guarded([&] { control(lane).DownClick(); }); }, answer);
     m_down = 0;
 }
 
@@ -1494,6 +1814,7 @@ void Run::apply(const Event& e) {
         return;
     }
     trace(QString::fromStdString(describe(e)));
+    m_finishing.clear();
     const int lane = e.lane;
     switch (e.kind) {
     case Ev::Advance:
@@ -1503,7 +1824,7 @@ void Run::apply(const Event& e) {
         advance(e.arg * qint64(1000));
         break;
     case Ev::Arrive:
-        arrive(lane, e.arg);
+        arrive(lane, e.arg % 4);
         break;
     case Ev::Reread:
         plateEvent(cameraOf(lane, e.arg));
@@ -1522,17 +1843,39 @@ void Run::apply(const Event& e) {
         pass(lane, e.arg);
         break;
     case Ev::Nose:
-        if (Truck* d = deckTruck(lane); d != nullptr && d->place == Place::OnDeck && !d->nosed) {
-            nose(*d, 1500 + 500 * e.arg);
+        if (Truck* d = deckTruck(lane); d != nullptr && d->place == Place::OnDeck && !d->nosed && !d->spanning) {
+            if (e.arg >= 4) {
+                // A long truck, wholly on the deck, in both curtains a while.
+                d->spanning = true;
+                ++m_passages[d->exitCamera];
+                trace(QStringLiteral("%1 stands in both curtains").arg(d->plate));
+                const int id = d->id;
+                agenda.at(agenda.now + 1500 + 1000 * (e.arg - 4), [this, id] {
+                    Truck& n = m_trucks[static_cast<size_t>(id - 1)];
+                    if (n.spanning && n.place == Place::OnDeck) {
+                        n.spanning = false;
+                        n.settling = 2;
+                        n.movedAt = agenda.now;
+                    }
+                });
+            } else {
+                nose(*d, 1500 + 500 * e.arg);
+            }
         }
         break;
     case Ev::HandOpen:
-        if (Truck* d = deckTruck(lane)) {
-            trace(QStringLiteral("the staff open barrier %1 by hand").arg(d->exitCamera));
-            Barrier& b = m_barriers[d->exitCamera];
-            b.open = true;
-            b.openedAt = agenda.now;
-            b.by = Opener::Hand;
+        if (e.arg % 3 == 0) {
+            if (const Truck* d = deckTruck(lane)) {
+                openByHand(d->exitCamera);
+            }
+        } else if (const Truck* t = front(cameraOf(lane, e.arg % 3 - 1)); t != nullptr) {
+            // Once the scale is clear, as they see it.
+            for (int k = 0; k < 100 && !deckClear(lane) && !m_violation; ++k) {
+                advance(100);
+            }
+            if (deckClear(lane) && front(t->camera) == t) {
+                openByHand(t->camera);
+            }
         }
         break;
     case Ev::AckMode: {
@@ -1566,36 +1909,70 @@ void Run::apply(const Event& e) {
         }
         break;
     case Ev::Hold:
-        m_hold = std::max(1, e.arg);
+        m_hold = std::max(1, e.arg % 10);
+        m_holdFor = e.arg / 10 % WaitCount;
         break;
     case Ev::Plc:
-        curtains.mode = e.arg % 3;
+        curtains.mode = e.arg % 5;
         break;
     case Ev::ScaleFails:
         scale.failures = e.arg;
         break;
     case Ev::Clear:
-        press(lane, [&] { guarded([&] { control(lane).ClearLane(); }); }, e.arg != 0);
+        press(
+            lane, [&] { guarded([&] { control(lane).ClearLane(); }); }, e.arg != 0);
         break;
     case Ev::ChangePlate:
-        changePlate(lane);
+        if (e.arg % 3 == 0) {
+            changePlate(lane, deckTruck(lane));
+        } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1)); seen != nullptr) {
+            // A truck before a camera is typed for the lane only where that is true: the
+            // lane shows no plate, or one of no truck that is still about, or its own.
+            const Truck* shown = byPlate(control(lane).lane().admittedPlate);
+            if (shown == nullptr || shown == seen || shown->place == Place::Gone) {
+                changePlate(lane, seen);
+            }
+        }
         break;
-    case Ev::Down:
-        pressDown(lane, e.arg != 0);
+    case Ev::Down: {
+        // 下磅 sends off the truck that stands on the scale, or the lane's truck before it drives on.
+        Truck* d = deckTruck(lane);
+        const Truck* shown = byPlate(control(lane).lane().admittedPlate);
+        if (d != nullptr ? d->place != Place::OnDeck : shown == nullptr || front(shown->camera) != shown) {
+            break;
+        }
+        pressDown(lane, e.arg % 2 != 0);
+        if (d != nullptr && e.arg >= 2 && d->downPressed) {
+            d->stillUntil = agenda.now + SentOffStillMs; // and its driver does not drive off at once
+        }
         break;
+    }
     case Ev::Weigh:
-        press(
-            lane,
-            [&] {
-                guarded([&] {
-                    if (e.arg == 0) {
-                        weighing(lane).BtnWeightClick();
-                    } else {
-                        weighing(lane).BtnWeightPasswordClick();
-                    }
-                });
-            },
-            true);
+        if (e.arg >= 2) {
+            // The staff wait for the truck on the scale to stand still.
+            for (int k = 0; k < 24 && !m_violation; ++k) {
+                const Truck* d = deckTruck(lane);
+                if (d == nullptr || (d->place == Place::OnDeck && m_wholeAtLastReading[lane] == d->id &&
+                                     agenda.now - d->movedAt >= 3000)) {
+                    break;
+                }
+                advance(250);
+                staffWork();
+            }
+        }
+        weighButton(lane, e.arg % 2 != 0);
+        break;
+    case Ev::Misread:
+        misread(cameraOf(lane, e.arg % 2));
+        break;
+    case Ev::OtherLane:
+        otherLane(cameraOf(lane, e.arg % 2));
+        break;
+    case Ev::Swap:
+        swap(lane);
+        break;
+    case Ev::ReadDeck:
+        readDeck(cameraOf(lane, e.arg % 2));
         break;
     case Ev::Reload:
         guarded([&] { station.ReloadConfiguration(); });
@@ -1605,7 +1982,8 @@ void Run::apply(const Event& e) {
         }
         break;
     case Ev::AutoClear:
-        core.settings.finishWeightAutoClear = e.arg != 0;
+        m_autoClear = e.arg != 0;
+        core.settings.finishWeightAutoClear = m_autoClear;
         break;
     }
     settle();
@@ -1616,13 +1994,16 @@ void Run::apply(const Event& e) {
 
 // ---- the quiet tail --------------------------------------------------------------------------------------------
 
-// Everything answers again: the back-end, the cameras, the PLC, the scale.
+// Everything answers again: the back-end, the cameras, the PLC, the scale; a slow PLC stays slow.
 void Run::heal() {
     backend.lookups = Ok;
     backend.weighings = Ok;
     backend.nextWeighing.reset();
     scale.failures = 0;
-    curtains.mode = 0;
+    // A PLC that answers within its tries is not broken: only a silent one comes back.
+    if (curtains.mode == 1) {
+        curtains.mode = 0;
+    }
     m_hold = 0;
     cameras.once.clear();
     for (int camera : Cameras) {
@@ -1636,52 +2017,261 @@ void Run::heal() {
     settle();
 }
 
-// What the staff do with a line the station wrote or said, when things are as it says.
-bool Run::asksTheStaff(const QString& text) {
-    return (text.contains(QStringLiteral("已离开地磅")) && text.contains(QStringLiteral("请按清"))) ||
-           text.contains(QStringLiteral("本次过磅可能已记录")) || text.contains(QStringLiteral("下A磅")) ||
-           text.contains(QStringLiteral("下B磅")) || text.contains(QStringLiteral("大于订单数量"));
+// ---- the staff ---------------------------------------------------------------------------------------------------
+
+// Every text of the station that asks the staff to do something, and what it asks.
+const std::vector<Run::StaffAsk>& Run::staffAsks() {
+    static const std::vector<StaffAsk> asks = [] {
+        const auto lanes = [](const char* pattern, Act act) {
+            const QString p = QString::fromUtf8(pattern);
+            return p.contains(QStringLiteral("%1")) ? StaffAsk{{p.arg(QLatin1Char('A')), p.arg(QLatin1Char('B'))}, act}
+                                                    : StaffAsk{{p, p}, act};
+        };
+        const auto both = [](const QString& text, Act act) { return StaffAsk{{text, text}, act}; };
+        return std::vector<StaffAsk>{
+            both(Station::ClearTwiceIfLeftText, Act::ClearTwiceIfLeft),
+            lanes(Station::TypePlateOnScaleText, Act::TypeOnScale),
+            lanes(Station::TypeClearedTruckText, Act::TypeOnScale),
+            both(Station::BothLanesHoldText, Act::PlaceTheTruck),
+            lanes(Station::WeighedAgainDownText, Act::DownIfOnScale),
+            lanes(Station::WeighedAfterVisitDownText, Act::DownIfOnScale),
+            both(Station::OpenExitByHandText, Act::OpenExitByHand),
+            lanes(Station::TypedNotLetOnText, Act::LetOnTyped),
+            lanes(Station::BehindUnknownLoadText, Act::DownForLoad),
+            lanes(Station::OwedExitAskDownText, Act::DownIfOnScale),
+            lanes(Station::ExitPassedAskDownText, Act::DownIfOnScale),
+            both(Station::MayBeRecordedText, Act::DownMayBeRecorded),
+            both(Station::AboveOrderText, Act::Password),
+            lanes(Station::TypeAgainLaterText, Act::TypeAgain),
+            lanes(Station::EntryBarrierFailedText, Act::OpenEntryByHand),
+            lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
+            lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
+            lanes(Station::LetOnText, Act::LetOnTyped),
+        };
+    }();
+    return asks;
 }
 
 void Run::staffRead(int lane, const QString& text) {
-    (void)lane;
-    const QStringList plates = platesIn(text);
-    Truck* t = byPlate(plates.first());
-    if (t == nullptr) {
-        return;
+    // A truck let on is the lane's truck now: what the lane asked about the
+    // load on its scale before is done with, unless it is about that truck.
+    const QString letOn = QString::fromUtf8(Station::LetOnText);
+    if (const QStringList plates = platesIn(text);
+        !plates.isEmpty() && byPlate(plates.first()) != nullptr &&
+        (text.contains(letOn.arg(QLatin1Char('A'))) || text.contains(letOn.arg(QLatin1Char('B'))))) {
+        const Truck* let = byPlate(plates.first());
+        std::erase_if(m_pending, [&](const StaffLine& k) {
+            const QStringList named = platesIn(k.text);
+            return (k.act == Act::TypeOnScale || k.act == Act::DownForLoad || k.act == Act::ClearTwiceIfLeft) &&
+                   !named.isEmpty() && byPlate(named.first()) != let &&
+                   (byPlate(named.first()) == nullptr || byPlate(named.first())->lane == let->lane);
+        });
     }
-    const int l = t->lane;
-    const QString down = QStringLiteral("下%1磅").arg(QLatin1Char(l == 1 ? 'A' : 'B'));
-    static const QRegularExpression leftTruck(QStringLiteral("如(粤[AB]\\d{5})已离开地磅"));
-    if (const QRegularExpressionMatch m = leftTruck.match(text); m.hasMatch() && text.contains(QStringLiteral("请按清"))) {
-        // For the truck held, once the truck the line names has left.
-        const Truck* earlier = byPlate(m.captured(1));
-        if (earlier == nullptr || earlier->onScale() || t->place == Place::Gone || t->weighed()) {
+    for (const StaffAsk& ask : staffAsks()) {
+        for (int l : {1, 2}) {
+            if (!text.contains(ask.texts[l - 1])) {
+                continue;
+            }
+            // A line of lane A's patterns names its lane, any other is of the lane that wrote it or
+            // of the truck it names as it stands now; the staff keep a line once.
+            int on = ask.texts[0] == ask.texts[1] ? lane : l;
+            static const QRegularExpression camera(QStringLiteral("摄像头(\\d+)"));
+            if (const QRegularExpressionMatch m = camera.match(text); on == 0 && m.hasMatch()) {
+                on = laneOf(m.captured(1).toInt());
+            }
+            if (const QStringList plates = platesIn(text); on == 0 && !plates.isEmpty() && byPlate(plates.first())) {
+                on = byPlate(plates.first())->lane;
+            }
+            const bool kept = std::any_of(m_pending.begin(), m_pending.end(),
+                                          [&](const StaffLine& k) { return k.text == text && k.act == ask.act; });
+            if (!kept) {
+                m_pending.push_back(
+                    {on, text, ask.act, agenda.now + (ask.act == Act::TypeAgain ? StaffPauseMs : 0), m_trucks.size()});
+            }
             return;
         }
-        trace(QStringLiteral("the staff press 清 as the log says"));
-        press(l, [&] { guarded([&] { control(l).ClearLane(); }); }, true);
-        if (text.contains(QStringLiteral("再按一次清"))) {
-            press(l, [&] { guarded([&] { control(l).ClearLane(); }); }, true);
+    }
+}
+
+bool Run::staffAct(StaffLine& line) {
+    const QStringList plates = platesIn(line.text);
+    Truck* named = plates.isEmpty() ? nullptr : byPlate(plates.first());
+    // The lane the line is about.
+    const int lane = line.lane;
+    if (lane != 1 && lane != 2) {
+        return true;
+    }
+    Truck* d = deckTruck(lane);
+    const bool onDeck = d != nullptr && d->place == Place::OnDeck;
+    const QString down = QStringLiteral("下%1磅").arg(QLatin1Char(lane == 1 ? 'A' : 'B'));
+    switch (line.act) {
+    case Act::ClearTwiceIfLeft: {
+        // For the truck held, once the truck the line names has left.
+        const Truck* earlier = plates.size() > 1 ? byPlate(plates[1]) : nullptr;
+        if (named == nullptr || named->place == Place::Gone || named->weighed()) {
+            return true;
         }
+        if (earlier != nullptr && earlier->onScale()) {
+            // It still stands there: 下磅 lets it off, once.
+            if (earlier->place == Place::OnDeck && !line.downPressed) {
+                line.downPressed = true;
+                trace(QStringLiteral("the staff press %1 for %2 as the line says").arg(down, earlier->plate));
+                pressDown(lane, true);
+            }
+            return false;
+        }
+        trace(QStringLiteral("the staff press 清 twice for %1 as the line says").arg(named->plate));
+        pressClear(lane);
+        pressClear(lane);
+        return true;
+    }
+    case Act::TypeOnScale:
+        // For a truck of then that stands on the scale unweighed: its plate. Done with once every
+        // truck of then at the lane is gone or weighed.
+        if (std::none_of(m_trucks.begin(), m_trucks.begin() + static_cast<std::ptrdiff_t>(line.trucks),
+                         [&](const Truck& t) { return t.lane == lane && t.place != Place::Gone && !t.weighed(); })) {
+            return true;
+        }
+        if (!onDeck || d->weighed() || d->downPressed || static_cast<size_t>(d->id) > line.trucks) {
+            return false; // once one of them stands on the scale unweighed
+        }
+        trace(QStringLiteral("the staff type %1, on the scale, as the line says").arg(d->plate));
+        changePlate(lane, d);
+        return true;
+    case Act::PlaceTheTruck: {
+        // "车号:X 已在地磅H登记,地磅R不予入场…": X on a scale is typed there; X before lane R's
+        // barrier has lane H cleared, so that R asks for it again.
+        static const QRegularExpression holder(QStringLiteral("已在地磅([AB])登记"));
+        const QRegularExpressionMatch m = holder.match(line.text);
+        if (named == nullptr || named->place == Place::Gone || named->weighed() || !m.hasMatch()) {
+            return true;
+        }
+        const int held = m.captured(1) == QLatin1String("A") ? 1 : 2;
+        for (int l : {1, 2}) {
+            if (Truck* on = deckTruck(l); on == named && named->place == Place::OnDeck) {
+                trace(QStringLiteral("the staff type %1 on lane %2, where it stands, as the line says").arg(named->plate).arg(l));
+                changePlate(l, named);
+                return true;
+            }
+        }
+        if (front(named->camera) == named && laneOf(named->camera) != held) {
+            trace(QStringLiteral("the staff press 清 on lane %1 for %2, at the other lane, as the line says")
+                      .arg(held)
+                      .arg(named->plate));
+            pressClear(held);
+            return true;
+        }
+        return false;
+    }
+    case Act::DownIfOnScale:
+        if (named == nullptr || !named->onScale()) {
+            return true;
+        }
+        if (named->place != Place::OnDeck) {
+            return false;
+        }
+        trace(QStringLiteral("the staff press %1 for %2 as the line says").arg(down, named->plate));
+        pressDown(lane, true);
+        return true;
+    case Act::DownForLoad:
+        if (d == nullptr || static_cast<size_t>(d->id) > line.trucks) {
+            return true;
+        }
+        if (!onDeck) {
+            return false;
+        }
+        trace(QStringLiteral("the staff press %1 for %2, on the scale, as the line says").arg(down, d->plate));
+        pressDown(lane, true);
+        return true;
+    case Act::DownMayBeRecorded:
+        if (named == nullptr || named->place != Place::OnDeck) {
+            return true;
+        }
+        trace(QStringLiteral("the staff press %1 for %2 as the line says").arg(down, named->plate));
+        pressDown(lane, true);
+        return true;
+    case Act::Password:
+        if (named == nullptr || named->place != Place::OnDeck || named->weighed()) {
+            return true;
+        }
+        trace(QStringLiteral("the staff weigh %1 with the password").arg(named->plate));
+        weighButton(lane, true);
+        return true;
+    case Act::TypeAgain:
+        if (named == nullptr || named->place == Place::Gone) {
+            return true;
+        }
+        changePlate(lane, named);
+        return true;
+    case Act::OpenEntryByHand:
+        // For the truck it names, standing at the barrier, once the scale is clear.
+        if (named == nullptr || front(named->camera) != named || m_barriers[named->camera].open) {
+            return true;
+        }
+        if (!deckClear(named->lane)) {
+            return false;
+        }
+        openByHand(named->camera);
+        return true;
+    case Act::OpenExitByHand: {
+        Truck* t = named != nullptr ? named : d;
+        if (t == nullptr || t->place != Place::OnDeck || m_barriers[t->exitCamera].open ||
+            static_cast<size_t>(t->id) > line.trucks) {
+            return true;
+        }
+        openByHand(t->exitCamera);
+        return true;
+    }
+    case Act::LetOnTyped:
+        // The plate they typed for a truck at a camera is let on: they lift its barrier once the scale is clear.
+        if (named == nullptr || !named->typed || front(named->camera) != named || m_barriers[named->camera].open) {
+            return true;
+        }
+        if (!deckClear(named->lane)) {
+            return false;
+        }
+        openByHand(named->camera);
+        return true;
+    }
+    return true;
+}
+
+// The staff go through the lines they keep: each one done with is dropped.
+void Run::staffWork() {
+    if (m_staffDepth > 0) {
         return;
     }
-    if (!t->onScale()) {
-        return;
+    ++m_staffDepth;
+    for (int round = 0; round < 4 && !m_violation; ++round) {
+        std::vector<StaffLine> lines = std::move(m_pending);
+        m_pending.clear();
+        bool acted = false;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (m_violation) {
+                break;
+            }
+            if (lines[k].notBefore > agenda.now) {
+                m_pending.push_back(lines[k]);
+                continue;
+            }
+            const size_t before = m_pending.size();
+            if (!staffAct(lines[k])) {
+                m_pending.insert(m_pending.begin() + static_cast<std::ptrdiff_t>(before), lines[k]);
+            } else {
+                acted = true;
+            }
+        }
+        if (!acted) {
+            break;
+        }
+        settle();
     }
-    if (text.contains(QStringLiteral("本次过磅可能已记录")) || text.contains(down)) {
-        trace(QStringLiteral("the staff press %1 for %2 as the log says").arg(down, t->plate));
-        pressDown(l, true);
-    } else if (text.contains(QStringLiteral("大于订单数量"))) {
-        trace(QStringLiteral("the staff weigh %1 with the password").arg(t->plate));
-        press(l, [&] { guarded([&] { weighing(l).BtnWeightPasswordClick(); }); }, true);
-    }
+    --m_staffDepth;
 }
 
 void Run::tail() {
     trace(QStringLiteral("---- the quiet tail"));
     heal();
-    const qint64 healedAt = agenda.now;
     m_inTail = true;
     // Half a minute in, a fresh truck on each lane: it is weighed once every
     // hold the lane had has ended. One that drove on unadmitted through a
@@ -1690,21 +2280,9 @@ void Run::tail() {
     qint64 freshAt = agenda.now + FreshTruckMs;
     std::map<int, int> fresh; // lane -> its fresh truck
     std::map<int, int> rounds;
-    std::vector<int> sentByHand; // trucks the staff sent off by hand, until they have gone
-    // What they read before, they act on as things now stand: the last line
-    // about each truck that asks them to do something.
-    std::map<QString, std::pair<int, QString>> last;
-    for (const auto& [lane, text] : m_toDo) {
-        if (asksTheStaff(text)) {
-            last[platesIn(text).first()] = {lane, text};
-        }
-    }
-    m_toDo.clear();
-    for (const auto& [plate, line] : last) {
-        staffRead(line.first, line.second);
-    }
     qint64 lastMove = agenda.now;
     constexpr qint64 StuckMs = 400000;
+    constexpr qint64 GiveUpMs = 60000; // a driver before a camera that reads nobody, and never typed, leaves
     while (!m_violation) {
         if (agenda.now >= freshAt) {
             for (int lane : {1, 2}) {
@@ -1713,10 +2291,13 @@ void Run::tail() {
                                    m_trucks[static_cast<size_t>(it->second - 1)].place == Place::Gone &&
                                    !m_trucks[static_cast<size_t>(it->second - 1)].weighed();
                 if (it == fresh.end() || again) {
+                    const size_t before = m_trucks.size();
                     arrive(lane, m_setup.mode(cameraOf(lane, 0)) > 0 ? 0 : 1, true);
-                    fresh[lane] = m_trucks.back().id;
-                    ++rounds[lane];
-                    lastMove = agenda.now;
+                    if (m_trucks.size() > before) {
+                        fresh[lane] = m_trucks.back().id;
+                        ++rounds[lane];
+                        lastMove = agenda.now;
+                    }
                 }
             }
             freshAt = agenda.now + FreshTruckMs;
@@ -1739,9 +2320,14 @@ void Run::tail() {
                                       t.weighed() ? QStringLiteral("weighed") : QStringLiteral("unweighed"));
                 }
             }
-            breaks(4, QStringLiteral("nothing moves for %1 s: %2; %3; %4")
+            QStringList kept;
+            for (const StaffLine& line : m_pending) {
+                kept << line.text;
+            }
+            breaks(4, QStringLiteral("nothing moves for %1 s: %2; %3; %4; the staff were asked: %5")
                           .arg(StuckMs / 1000)
-                          .arg(stuck.join(QStringLiteral(", ")), laneState(1), laneState(2)));
+                          .arg(stuck.join(QStringLiteral(", ")), laneState(1), laneState(2),
+                               kept.isEmpty() ? QStringLiteral("nothing") : kept.join(QStringLiteral(" | "))));
             break;
         }
         const int progress = m_progress;
@@ -1749,54 +2335,31 @@ void Run::tail() {
         if (m_violation) {
             break;
         }
-        auto toDo = std::move(m_toDo);
-        m_toDo.clear();
-        for (const auto& [lane, text] : toDo) {
-            staffRead(lane, text);
-        }
+        staffWork();
         for (int lane : {1, 2}) {
             driveAll(lane, 1000);
-            // A truck left standing on the scale, since things were healed, that
-            // the station was never told is weighed, the staff send off with 下磅, or by hand when that
-            // opens nothing for a truck not weighed at all, or when it was
-            // neither weighed nor said by the log to be let on (下磅 is for
-            // the lane's own truck).
-            Truck* d = deckTruck(lane);
-            if (d == nullptr || d->place != Place::OnDeck || d->confirmed || m_barriers[d->exitCamera].open ||
-                agenda.now - std::max(d->onDeckAt, healedAt) < SentOffMs) {
-                continue;
-            }
-            const bool letOn = m_heardAdmitted.contains(d->plate) || d->weighed();
-            if (letOn && agenda.now - d->sentOffAt >= SentOffMs) {
-                trace(QStringLiteral("the staff send %1 off with 下磅").arg(d->plate));
-                d->sentOffAt = agenda.now;
-                pressDown(lane, true);
-            } else if (!d->weighed() && (!letOn || agenda.now - d->sentOffAt >= 10000)) {
-                trace(QStringLiteral("the staff send %1 off by hand").arg(d->plate));
-                Barrier& exit = m_barriers[d->exitCamera];
-                exit.open = true;
-                exit.openedAt = agenda.now;
-                exit.by = Opener::Hand;
-                sentByHand.push_back(d->id);
-            }
         }
-        // Once it has gone they clear the lane of it.
-        for (auto it = sentByHand.begin(); it != sentByHand.end();) {
-            const Truck& t = m_trucks[static_cast<size_t>(*it - 1)];
-            if (t.place != Place::Gone) {
-                ++it;
-                continue;
-            }
-            trace(QStringLiteral("%1 has gone: the staff press 清").arg(t.plate));
-            press(t.lane, [&] { guarded([&] { control(t.lane).ClearLane(); }); }, true);
-            it = sentByHand.erase(it);
-        }
-        // A driver left waiting in front of a shut barrier backs up and comes forward again.
         for (int camera : Cameras) {
-            const Truck* t = front(camera);
-            if (t != nullptr && !m_barriers[camera].open && agenda.now - t->readAt >= 30000 &&
-                agenda.now - t->frontSince >= 30000) {
+            Truck* t = front(camera);
+            if (t == nullptr || m_barriers[camera].open) {
+                continue;
+            }
+            // A driver left waiting in front of a shut barrier backs up and comes forward again.
+            if (agenda.now - t->readAt >= 30000 && agenda.now - t->frontSince >= 30000) {
                 plateEvent(camera);
+            }
+            // Before a camera that reads nobody, and never typed, it gives up and leaves.
+            if (m_setup.mode(camera) == 0 && !t->typed && agenda.now - t->frontSince >= GiveUpMs) {
+                m_queues[camera].pop_front();
+                t->place = Place::Gone;
+                t->sentOff = true;
+                ++m_progress;
+                trace(QStringLiteral("%1 gives up before camera %2, which reads nobody").arg(t->plate).arg(camera));
+                if (!m_queues[camera].empty()) {
+                    Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
+                    next.frontSince = next.readAt = agenda.now;
+                    next.standsRead = false;
+                }
             }
         }
         settle();
@@ -1821,15 +2384,8 @@ std::optional<Violation> Run::play(const std::vector<Event>& events) {
     m_next = 0;
     while (m_next < m_events.size() && !m_violation) {
         apply(m_events[m_next++]);
-        // The staff do at once what a new line asks of them, as things are.
-        const std::vector<std::pair<int, QString>> lines(m_toDo.begin() + static_cast<std::ptrdiff_t>(m_acted),
-                                                         m_toDo.end());
-        m_acted = m_toDo.size();
-        for (const auto& [lane, text] : lines) {
-            if (!m_violation && asksTheStaff(text)) {
-                staffRead(lane, text);
-            }
-        }
+        // The staff do at once what a line asks of them, as things are.
+        staffWork();
     }
     if (!m_violation) {
         tail();
@@ -1876,12 +2432,12 @@ std::optional<QString> WorldTalk::AskPlate(const QString& initial) {
 
 bool WorldBackend::isWeigh(TVCarWeightInfo& rec, int type) {
     m_run.lookedUp(rec.carNo.trimmed(), type);
-    m_run.waitBegins(CallMs);
+    m_run.waitBegins(Lookup, CallMs);
     if (lookups != Ok) {
         fail(rec, lookups);
         return false;
     }
-    const QString plate = rec.carNo.trimmed();
+    const QString plate = m_run.canonical(rec.carNo);
     const auto it = flags.find(plate);
     if (it == flags.end() || it->second > 2) {
         rec.code = 1;
@@ -1892,6 +2448,7 @@ bool WorldBackend::isWeigh(TVCarWeightInfo& rec, int type) {
     const bool sale = sales.count(plate) > 0;
     rec.code = 0;
     rec.outcome = CallOutcome::Answered;
+    rec.carNo = m_run.billPlateOf(plate);
     rec.tableCode = sale ? QStringLiteral("sal_order_entry") : QStringLiteral("pur_arrival_entry");
     rec.carFlag = QString::number(it->second);
     rec.billId = QStringLiteral("B") + plate;
@@ -1913,10 +2470,10 @@ bool WorldBackend::isWeigh(TVCarWeightInfo& rec, int type) {
 
 bool WorldBackend::weigh(TVCarWeightInfo& rec, int phase, bool) {
     m_run.weighingCall(rec, phase);
-    m_run.waitBegins(CallMs);
+    m_run.waitBegins(WeighingCall, CallMs);
     const int answer = nextWeighing.value_or(weighings);
     nextWeighing.reset();
-    const QString plate = rec.carNo.trimmed();
+    const QString plate = m_run.canonical(rec.carNo);
     if (answer == Refused || answer == Http500) {
         fail(rec, answer);
         return false;
@@ -1936,12 +2493,23 @@ bool WorldBackend::weigh(TVCarWeightInfo& rec, int phase, bool) {
     rec.code = 0;
     rec.outcome = CallOutcome::Answered;
     rec.msg = QStringLiteral("称重成功");
+    m_run.finishes(plate);
     return true;
 }
 
+bool WorldBackend::stockBill(TVCarWeightInfo& rec) {
+    m_run.waitBegins(StockBill, CallMs);
+    m_run.finishes(rec.carNo);
+    return answered(rec);
+}
+
 QString WorldBackend::uploadImage64(const QString&) {
-    m_run.waitBegins(CallMs);
+    m_run.waitBegins(Upload, CallMs);
     return QStringLiteral("http://pictures/1.jpg");
+}
+
+std::optional<QString> WorldCameras::triggerCapture(int camera) {
+    return m_run.secondLookOn() ? m_run.secondLook(camera) : std::nullopt;
 }
 
 QString WorldScale::read(const QString&) {
@@ -1953,13 +2521,17 @@ bool WorldCurtains::readInputs(std::function<void(bool read)> done) {
         return false;
     }
     pending = true;
-    auto finish = [this, done] {
+    // Each lost reply costs a try's time-out and the pause after it; the try that answers goes out then.
+    const qint64 answeredSent = m_run.agenda.now + (mode >= 3 ? (mode - 2) * 2 * PlcTryMs : 0);
+    auto finish = [this, done, answeredSent] {
         pending = false;
+        m_answeredTrySent = mode != 1 ? std::optional<qint64>(answeredSent) : std::nullopt;
         done(mode != 1);
     };
-    m_run.waitBegins(PlcReadMs);
-    if (mode == 2) {
-        m_run.agenda.at(m_run.agenda.now + 400, finish);
+    m_run.waitBegins(PlcRead, PlcReadMs);
+    const qint64 takes = mode == 2 ? 400 : mode >= 3 ? (mode - 2) * 2 * PlcTryMs + 100 : 0;
+    if (takes > 0) {
+        m_run.agenda.at(m_run.agenda.now + takes, finish);
     } else {
         finish();
     }
@@ -1992,6 +2564,9 @@ SequenceSetup makeSetup(std::mt19937& rng) {
         s.gap = 1;
         s.modes[rng() % 2 == 0 ? 1 : 3] = 4; // a camera that lets a truck on a loaded scale
     }
+    // Drawn last, so that the setups of the sequences printed before stay as they were.
+    s.secondLook = rng() % 4 == 0;
+    s.billPlates = rng() % 4 == 0;
     return s;
 }
 
@@ -2001,17 +2576,19 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         int weight;
     };
     static const Weighted table[] = {
-        {Ev::Advance, 24},    {Ev::Quiet, 1},      {Ev::Arrive, 8},      {Ev::Reread, 3},     {Ev::Drive, 22},
-        {Ev::Pass, 6},        {Ev::Nose, 2},       {Ev::HandOpen, 1},    {Ev::AckMode, 4},    {Ev::LateAcks, 2},
-        {Ev::CameraBack, 1},  {Ev::Lookups, 2},    {Ev::Weighings, 4},   {Ev::Hold, 3},       {Ev::Plc, 2},
-        {Ev::ScaleFails, 2},  {Ev::Clear, 2},      {Ev::ChangePlate, 2}, {Ev::Down, 2},       {Ev::Weigh, 2},
-        {Ev::Reload, 1},      {Ev::AutoClear, 1},  {Ev::TurnAway, 2},
+        {Ev::Advance, 24},   {Ev::Quiet, 1},     {Ev::Arrive, 8},      {Ev::Reread, 3},  {Ev::Drive, 22},
+        {Ev::Pass, 6},       {Ev::Nose, 2},      {Ev::HandOpen, 2},    {Ev::AckMode, 4}, {Ev::LateAcks, 2},
+        {Ev::CameraBack, 1}, {Ev::Lookups, 2},   {Ev::Weighings, 4},   {Ev::Hold, 5},    {Ev::Plc, 2},
+        {Ev::ScaleFails, 2}, {Ev::Clear, 2},     {Ev::ChangePlate, 3}, {Ev::Down, 2},    {Ev::Weigh, 3},
+        {Ev::Reload, 1},     {Ev::AutoClear, 1}, {Ev::TurnAway, 2},    {Ev::Misread, 1}, {Ev::OtherLane, 1},
+        {Ev::Swap, 1},       {Ev::ReadDeck, 2},
     };
     int total = 0;
     for (const Weighted& w : table) {
         total += w.weight;
     }
     std::vector<Event> events;
+    std::vector<Event> moves; // events made to follow a hold
     for (int i = 0; i < count; ++i) {
         int pick = static_cast<int>(rng() % total);
         Ev kind = Ev::Advance;
@@ -2024,6 +2601,14 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         }
         Event e{kind, rng() % 3 == 0 ? 2 : 1, 0};
         const auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        // Held on purpose for one wait, in half the holds; while a look-up is
+        // held, the truck before the camera often moves.
+        if (!moves.empty()) {
+            e = moves.front();
+            moves.erase(moves.begin());
+            events.push_back(e);
+            continue;
+        }
         switch (kind) {
         case Ev::Advance:
             e.arg = 100 + below(3000);
@@ -2032,18 +2617,27 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
             e.arg = 60 + below(140);
             break;
         case Ev::Arrive:
+            e.arg = below(12) == 0 ? 2 + below(2) : below(2);
+            break;
         case Ev::Reread:
         case Ev::Pass:
         case Ev::AutoClear:
         case Ev::TurnAway:
+        case Ev::Misread:
+        case Ev::OtherLane:
+        case Ev::ReadDeck:
             e.arg = below(2);
             break;
         case Ev::Drive:
-        case Ev::Plc:
+        case Ev::ChangePlate:
+        case Ev::HandOpen:
             e.arg = below(3);
             break;
+        case Ev::Plc:
+            e.arg = below(5);
+            break;
         case Ev::Nose:
-            e.arg = below(4);
+            e.arg = below(6);
             break;
         case Ev::AckMode:
             e.arg = (below(2) == 0 ? 100 : 0) + below(2) * 10 + below(AckCount);
@@ -2057,18 +2651,30 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         case Ev::Weighings:
             e.arg = below(2) == 0 ? 10 + below(AnswerCount) : below(3) == 0 ? Ok : below(AnswerCount);
             break;
-        case Ev::Hold:
-            e.arg = 1 + below(3);
+        case Ev::Hold: {
+            const int wait = below(2) == 0 ? AnyWait : 1 + below(WaitCount - 1);
+            e.arg = wait * 10 + 1 + below(3);
+            if (wait == Lookup && below(3) != 0) {
+                static const Ev moving[] = {Ev::Drive,  Ev::Drive,   Ev::TurnAway,  Ev::Arrive,
+                                            Ev::Reread, Ev::Misread, Ev::OtherLane, Ev::Pass};
+                for (int k = 0; k < e.arg % 10; ++k) {
+                    const Ev m = moving[below(static_cast<int>(std::size(moving)))];
+                    moves.push_back({m, e.lane, m == Ev::Drive ? 1 + below(2) : below(2)});
+                }
+            }
             break;
+        }
         case Ev::ScaleFails:
             e.arg = 1 + below(4);
             break;
         case Ev::Clear:
-        case Ev::Down:
             e.arg = below(3) == 0 ? 0 : 1;
             break;
+        case Ev::Down:
+            e.arg = (below(3) == 0 ? 0 : 1) + (below(3) == 0 ? 2 : 0);
+            break;
         case Ev::Weigh:
-            e.arg = below(2);
+            e.arg = below(4);
             break;
         default:
             break;
@@ -2149,11 +2755,13 @@ protected:
         Clock::setForTests([] {
             return QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)).addMSecs(g_worldNow != nullptr ? *g_worldNow : 0);
         });
+        Clock::setSteadyForTests([] { return g_worldNow != nullptr ? *g_worldNow : 0; });
     }
     void TearDown() override {
         AppPaths::setProgramDirForTests(m_programDir);
         velkLogUnit::SetLogDebugEnabled(true);
         Clock::setForTests({});
+        Clock::setSteadyForTests({});
         UnitOrvane::Loadometer = TOVBaseLoadometer();
         for (TOVBaseConfig* item : UnitOrvane::LoadedConfigItems()) {
             UnitOrvane_BaseLoadometer::OVClearConfig(*item);
@@ -2187,6 +2795,10 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // a truck backing out of its exit curtain, weighed at where it stood in it
         "48648: advance(B,1278) advance(A,2110) advance(A,732) weighings(A,3) advance(A,2958) pass(B,1) nose(B,2) "
         "advance(A,1722) advance(B,1472)",
+        // a look-up that ended after the camera read the truck behind the one looked up
+        "102400: arrive(A,1) advance(B,1816) down(A,1) hold(B,3) advance(A,603) reread(A,1) pass(A,0)",
+        "110331: advance(A,2259) arrive(A,1) down(A,1) advance(A,1707) hold(A,2) reread(A,1) pass(A,1)",
+        "324162: advance(B,961) arrive(A,0) down(A,1) hold(A,2) reload(A,0) pass(A,1) pass(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

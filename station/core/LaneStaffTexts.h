@@ -1,0 +1,59 @@
+#pragma once
+// The lane's lines and questions that ask the staff at the scale to do
+// something, kept in one place so that whoever reads the screen for them (a
+// person, a log reader, the lane's tests) reads the same words the lane
+// writes. Patterns with %1 take the lane's letter (LaneControl::text).
+
+#include <QString>
+
+namespace Station {
+
+// A truck admitted behind a truck of an earlier visit that still holds the load.
+inline constexpr char BehindWeighedTruckText[] = " 暂不过磅: 地磅%1上已过磅车辆";
+inline constexpr char BehindUnweighedTruckText[] = " 暂不过磅: 地磅%1上未过磅车辆";
+inline const QString WaitForEarlierTruckText = QStringLiteral("尚未下磅,请等其下磅后再过磅;如");
+inline constexpr char EarlierTruckDownText[] = "仍在磅上,请按下%1磅让其下磅;如";
+inline const QString ClearTwiceIfLeftText = QStringLiteral("已离开地磅,请按清清空本车道后再按一次清");
+// A truck admitted while the scale carries a load that no truck of the lane holds.
+inline constexpr char BehindUnknownLoadText[] =
+    " 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,或按下%1磅让其下磅";
+// An owed exit barrier that waits for the staff.
+inline constexpr char OwedExitAskDownText[] = ");如该车仍在磅上,请按下%1磅";
+// An owed exit barrier given up after a passage of the exit curtain over a load.
+inline constexpr char ExitPassedAskDownText[] = " 已通过地磅%1出口光栅,出口道闸不再补开;如该车仍在磅上,请按下%1磅";
+// A load the lane cannot place (its truck in doubt, a truck cleared unweighed
+// on the scale, a load of no truck): the staff type the plate of the truck on
+// the scale, and say it is there, or let it off.
+inline constexpr char TypePlateOnScaleText[] = "如需过磅,请用改车牌输入磅上车辆的车牌";
+inline constexpr char TypeClearedTruckText[] = "如需过磅,请用改车牌输入";
+inline constexpr char OrLetItOffText[] = ";如需让其下磅,请按下%1磅";
+inline constexpr char EmptyReadingDoubtText[] = " 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;";
+inline constexpr char AnotherTruckDoubtText[] = ",磅上来车可能不是本车;";
+inline constexpr char LoadOfNoTruckText[] = "地磅%1上有重量,但不是已登记车辆的";
+// A plate the other lane holds unweighed: where the truck is tells the staff what to do.
+inline const QString BothLanesHoldText = QStringLiteral(",两道均暂不按其过磅;如该车在地磅");
+// A weighed truck read or typed again before it has left the scale.
+inline constexpr char WeighedAgainDownText[] = ";出口道闸未打开,请按下%1磅";
+// A weighing the back-end recorded after its visit ended, still on the scale.
+inline constexpr char WeighedAfterVisitDownText[] = "如仍在地磅%1上,请按下%1磅让其下磅";
+// A barrier the lane cannot tell: the staff open it.
+inline const QString OpenExitByHandText = QStringLiteral("请人工打开出口道闸");
+// A plate typed in at a camera: let on by force, its barrier is the staff's.
+inline constexpr char TypedNotLetOnText[] = " 已登记地磅%1,未开道闸;如该车在道闸前,请人工打开入口道闸";
+// A weighing that the back-end may have recorded.
+inline const QString MayBeRecordedText = QStringLiteral(" 本次过磅可能已记录,请联系管理员处理");
+// A barrier the lane tried and could not open.
+inline constexpr char EntryBarrierFailedText[] = " 地磅%1入口道闸未能打开,请联系管理员";
+inline constexpr char ExitBarrierFailedText[] = " 地磅%1出口道闸未能打开,请联系管理员";
+inline constexpr char UnknownTruckExitFailedText[] = "地磅%1出口道闸未能打开,请联系管理员";
+// A plate typed before the scale was read.
+inline constexpr char TypeAgainLaterText[] = " 地磅%1尚未读数,请稍后再改车牌";
+// A truck let on: it may drive onto the scale.
+inline constexpr char LetOnText[] = "请上%1地磅 【触发成功】";
+// A sale above its order: only the password weighs it.
+inline const QString AboveOrderText = QStringLiteral(" 大于订单数量【");
+// The staff's questions about a truck they can see.
+inline const QString HasLeftScaleQuestion = QStringLiteral(" 是否已驶离地磅?");
+inline const QString IsOnScaleQuestion = QStringLiteral(" 是否已在地磅上?");
+
+} // namespace Station
