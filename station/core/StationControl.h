@@ -99,6 +99,8 @@ public:
     void OnCameraOffline(int cameraId);
 
 private:
+    // The rest of a plate event once its camera's status is known.
+    void plateWithStatus(int cameraId, const PlateEventData& event, CameraStatus status);
     void connectPlateCameras(int reason);
     // A plate camera's view hint follows its link; a change is logged once.
     void showPlateCameraState(int cameraId, bool online);
@@ -138,6 +140,8 @@ private:
     // When the last back-end load began, on the station's clock (none yet).
     QDateTime m_lastBackendLoad;
     bool m_deviceLoadBusy = false;
+    // Gone with the station: what comes back from a camera later finds it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     // A curtain read that ends after the station is gone finds this expired.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
