@@ -8,6 +8,7 @@
 //   11 takes no link    camera 11's connections are closed and no new one is
 //                       taken in (a new one hangs in its backlog)
 //   11 hangs            camera 11 keeps its connection and answers nothing
+//   cameras well again  as the first, at the end
 //
 // For each truck of lane B, over ten announcements on lane A: the largest gap
 // between two scale readings of the station (one request reads both lanes),
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
          [](Sim::PlateCameraSim& c) { c.setAccepting(true); }},
         {"11 hangs", [](Sim::PlateCameraSim& c) { c.setAnswering(false); },
          [](Sim::PlateCameraSim& c) { c.setAnswering(true); }},
+        // The same again at the end, so that what changes with the station's age shows.
+        {"cameras well again", [](Sim::PlateCameraSim&) {}, [](Sim::PlateCameraSim&) {}},
     };
     const int caseCount = static_cast<int>(std::size(cases));
 
@@ -316,7 +319,8 @@ int main(int argc, char** argv) {
             const Clock::time_point stableAt = Clock::now();
             site.setWeight(QStringLiteral("COM2"), 18000, true);
             std::optional<Sim::WeighingBackendSim::Request> weigh;
-            if (!waitFor([&] { return (weigh = requestAfter(site.backend(), kFirstSale, plate, stableAt)).has_value(); })) {
+            if (!waitFor(
+                    [&] { return (weigh = requestAfter(site.backend(), kFirstSale, plate, stableAt)).has_value(); })) {
                 std::fprintf(stderr, "%s: not weighed on lane B\n", qPrintable(plate));
                 return 1;
             }
@@ -330,7 +334,7 @@ int main(int argc, char** argv) {
             const Clock::time_point end = Clock::now();
             gaps[c].add(polls.largestGap(start, end));
             announced[c] += announcements() - announcedBefore;
-            std::printf("%-17s truck %d %s: largest scale-reading gap %.0f ms, stable -> weighing %.0f ms\n",
+            std::printf("%-18s truck %d %s: largest scale-reading gap %.0f ms, stable -> weighing %.0f ms\n",
                         cases[c].name, t + 1, qPrintable(plate), gaps[c].values.back(), weighings[c].values.back());
             std::fflush(stdout);
 
@@ -349,13 +353,13 @@ int main(int argc, char** argv) {
     }
     site.stopStation();
 
-    std::printf("\ncamera outage on lane A, %d trucks per case on lane B (sales, first weighing), weigh interval %d ms, "
-                "%d announcements on lane A per truck; %s, %d cores\n",
-                trucks, intervalMs, kAnnouncements, qPrintable(QSysInfo::prettyProductName()),
-                QThread::idealThreadCount());
+    std::printf(
+        "\ncamera outage on lane A, %d trucks per case on lane B (sales, first weighing), weigh interval %d ms, "
+        "%d announcements on lane A per truck; %s, %d cores\n",
+        trucks, intervalMs, kAnnouncements, qPrintable(QSysInfo::prettyProductName()), QThread::idealThreadCount());
     const double goal = 700 + 100; // one scale-reading interval plus 100 ms
     for (int c = 0; c < caseCount; ++c) {
-        std::printf("%-17s largest scale-reading gap: median %6.0f ms, max %6.0f (goal <= %.0f: %s) | "
+        std::printf("%-18s largest scale-reading gap: median %6.0f ms, max %6.0f (goal <= %.0f: %s) | "
                     "stable -> weighing: median %6.0f ms, min %6.0f, max %6.0f\n",
                     cases[c].name, gaps[c].median(), gaps[c].max(), goal, gaps[c].max() <= goal ? "met" : "MISSED",
                     weighings[c].median(), weighings[c].min(), weighings[c].max());

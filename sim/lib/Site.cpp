@@ -481,7 +481,9 @@ QString Site::command(const QString& line) {
         }
         if (w[2] == QLatin1String("answer") && w.size() == 4) {
             c->setAnswering(w[3] != QLatin1String("0"));
-            return QStringLiteral("camera %1 %2").arg(id).arg(w[3] != QLatin1String("0") ? "answers" : "answers nothing");
+            return QStringLiteral("camera %1 %2")
+                .arg(id)
+                .arg(w[3] != QLatin1String("0") ? "answers" : "answers nothing");
         }
         if (w[2] == QLatin1String("accept") && w.size() == 4) {
             c->setAccepting(w[3] != QLatin1String("0"));

@@ -38,6 +38,13 @@ void StationControl::OnPlateRecognised(int cameraId) {
                 return;
             }
             plateWithStatus(cameraId, event, status);
+            try {
+                if (m_plateHandled) {
+                    m_plateHandled();
+                }
+            } catch (...) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("OnPlateRecognised: screen not shown"));
+            }
         });
     } catch (const std::exception& e) {
         velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！") + QString::fromUtf8(e.what()),

@@ -90,8 +90,13 @@ public:
     // The curtain report (BtnGClick).
     void CurtainReport();
 
-    // A plate camera's message (WM_USER+5 in the station's description).
+    // A plate camera's message (WM_USER+5 in the station's description). The
+    // camera's status is asked without waiting: the event goes on when it
+    // comes, at once only when the query could not go out.
     void OnPlateRecognised(int cameraId);
+    // Runs each time a plate event has gone on to the lanes (or was dropped),
+    // so that the screen shows what it changed.
+    void setPlateHandled(std::function<void()> fn) { m_plateHandled = std::move(fn); }
     // A plate camera came on line (again): an exit barrier that waits for it
     // opens; its view shows it on line.
     void OnCameraOnline(int cameraId);
@@ -135,6 +140,7 @@ private:
     LaneControl m_b;
     StationScreen m_screen;
     std::function<void()> m_adoptWaitingSettings;
+    std::function<void()> m_plateHandled;
     // The link state last logged per plate camera (none: not known since it was opened).
     std::map<int, bool> m_plateCameraLogged;
     // When the last back-end load began, on the station's clock (none yet).

@@ -181,11 +181,14 @@ TEST_F(MainFormLostCamera, TenAnnouncementsToALostCameraHoldNothingAndTheOtherLa
             << texts.size() << " announcements, " << weighingsOf(plate) << " weighings";
 
         EXPECT_LT(watch.longest(), MaxStallMs);
-        // Lane A's well camera shows every text; the lost one's outage is logged once.
+        // Lane A's well camera shows every text (the last may still be on its
+        // way); the lost one's outage is logged once.
+        const auto frameOf = [](const QString& text) {
+            return UnitCarnoCamera::BuildLedFrame(text, UnitCarnoCamera::LedTextCommand, 1);
+        };
+        runUntil([&] { return serialFramesAt(camera1, frameOf(texts.back())) > 0; }, 2000);
         for (const QString& text : texts) {
-            EXPECT_EQ(serialFramesAt(camera1, UnitCarnoCamera::BuildLedFrame(text, UnitCarnoCamera::LedTextCommand, 1)),
-                      1)
-                << text.toStdString();
+            EXPECT_EQ(serialFramesAt(camera1, frameOf(text)), 1) << text.toStdString();
         }
         EXPECT_EQ(TestSupport::readGbkFile(errorLog).count(outage), outagesBefore + 1);
 

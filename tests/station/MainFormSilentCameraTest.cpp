@@ -3,9 +3,10 @@
 // server and plate cameras 1, 11 and 2 over the camera link), while a plate
 // camera keeps its connection but answers nothing. A barrier command waits
 // for such a camera once, for one reply time-out, and nothing waits for it
-// again while it stays silent (a plate event's status query never waits): lane A's owed exit barrier is asked for again without waiting,
-// the staff's leave button does not wait, and lane B goes on admitting and
-// reading its scale. Once the camera answers again the barrier opens.
+// again while it stays silent (a plate event's status query never waits):
+// lane A's owed exit barrier is asked for again without waiting, the staff's
+// leave button does not wait, and lane B goes on admitting and reading its
+// scale. Once the camera answers again the barrier opens.
 
 #include "backend/UnitOrvane.h"
 #include "devices/UnitPLC_XinJe.h"
