@@ -277,6 +277,34 @@ bool TCarnoCamera::OpenCameraGateAsync(std::function<void(bool opened)> done) {
     return true;
 }
 
+bool TCarnoCamera::IsLinkUp() const {
+    const PlateCamera::Handle h = handle.load();
+    return h != 0 && m_sdk && m_sdk->isReachable(h);
+}
+
+bool TCarnoCamera::QueryCameraStatusAsync(std::function<void(CameraStatus status)> done) {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0 || !m_sdk) {
+        return false;
+    }
+    // On the SDK's thread, while the camera's link lives: the call queued with
+    // this object as its context is dropped once it is freed.
+    auto settle = [this, h, done = std::move(done)](int rc) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, h, done, rc] {
+                if (h == handle.load()) {
+                    online = rc == 1;
+                }
+                if (done) {
+                    done(rc == 1 ? CameraStatus::Online : rc == 0 ? CameraStatus::Offline : CameraStatus::NoAnswer);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    return m_sdk->postStatus(h, std::move(settle));
+}
+
 bool TCarnoCamera::SendSerialText(const QByteArray& data) {
     const PlateCamera::Handle h = handle.load();
     return h != 0 && m_sdk->transSerialPort(h, data) == 1;
@@ -530,6 +558,40 @@ bool TCarnoCamera::SendLedFrame(const QString& text, int command, int param) {
 
 bool TCarnoCamera::ShowLedText(const QString& text) {
     return SendLedFrame(text, LedTextCommand, 1);
+}
+
+bool TCarnoCamera::SendLedFrameAsync(const QString& text, int command, int param) {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0 || !m_sdk) {
+        return false;
+    }
+    const QByteArray frame = BuildLedFrame(text, command, param);
+    if (frame.isEmpty()) {
+        return false;
+    }
+    // Asked without waiting whether it takes anything: a link that is down or
+    // a silent camera is not even posted to.
+    if (m_sdk->isReachable(h) && m_sdk->postSerialPort(h, frame)) {
+        const quint64 answers = m_sdk->answers(h);
+        if (m_textDropNoted && (answers == 0 || answers != m_answersAtDrop)) {
+            m_textDropNoted = false;
+        }
+        return true;
+    }
+    if (!m_textDropNoted) {
+        m_textDropNoted = true;
+        m_answersAtDrop = m_sdk->answers(h);
+        const QString line =
+            QStringLiteral("摄像头%1(%2) 离线或无应答, 屏显文字未发出: %3 (恢复前的屏显文字均不发出, 不再记录)")
+                .arg(QString::number(id), ip, text);
+        velkLogUnit::WriteLogTo(line, CameraLogName);
+        velkLogUnit::WriteErrorLog(line);
+    }
+    return false;
+}
+
+bool TCarnoCamera::ShowLedTextAsync(const QString& text) {
+    return SendLedFrameAsync(text, LedTextCommand, 1);
 }
 
 } // namespace UnitCarnoCamera

@@ -104,6 +104,15 @@ public:
     // failure goes to the camera log only. False (logged) when it could not
     // go out, and `done` is never called.
     bool OpenCameraGateAsync(std::function<void(bool opened)> done);
+    // Whether the camera can be asked now, told without asking it: open, its
+    // link up, and it has not let a request go unanswered since. A camera
+    // whose link is down is off line at once.
+    bool IsLinkUp() const;
+    // QueryCameraStatus without waiting: True when the query went out, and
+    // `done` runs later, once, on the user-interface thread (not after the
+    // camera is freed). False when it could not go out (closed, off line,
+    // not answering): `done` is never called, the camera gave no answer.
+    bool QueryCameraStatusAsync(std::function<void(CameraStatus status)> done);
     bool SendSerialText(const QByteArray& data);
     bool BroadcastVoice(const QString& indexList);
     void CameraPhraseIndex(const QString& phrase, QString& index) const;
@@ -113,6 +122,14 @@ public:
     // LED screen frames.
     bool SendLedFrame(const QString& text, int command, int param);
     bool ShowLedText(const QString& text);
+    // The two without waiting for the camera, for the user-interface thread:
+    // True when the frame went out (the camera's answer is only logged). A
+    // camera that is off line (link down, or not answering) takes nothing:
+    // the text is dropped at once, and only the first dropped in an outage is
+    // logged. A text is for the truck in front of the camera now; kept for a
+    // camera's return it would tell a later truck what was meant for this one.
+    bool SendLedFrameAsync(const QString& text, int command, int param);
+    bool ShowLedTextAsync(const QString& text);
 
     // Plate status file bin/CarnoCamera.ini.
     bool OpenCameraIni();
@@ -163,6 +180,12 @@ private:
 
     std::shared_ptr<PlateCamera::PlateCameraSdk> m_sdk;
     std::unique_ptr<IniFile> m_ini;
+    // A screen text was dropped in the outage that goes on (logged), and the
+    // camera's reply count then: the outage ends with a text that goes out
+    // once the camera has answered since (with any text that goes out where
+    // the SDK counts no replies). Screen texts go out from one thread.
+    bool m_textDropNoted = false;
+    quint64 m_answersAtDrop = 0;
 
     mutable std::mutex m_waitingMutex; // guards the four below
     std::deque<PlateCamera::PlateEvent> m_waiting;

@@ -124,6 +124,11 @@ QString Client::lastError() const {
     return m_lastError;
 }
 
+bool Client::isAnswering() const {
+    std::lock_guard lock(m_mutex);
+    return m_running && !m_stopping && m_connected && !m_silent;
+}
+
 EventQueueStats Client::eventQueue() const {
     std::lock_guard lock(m_mutex);
     return m_stats;
@@ -465,6 +470,7 @@ void Client::handleLine(const QByteArray& line) {
             ignore(QStringLiteral("a reply whose id is no request number"));
             return;
         }
+        ++m_answers;
         answered(); // whatever it answers, the peer answers
         Completion done;
         {

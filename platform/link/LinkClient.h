@@ -130,6 +130,11 @@ public:
 
     bool isRunning() const { return m_running.load(); }
     bool isConnected() const { return m_connected.load(); }
+    // Connected and not silent: a request made now goes out (unless too much
+    // waits to go out). Never waits for the peer.
+    bool isAnswering() const;
+    // Replies received since the link was made, on any connection.
+    quint64 answers() const { return m_answers.load(); }
     const Endpoint& peer() const { return m_peer; }
     // Why the last connection attempt failed or the connection ended.
     QString lastError() const;
@@ -203,6 +208,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_connected{false};
     std::atomic<qint64> m_nextId{0};
+    std::atomic<quint64> m_answers{0};
 
     mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_changed;

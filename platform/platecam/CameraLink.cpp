@@ -316,8 +316,11 @@ bool CameraLink::postWithResult(Handle handle, const QString& command, const QJs
     // The completion runs on the link's thread while the session lives.
     const QString address = s->address;
     auto done = [this, address, command](const Link::Reply& reply) {
-        if (reply.status == Link::ReplyStatus::Stopped) {
-            return; // the camera was closed
+        if (reply.status == Link::ReplyStatus::Stopped || reply.status == Link::ReplyStatus::TimedOut ||
+            reply.status == Link::ReplyStatus::NotConnected) {
+            // Closed; or an outage, which the link notes once (the silence,
+            // the lost connection) rather than once for each request in it.
+            return;
         }
         if (!reply.ok()) {
             note(address + QLatin1Char(' ') + command + QStringLiteral(": ") + failure(reply));
@@ -357,6 +360,42 @@ int CameraLink::queryStatus(Handle handle) {
         return -1;
     }
     return reply.body.value(QStringLiteral("online")).toBool(false) ? 1 : 0;
+}
+
+bool CameraLink::isReachable(Handle handle) {
+    auto s = session(handle);
+    return s && s->client.isAnswering();
+}
+
+quint64 CameraLink::answers(Handle handle) {
+    auto s = session(handle);
+    return s ? s->client.answers() : 0;
+}
+
+bool CameraLink::postStatus(Handle handle, std::function<void(int status)> done) {
+    auto s = session(handle);
+    if (!s) {
+        return false;
+    }
+    const QString address = s->address;
+    // On the link's thread; on the closing thread when the camera is closed meanwhile.
+    auto completion = [this, address, done = std::move(done)](const Link::Reply& reply) {
+        int status = -1;
+        if (reply.ok()) {
+            status = reply.body.value(QStringLiteral("online")).toBool(false) ? 1 : 0;
+        } else if (reply.status != Link::ReplyStatus::Stopped) {
+            note(address + QStringLiteral(" status: ") + failure(reply));
+        }
+        if (done) {
+            done(status);
+        }
+    };
+    const Link::ReplyStatus status = s->client.post(QStringLiteral("status"), {}, std::move(completion));
+    if (status != Link::ReplyStatus::Ok) {
+        note(address + QStringLiteral(" status: ") + Link::toString(status));
+        return false;
+    }
+    return true;
 }
 
 int CameraLink::openGate(Handle handle) {

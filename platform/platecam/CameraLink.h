@@ -39,6 +39,9 @@ public:
     void setStatusCallback(StatusCallback callback) override;
     int getStatus(Handle handle) override;
     int queryStatus(Handle handle) override;
+    bool isReachable(Handle handle) override;
+    quint64 answers(Handle handle) override;
+    bool postStatus(Handle handle, std::function<void(int status)> done) override;
     int openGate(Handle handle) override;
     bool postOpenGate(Handle handle, std::function<void(int result)> done) override;
     int transSerialPort(Handle handle, const QByteArray& bytes) override;

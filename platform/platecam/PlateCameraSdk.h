@@ -63,6 +63,26 @@ public:
     virtual void setStatusCallback(StatusCallback callback) = 0;
     // Non-zero = on line.
     virtual int getStatus(Handle handle) = 0;
+    // Whether a request to the camera would go out now, told without asking
+    // it: its link is up and it has not let a request go unanswered since.
+    // A camera whose link is down, or that is silent, is off line at once.
+    // This default asks, as getStatus.
+    virtual bool isReachable(Handle handle) { return getStatus(handle) != 0; }
+    // How many replies the camera has given since it was opened, so that a
+    // caller can tell whether it answered since a moment; 0 when not counted.
+    virtual quint64 answers(Handle /*handle*/) { return 0; }
+    // queryStatus without waiting: true when the request went out, and
+    // `done` gets queryStatus's result later (on the SDK's thread; -1 also
+    // when the camera was closed or lost meanwhile); false when it was not
+    // sent (off line, not answering, too much waiting), and `done` is never
+    // called. This default waits, as queryStatus.
+    virtual bool postStatus(Handle handle, std::function<void(int status)> done) {
+        const int status = queryStatus(handle);
+        if (done) {
+            done(status);
+        }
+        return true;
+    }
     // The status with what stands behind an off-line reading: 1 = on line,
     // 0 = the camera answered that it is not, -1 = no answer (no connection,
     // a refusal, or no reply within the time-out).

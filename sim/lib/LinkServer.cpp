@@ -78,6 +78,15 @@ void LinkServer::dropClients() {
     m_waker.wake();
 }
 
+void LinkServer::setAccepting(bool accepting) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_accepting = accepting;
+        m_drop = m_drop || !accepting;
+    }
+    m_waker.wake();
+}
+
 QList<QJsonObject> LinkServer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -162,11 +171,13 @@ void LinkServer::loop() {
         m_changed.notify_all();
     };
     while (true) {
+        bool accepting = true;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping) {
                 break;
             }
+            accepting = m_accepting;
             while (!m_broadcast.empty()) {
                 for (Peer& p : peers) {
                     p.out.append(m_broadcast.front());
@@ -185,7 +196,7 @@ void LinkServer::loop() {
 
         std::vector<pollfd> fds;
         fds.push_back({m_waker.fd(), POLLIN, 0});
-        fds.push_back({m_listenFd, POLLIN, 0});
+        fds.push_back({m_listenFd, static_cast<short>(accepting ? POLLIN : 0), 0});
         for (Peer& p : peers) {
             fds.push_back({p.fd, static_cast<short>(POLLIN | (p.out.isEmpty() ? 0 : POLLOUT)), 0});
         }
@@ -195,7 +206,7 @@ void LinkServer::loop() {
         if (fds[0].revents & POLLIN) {
             m_waker.drain();
         }
-        if (fds[1].revents & POLLIN) {
+        if (accepting && (fds[1].revents & POLLIN)) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
                 // As a camera sends: an event's last bytes do not wait for the station's acknowledgement.

@@ -43,6 +43,11 @@ public:
     void pushEvent(const QJsonObject& event);
     // Closes every client connection (the server keeps listening).
     void dropClients();
+    // False: every client connection is closed and no new one is taken in,
+    // as by a camera whose software has stopped: the port still listens, so a
+    // connection attempt waits in its backlog, unanswered (or, once the
+    // backlog is full, is never completed). True: connections are taken again.
+    void setAccepting(bool accepting);
 
     QList<QJsonObject> requests() const;
     // Requests whose "cmd" is the command.
@@ -77,6 +82,7 @@ private:
     QList<QJsonObject> m_requests;
     std::deque<QByteArray> m_broadcast;
     bool m_drop = false;
+    bool m_accepting = true;
     int m_clients = 0;
     QString m_lastError;
 };

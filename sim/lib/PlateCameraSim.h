@@ -33,6 +33,9 @@ public:
     void setGateAnswer(GateAnswer answer);
     // False: requests are recorded but never answered, as by a camera that hangs.
     void setAnswering(bool answering);
+    // False: the connections are closed and no new one is taken in (see
+    // LinkServer::setAccepting), as by a camera whose software has stopped.
+    void setAccepting(bool accepting) { m_server.setAccepting(accepting); }
     // What a trigger reads; an empty plate makes the trigger fail.
     void setTriggerPlate(const QString& plate, const QString& colour = QStringLiteral("蓝色"));
     // One line per request received (runs on the server thread).

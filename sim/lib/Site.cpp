@@ -448,6 +448,8 @@ QString Site::commandHelp() {
         "commands:\n"
         "  cam <1|11|2|12> plate <plate> [colour]   a plate camera reads a plate (1, 11: lane A; 2, 12: lane B)\n"
         "  cam <1|11|2|12> gate <0|1>               what the camera's barrier relay answers\n"
+        "  cam <1|11|2|12> answer <0|1>             0: the camera answers no request (it hangs)\n"
+        "  cam <1|11|2|12> accept <0|1>             0: its connections closed, no new one taken in\n"
         "  scale <COM1|COM2> <kg> [stable|unstable] the weight on a scale (COM1: lane A, COM2: lane B)\n"
         "  scale error <code> <text> | scale ok     the scale service fails / answers again\n"
         "  plc on|off <X..> | plc pulse <X..> <ms>  break or clear a light curtain (X0, X1: lane A; X2, X3: lane B)\n"
@@ -476,6 +478,18 @@ QString Site::command(const QString& line) {
         if (w[2] == QLatin1String("gate") && w.size() == 4) {
             c->setGateResult(w[3].toInt());
             return QStringLiteral("camera %1's barrier answers %2").arg(id).arg(w[3].toInt());
+        }
+        if (w[2] == QLatin1String("answer") && w.size() == 4) {
+            c->setAnswering(w[3] != QLatin1String("0"));
+            return QStringLiteral("camera %1 %2")
+                .arg(id)
+                .arg(w[3] != QLatin1String("0") ? "answers" : "answers nothing");
+        }
+        if (w[2] == QLatin1String("accept") && w.size() == 4) {
+            c->setAccepting(w[3] != QLatin1String("0"));
+            return QStringLiteral("camera %1 %2")
+                .arg(id)
+                .arg(w[3] != QLatin1String("0") ? "takes connections" : "takes no connection");
         }
     } else if (verb == QLatin1String("scale") && w.size() >= 2) {
         QString reply;

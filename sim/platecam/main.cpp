@@ -6,6 +6,8 @@
 //   plate <plate> [<colour>] [<full.jpg>] [<closeup.jpg>]   send a plate event
 //   gate <0|1>                                              the relay's answer
 //   trigger <plate>|off                                     what a trigger reads
+//   answer <0|1>                                            0: requests go unanswered (the camera hangs)
+//   accept <0|1>                                            0: connections closed, none taken in
 // Every request received is printed on standard output.
 
 #include "platform/platecam/CameraLink.h"
@@ -54,9 +56,13 @@ void command(Sim::PlateCameraSim& sim, const QString& line) {
         sim.setGateResult(words[1].toInt());
     } else if (words[0] == QStringLiteral("trigger") && words.size() == 2) {
         sim.setTriggerPlate(words[1] == QStringLiteral("off") ? QString() : words[1]);
+    } else if (words[0] == QStringLiteral("answer") && words.size() == 2) {
+        sim.setAnswering(words[1] != QStringLiteral("0"));
+    } else if (words[0] == QStringLiteral("accept") && words.size() == 2) {
+        sim.setAccepting(words[1] != QStringLiteral("0"));
     } else {
-        printLine(QStringLiteral(
-            "commands: plate <plate> [colour] [full.jpg] [closeup.jpg] | gate <0|1> | trigger <plate>|off"));
+        printLine(QStringLiteral("commands: plate <plate> [colour] [full.jpg] [closeup.jpg] | gate <0|1> | "
+                                 "trigger <plate>|off | answer <0|1> | accept <0|1>"));
     }
 }
 

@@ -118,12 +118,23 @@ bool CarnoCameras::isOpen(int id) const {
     return c != nullptr && c->isOpen();
 }
 bool CarnoCameras::isOnline(int id) const {
-    TCarnoCamera* c = camera(id);
-    return c != nullptr && c->IsCameraOnline();
+    const TCarnoCamera* c = camera(id);
+    return c != nullptr && c->IsLinkUp();
 }
 CameraStatus CarnoCameras::status(int id) const {
     TCarnoCamera* c = camera(id);
     return c != nullptr ? c->QueryCameraStatus() : CameraStatus::Offline;
+}
+void CarnoCameras::postStatus(int id, std::function<void(CameraStatus status)> done) {
+    TCarnoCamera* c = camera(id);
+    if (c == nullptr) {
+        done(CameraStatus::Offline);
+        return;
+    }
+    auto shared = std::make_shared<std::function<void(CameraStatus)>>(std::move(done));
+    if (!c->QueryCameraStatusAsync([shared](CameraStatus status) { (*shared)(status); })) {
+        (*shared)(c->isOpen() ? CameraStatus::NoAnswer : CameraStatus::Offline);
+    }
 }
 bool CarnoCameras::openGate(int id) {
     TCarnoCamera* c = camera(id);
@@ -135,11 +146,11 @@ bool CarnoCameras::postOpenGate(int id, std::function<void(bool opened)> done) {
 }
 bool CarnoCameras::showLedText(int id, const QString& text) {
     TCarnoCamera* c = camera(id);
-    return c != nullptr && c->ShowLedText(text);
+    return c != nullptr && c->ShowLedTextAsync(text);
 }
 bool CarnoCameras::sendLedFrame(int id, const QString& text, int command, int param) {
     TCarnoCamera* c = camera(id);
-    return c != nullptr && c->SendLedFrame(text, command, param);
+    return c != nullptr && c->SendLedFrameAsync(text, command, param);
 }
 bool CarnoCameras::writePlateMailbox(int id, int lane) {
     TCarnoCamera* c = camera(id);

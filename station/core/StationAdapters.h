@@ -59,12 +59,17 @@ private:
     FurtherServerSink m_furtherSink;
 };
 
-// The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects).
+// The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects). Nothing
+// here waits for a camera but openGate and triggerCapture (each at most one
+// reply time-out, and never while the camera is off line or not answering):
+// on line is whether its link is up and it answers, told without asking it;
+// screen texts and the status query go out without waiting.
 class CarnoCameras final : public PlateCameraPort, public PlateEventPort {
 public:
     bool isOpen(int camera) const override;
     bool isOnline(int camera) const override;
     CameraStatus status(int camera) const override;
+    void postStatus(int camera, std::function<void(CameraStatus status)> done) override;
     bool openGate(int camera) override;
     // Over TCarnoCamera::OpenCameraGateAsync.
     bool postOpenGate(int camera, std::function<void(bool opened)> done) override;

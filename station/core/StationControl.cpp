@@ -29,18 +29,44 @@ void StationControl::OnPlateRecognised(int cameraId) {
         if (!event) {
             return;
         }
+        // Asked without waiting: the event goes on once the camera answered
+        // (or at once when the query could not go out), with the event as it
+        // came, whatever the camera sends meanwhile.
+        std::weak_ptr<int> alive = m_alive;
+        m_links.cameras->postStatus(cameraId, [this, alive, cameraId, event = *event](CameraStatus status) {
+            if (alive.expired()) {
+                return;
+            }
+            plateWithStatus(cameraId, event, status);
+            try {
+                if (m_plateHandled) {
+                    m_plateHandled();
+                }
+            } catch (...) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("OnPlateRecognised: screen not shown"));
+            }
+        });
+    } catch (const std::exception& e) {
+        velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！") + QString::fromUtf8(e.what()),
+                                QStringLiteral("velkCamera"));
+    } catch (...) {
+        velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！"), QStringLiteral("velkCamera"));
+    }
+}
+
+void StationControl::plateWithStatus(int cameraId, const PlateEventData& event, CameraStatus status) {
+    try {
         // A camera that says it is off line is not heard; one that did not
         // answer (time-out, refusal, link lost) did see the truck.
-        const CameraStatus status = m_links.cameras->status(cameraId);
         if (status == CameraStatus::Offline) {
             return;
         }
-        if (!event->closeUp.isEmpty()) {
-            m_links.plateEvents->savePictureToLog(cameraId, event->closeUp, true, event->plate.trimmed());
+        if (!event.closeUp.isEmpty()) {
+            m_links.plateEvents->savePictureToLog(cameraId, event.closeUp, true, event.plate.trimmed());
         }
         for (LaneControl* lane : {&m_a, &m_b}) {
             if (lane->description().ownsCamera(cameraId) && lane->recognitionMode(cameraId) > 0) {
-                lane->OnPlate(cameraId, *event, status == CameraStatus::Online);
+                lane->OnPlate(cameraId, event, status == CameraStatus::Online);
                 return;
             }
         }

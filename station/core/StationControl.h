@@ -91,8 +91,13 @@ public:
     // The curtain report (BtnGClick).
     void CurtainReport();
 
-    // A plate camera's message (WM_USER+5 in the station's description).
+    // A plate camera's message (WM_USER+5 in the station's description). The
+    // camera's status is asked without waiting: the event goes on when it
+    // comes, at once only when the query could not go out.
     void OnPlateRecognised(int cameraId);
+    // Runs each time a plate event has gone on to the lanes (or was dropped),
+    // so that the screen shows what it changed.
+    void setPlateHandled(std::function<void()> fn) { m_plateHandled = std::move(fn); }
     // A plate camera came on line (again): an exit barrier that waits for it
     // opens; its view shows it on line.
     void OnCameraOnline(int cameraId);
@@ -100,6 +105,8 @@ public:
     void OnCameraOffline(int cameraId);
 
 private:
+    // The rest of a plate event once its camera's status is known.
+    void plateWithStatus(int cameraId, const PlateEventData& event, CameraStatus status);
     void connectPlateCameras(int reason);
     // A plate camera's view hint follows its link; a change is logged once.
     void showPlateCameraState(int cameraId, bool online);
@@ -138,6 +145,7 @@ private:
     LaneControl m_b;
     StationScreen m_screen;
     std::function<void()> m_adoptWaitingSettings;
+    std::function<void()> m_plateHandled;
     // The link state last logged per plate camera (none: not known since it was opened).
     std::map<int, bool> m_plateCameraLogged;
     // When the last back-end load began, on the station's clock (none yet).
@@ -147,10 +155,12 @@ private:
     // first: a curtain read is placed among them by the try that answered it.
     struct ReadingTaken {
         quint64 reading = 0; // Lane::readingsTaken with it
-        qint64 at; // Clock::steadyMs()
+        qint64 at = 0; // Clock::steadyMs()
     };
     static constexpr std::size_t ReadingTimesKept = 16;
     std::deque<ReadingTaken> m_readingTimes[2];
+    // Gone with the station: what comes back from a camera later finds it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     // A curtain read that ends after the station is gone finds this expired.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

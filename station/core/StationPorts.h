@@ -88,6 +88,10 @@ public:
     virtual CameraStatus status(int camera) const {
         return isOnline(camera) ? CameraStatus::Online : CameraStatus::Offline;
     }
+    // status without waiting for the camera: `done` runs once, on the
+    // screen's thread, at once when the query could not go out (NoAnswer) or
+    // later with the camera's answer. This default waits, as status.
+    virtual void postStatus(int camera, std::function<void(CameraStatus status)> done) { done(status(camera)); }
     virtual bool openGate(int camera) = 0;                                                  // OpenCameraGate
     // openGate without waiting for the camera: False when the command could
     // not go out (the camera is off line, or it let a request go unanswered

@@ -547,10 +547,12 @@ bool TFrmMain_orvane::VoiceSpeak(const QString& text) {
 bool TFrmMain_orvane::AnnounceLane(const QString& text, int lane) {
     MemoLog(text);
     const bool spoken = VoiceSpeak(text);
+    // Sent without waiting for the cameras: one that is off line drops the
+    // text at once and logs the first text of its outage.
     for (int id : Station::AnnounceCameraIds(lane)) {
         UnitCarnoCamera::TCarnoCamera* camera = UnitCarnoCamera::CameraById(id);
-        if (camera && camera->isOpen() && !camera->ShowLedText(text)) {
-            velkLogUnit::WriteErrorLog(QStringLiteral("AnnounceLane: LED text not sent to camera %1").arg(id));
+        if (camera && camera->isOpen()) {
+            camera->ShowLedTextAsync(text);
         }
     }
     return spoken;

@@ -52,6 +52,8 @@ void TFrmMain_orvane::CreateLanes() {
 
     m_lanePorts = std::make_unique<MainFormPorts::Set>(*this);
     m_station = std::make_unique<Station::StationControl>(m_core, m_lanePorts->links());
+    // A plate event goes on once its camera's status came (beside the screen's thread).
+    m_station->setPlateHandled([this] { ShowStationState(); });
     WireLaneButtons();
     WireWeighing(laneControl(1), laneControl(2), inputTimer, outputTimer);
 

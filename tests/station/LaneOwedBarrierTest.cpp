@@ -128,6 +128,15 @@ protected:
         return l;
     }
     LaneControl& lane() { return onCameras.lane(c.lane); }
+    // A plate message of the camera, gone on to the lanes once its status came.
+    bool recognised(int camera) {
+        int handled = 0;
+        onCameras.setPlateHandled([&handled] { ++handled; });
+        onCameras.OnPlateRecognised(camera);
+        const bool done = processUntil([&] { return handled > 0; });
+        onCameras.setPlateHandled({});
+        return done;
+    }
     Station::Lane& state() { return lane().lane(); }
     Station::LaneWeighing& weighing() { return c.lane == 2 ? weighingB : weighingA; }
     QString told(const char* which) const {
@@ -753,7 +762,7 @@ TEST_P(TruckWhereabouts, TruckReadAgainAtItsShutEntryBarrierIsToldAgain) {
     const int seen = target.plates;
     entry.sendPlate(plate);
     ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
-    onCameras.OnPlateRecognised(c.entry);
+    ASSERT_TRUE(recognised(c.entry));
     EXPECT_EQ(talk.spoken.count(told), 2);
     ASSERT_TRUE(processUntil([&] {
         const QList<QByteArray> frames = entry.serialReceived();
@@ -1174,7 +1183,7 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     const int seen = target.plates;
     entry.sendPlate(queued);
     ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
-    onCameras.OnPlateRecognised(c.entry);
+    ASSERT_TRUE(recognised(c.entry));
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
                                  .arg(plate, QString::number(c.entry), queued)));
     reading(QStringLiteral("25.5"));

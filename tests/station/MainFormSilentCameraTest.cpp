@@ -1,11 +1,12 @@
 // The real main screen, its timers running, against its peers on loopback
 // (the fake weighing back-end, the scale-service simulator, the Modbus coil
 // server and plate cameras 1, 11 and 2 over the camera link), while a plate
-// camera keeps its connection but answers nothing. The screen's thread waits
-// for such a camera once, for one reply time-out, and never again while it
-// stays silent: lane A's owed exit barrier is asked for again without waiting,
-// the staff's leave button does not wait, and lane B goes on admitting and
-// reading its scale. Once the camera answers again the barrier opens.
+// camera keeps its connection but answers nothing. A barrier command waits
+// for such a camera once, for one reply time-out, and nothing waits for it
+// again while it stays silent (a plate event's status query never waits):
+// lane A's owed exit barrier is asked for again without waiting, the staff's
+// leave button does not wait, and lane B goes on admitting and reading its
+// scale. Once the camera answers again the barrier opens.
 
 #include "backend/UnitOrvane.h"
 #include "devices/UnitPLC_XinJe.h"
@@ -233,20 +234,19 @@ TEST_F(MainFormSilentCamera, SilentExitCameraHoldsTheScreenOnceAndItsOwedBarrier
 }
 
 // Lane B's entry camera is silent when its plate event comes: the status
-// query after it waits once and keeps the plate as the lane's waiting plate;
-// the next plate of the still silent camera waits for nothing; once the
-// camera answers again the look-up retry admits the waiting plate.
-TEST_F(MainFormSilentCamera, SilentEntryCameraKeepsItsPlateWaitingAndHoldsTheScreenOnce) {
+// query after it goes out without waiting and, unanswered, keeps the plate as
+// the lane's waiting plate; the next plate of the still silent camera is kept
+// at once; once the camera answers again the look-up retry admits the waiting plate.
+TEST_F(MainFormSilentCamera, SilentEntryCameraKeepsItsPlateWaitingWithoutHoldingTheScreen) {
     Station::Lane& laneB = form->laneB();
     ScreenWatch watch;
 
     camera2.setAnswering(false);
     camera2.sendPlate(PlateB);
     ASSERT_TRUE(runUntil([&] { return laneB.waitingPlate == PlateB; }, 8000));
-    // The one wait: the status query's reply time-out.
-    EXPECT_EQ(watch.held(), 1);
-    EXPECT_GE(watch.longest(), ReplyTimeoutMs - 200);
-    EXPECT_LT(watch.longest(), ReplyTimeoutMs + NotHeldMs);
+    // The status query's reply time-out passed beside the screen.
+    EXPECT_EQ(watch.held(), 0);
+    EXPECT_LT(watch.longest(), NotHeldMs);
     EXPECT_TRUE(laneB.admittedPlate.trimmed().isEmpty());
     EXPECT_TRUE(form->edt_carNo_output->text().isEmpty());
     EXPECT_EQ(camera2.gateRequests(), 0);

@@ -175,6 +175,8 @@ TEST_F(PlateEventsOnTheLink, PlateWhoseStatusQueryIsNotAnsweredIsAdmittedByTheRe
     camera.setAnswering(false);
     camera.sendPlate(QStringLiteral("闽A12345"));
     ASSERT_TRUE(processUntil([&] { return target.plates == 1; }));
+    // The status query's time-out passes beside the screen.
+    ASSERT_TRUE(processUntil([&] { return !a().waitingPlate.isEmpty(); }));
     EXPECT_TRUE(a().admittedPlate.isEmpty());
     EXPECT_EQ(a().waitingPlate, QStringLiteral("闽A12345"));
     EXPECT_EQ(a().lastCamera, 1);
