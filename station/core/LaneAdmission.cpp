@@ -425,7 +425,7 @@ void LaneControl::tellWeighedTruckToLeave(const QString& plate, int camera) {
 }
 
 QString LaneControl::TypeThePlateOnTheScale() const {
-    return text(TypePlateOnScaleText) + text(OrLetItOffText);
+    return QString::fromUtf8(TypePlateOnScaleText) + text(OrLetItOffText);
 }
 
 bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) {
@@ -485,7 +485,12 @@ void LaneControl::takeTheLoadOn(int camera) {
     t.place = TruckPlace::OnScale;
     t.loadedReadings = was.loadedReadings;
     t.emptyReadings = was.emptyReadings;
-    t.entryCamera = camera;
+    // It stands on the scale as it came on: a camera that reads it there is
+    // the one it faces, at its exit end.
+    t.entryCamera = was.entryCamera != NoCamera ? was.entryCamera
+                    : camera != NoCamera        ? description().exitCameraFor(camera)
+                                                : NoCamera;
+    l.entryCamera = t.entryCamera;
     l.earlierTruck = LaneTruck{};
     // Its exit barrier opens after this visit's weighing, or by the staff's 下磅.
     if (l.owedExit.isOwed() && l.owedExit.visit == was.visit) {
@@ -635,6 +640,12 @@ void LaneControl::ChangePlate() {
         if (!found) {
             clearEntry();
             m_ports.talk->AnnounceLane(LookupFailureText(plate, rec), 0);
+            // The hold it was to end still waits on the staff: told again.
+            const LaneTruck& t = m_lane.truck;
+            if (t.visit == m_lane.visit && (t.loadInDoubt || t.behindUnknownLoad)) {
+                m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + QStringLiteral(" 暂不过磅,磅上可能已换车;") +
+                                      TypeThePlateOnTheScale());
+            }
             return;
         }
         takeEntry(rec);
@@ -694,12 +705,16 @@ void LaneControl::ChangePlate() {
     }
     AdmitPlate(plate, m_lane.waitingPicture, true, camera);
     m_typedTruckOnScale.reset();
+    // Not let on (the look-up failed): what still waits on the staff is told again.
+    if (m_lane.isFree()) {
+        RetellHolds();
+    }
 }
 
 void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {
     LaneTruck& t = m_lane.truck;
     const bool inDoubt = t.visit == m_lane.visit && (t.loadInDoubt || t.behindUnknownLoad);
-    if (!inDoubt || !m_lane.scaleRead() || scaleEmpty() || earlierTruckOnScale()) {
+    if (!inDoubt || earlierTruckOnScale()) {
         return;
     }
     // The lane cannot tell whose load the scale carries: the staff, who see
@@ -711,6 +726,20 @@ void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64
     if (m_lane.visit != visit || t.visit != visit || !sameText(m_lane.admittedPlate.trimmed(), plate)) {
         logVisitEnded(QStringLiteral("改车牌 ") + plate);
         return;
+    }
+    // The scale has not shown its load yet (it is coming on): it counts as on
+    // the scale once the scale carries it, as any truck let on.
+    const bool loaded = m_lane.scaleRead() && !scaleEmpty();
+    if (onScale && !loaded) {
+        t.loadInDoubt = false;
+        t.behindUnknownLoad = false;
+        m_lane.mayBeDrivingOn.clear();
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 工作人员确认已在地磅%1上,地磅读数后按其重量过磅"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        return;
+    }
+    if (!onScale && !loaded) {
+        return; // not on the scale, and the scale is empty: the doubt over the next load stays
     }
     if (onScale) {
         t.loadInDoubt = false;

@@ -249,6 +249,7 @@ struct Truck {
     qint64 onDeckAt = 0;      // when it came wholly onto the deck
     bool sentOff = false;     // left through a barrier that the staff opened
     bool downPressed = false; // the staff pressed 下磅 while it stood on the deck: they send it off
+    bool sentOffByDown = false; // … and the lane took it so (the button went through)
     int readingsGone = 0;     // empty readings of its lane since it left
     bool triedShut = false;   // at the front, the station tried its barrier and it stayed shut
     bool toldShut = false;    // told so since it came to the front
@@ -856,6 +857,7 @@ void Run::lookedUp(const QString& plate, int type) {
     }
     // Looked up to be let on again: a 下磅 of before is done with.
     t->downPressed = false;
+    t->sentOffByDown = false;
     // The camera that read it last asks (the typed plate's lane, else).
     const int camera = m_readBy.count(t->plate) > 0 ? m_readBy[t->plate] : t->camera;
     if (m_forcing > 0 || m_setup.mode(camera) == 4) {
@@ -1158,7 +1160,7 @@ void Run::weighingCall(const TVCarWeightInfo& rec, int phase) {
         lane = running.front();
     }
     const Truck* d = deckTruck(lane);
-    if (named != nullptr && named->downPressed) {
+    if (named != nullptr && named->sentOffByDown) {
         breaks(8, QStringLiteral("%1 weighed at %2 t after the staff sent it off with 下磅 (%1 %3; %4)")
                       .arg(plate, taken, PlaceNames[static_cast<int>(named->place)], laneState(lane)));
         return;
@@ -1764,13 +1766,19 @@ void Run::press(int lane, const std::function<void()>& button, bool answer) {
 }
 
 void Run::pressDown(int lane, bool answer) {
-    if (Truck* d = deckTruck(lane); d != nullptr) {
+    Truck* d = deckTruck(lane);
+    if (d != nullptr) {
         d->downPressed = true;
     }
     m_down = lane;
+    bool sent = false;
     press(
-        lane, [&] { guarded([&] { control(lane).DownClick(); }); }, answer);
+        lane, [&] { guarded([&] { sent = control(lane).DownClick(); }); }, answer);
     m_down = 0;
+    // Sent off only when the lane took it so: a barrier that stayed shut keeps the truck as it was.
+    if (d != nullptr && sent) {
+        d->sentOffByDown = true;
+    }
 }
 
 void Run::deliverLate() {
@@ -2030,8 +2038,8 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
         const auto both = [](const QString& text, Act act) { return StaffAsk{{text, text}, act}; };
         return std::vector<StaffAsk>{
             both(Station::ClearTwiceIfLeftText, Act::ClearTwiceIfLeft),
-            lanes(Station::TypePlateOnScaleText, Act::TypeOnScale),
-            lanes(Station::TypeClearedTruckText, Act::TypeOnScale),
+            // Ends every line that asks for the plate of the truck on the scale, and names the lane.
+            lanes(Station::OrLetItOffText, Act::TypeOnScale),
             both(Station::BothLanesHoldText, Act::PlaceTheTruck),
             lanes(Station::WeighedAgainDownText, Act::DownIfOnScale),
             lanes(Station::WeighedAfterVisitDownText, Act::DownIfOnScale),
