@@ -425,7 +425,7 @@ void LaneControl::tellWeighedTruckToLeave(const QString& plate, int camera) {
 }
 
 QString LaneControl::TypeThePlateOnTheScale() const {
-    return QString::fromUtf8(TypePlateOnScaleText) + text(OrLetItOffText);
+    return QString::fromUtf8(TypePlateOnScaleText) + text(OrLetItOffText) + ClearIfGoneText;
 }
 
 bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) {

@@ -27,6 +27,7 @@ inline constexpr char ExitPassedAskDownText[] = " 已通过地磅%1出口光栅,
 inline constexpr char TypePlateOnScaleText[] = "如需过磅,请用改车牌输入磅上车辆的车牌";
 inline constexpr char TypeClearedTruckText[] = "如需过磅,请用改车牌输入";
 inline constexpr char OrLetItOffText[] = ";如需让其下磅,请按下%1磅";
+inline const QString ClearIfGoneText = QStringLiteral(";如磅上无车且该车已离开,请按清");
 inline constexpr char EmptyReadingDoubtText[] = " 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;";
 inline constexpr char AnotherTruckDoubtText[] = ",磅上来车可能不是本车;";
 inline constexpr char LoadOfNoTruckText[] = "地磅%1上有重量,但不是已登记车辆的";

@@ -725,9 +725,17 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
     }
     Lane& l = lane();
     const int n = number();
-    // The uploads may have let the reading change since the pre-check.
+    // The uploads may have let the reading change since the pre-check, and
+    // the staff's buttons run: the deck decides again (a truck sent off with
+    // 下磅 meanwhile is weighed no more).
     if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
         announce(*refusal, n);
+        end(run, false);
+        return;
+    }
+    if (const std::optional<QString> refusal = LoadRefusal()) {
+        velkLogUnit::WriteLogTo(QStringLiteral("车号:") + run->plate + QStringLiteral(" 过磅中止(抓拍):") + *refusal,
+                                kWeighLog);
         end(run, false);
         return;
     }

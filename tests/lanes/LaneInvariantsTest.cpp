@@ -2134,8 +2134,23 @@ bool Run::staffAct(StaffLine& line) {
         return true;
     }
     case Act::TypeOnScale:
-        // For a truck of then that stands on the scale unweighed: its plate. Done with once every
-        // truck of then at the lane is gone or weighed.
+        // For a truck of then that stands on the scale unweighed: its plate; weighed: 下磅 lets it
+        // off. With the scale clear and the truck it names gone: 清. Done with once every truck of
+        // then at the lane is gone or weighed and off the scale.
+        if (onDeck && d->weighed() && static_cast<size_t>(d->id) <= line.trucks) {
+            if (!line.downPressed) {
+                line.downPressed = true;
+                trace(QStringLiteral("the staff press %1 for %2, weighed, as the line says").arg(down, d->plate));
+                pressDown(lane, true);
+            }
+            return false;
+        }
+        if (d == nullptr && named != nullptr && named->place == Place::Gone &&
+            line.text.contains(Station::ClearIfGoneText)) {
+            trace(QStringLiteral("the staff press 清 for %1, gone, as the line says").arg(named->plate));
+            pressClear(lane);
+            return true;
+        }
         if (std::none_of(m_trucks.begin(), m_trucks.begin() + static_cast<std::ptrdiff_t>(line.trucks),
                          [&](const Truck& t) { return t.lane == lane && t.place != Place::Gone && !t.weighed(); })) {
             return true;
