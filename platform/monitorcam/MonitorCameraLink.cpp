@@ -156,6 +156,10 @@ int LinkSdk::login(const QString& address, int loginPort, const QString& user, c
     linkOptions.connectTimeoutMs = m_options.connectTimeoutMs;
     linkOptions.requestTimeoutMs = m_options.requestTimeoutMs;
     linkOptions.reconnectDelayMs = m_options.reconnectDelayMs;
+    // A camera that lets a request go unanswered is silent until it answers
+    // the greeting again: a snapshot asked meanwhile fails at once instead of
+    // waiting its time-out on the caller's thread, once for every picture.
+    linkOptions.probeCommand = CmdHello;
     s->link = std::make_unique<Link::Client>(linkOptions);
     {
         std::lock_guard lock(m_mutex);

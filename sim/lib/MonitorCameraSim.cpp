@@ -77,6 +77,11 @@ void MonitorCameraSim::setUnanswered(const QString& command) {
     m_unanswered = command;
 }
 
+void MonitorCameraSim::setAnswering(bool answering) {
+    std::lock_guard lock(m_mutex);
+    m_answering = answering;
+}
+
 QByteArray MonitorCameraSim::headerBlock(QSize size, int fps) {
     QByteArray block(MonitorCam::HeaderBlockSize, '\0');
     putLe16(block, MonitorCam::HeaderVideoCountOffset, 1);
@@ -112,7 +117,7 @@ std::optional<QJsonObject> MonitorCameraSim::handle(const QJsonObject& request) 
         m_options.onRequest(shown);
     }
     std::unique_lock lock(m_mutex);
-    if (!m_unanswered.isEmpty() && cmd == m_unanswered) {
+    if (!m_answering || (!m_unanswered.isEmpty() && cmd == m_unanswered)) {
         return std::nullopt;
     }
     if (cmd == QLatin1String("hello")) {

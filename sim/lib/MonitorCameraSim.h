@@ -48,6 +48,8 @@ public:
     // Requests of that command are recorded but never answered, as by a
     // camera that hangs (empty: all are answered).
     void setUnanswered(const QString& command);
+    // False: requests are recorded but never answered, as by a camera that hangs.
+    void setAnswering(bool answering);
     // The next `count` logins are refused (as by a camera that accepts
     // connections before it takes logins), however right their digest.
     void refuseLogins(int count) { m_refuseLogins = count; }
@@ -77,6 +79,7 @@ private:
     bool m_quit = false;
     int m_seq = 0;
     QString m_unanswered;
+    bool m_answering = true;
 
     std::atomic<int> m_playsStarted{0};
     std::atomic<int> m_logins{0};

@@ -6,6 +6,7 @@
 #include "sim/lib/MonitorCameraSim.h"
 #include "tests/common/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,33 @@ TEST_F(MonitorCameraLinkTest, LiveFramesReachTheDisplayAndSnapshotsAreWritten) {
     const int shown = surface.frames.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(surface.frames.load(), shown); // nothing is drawn once stopped
+}
+
+// A camera that hangs (connected, answering nothing) costs the station's
+// thread one snapshot time-out per outage, not one for every picture asked
+// for in it; once it answers again, snapshots work again by themselves.
+TEST_F(MonitorCameraLinkTest, HungCameraFailsItsSnapshotsAtOnceAfterTheFirstUntilItAnswersAgain) {
+    MonitorCam::LinkSdkOptions sdkOptions;
+    sdkOptions.reconnectDelayMs = 50;
+    sdkOptions.requestTimeoutMs = 600;
+    auto linkSdk = std::make_unique<MonitorCam::LinkSdk>(sdkOptions);
+    control = std::make_unique<THDCameraControl>(std::move(linkSdk), &settings);
+    control->SetDisplay(1, &surface);
+    control->InitHDCameraChannels(0);
+    ASSERT_TRUE(eventually([&] { return surface.frames.load() > 0 && control->PlayHandle(1) > 0; }));
+    sim->setAnswering(false);
+    QElapsedTimer first;
+    first.start();
+    EXPECT_FALSE(control->SnapHDCameraToLog(1));
+    EXPECT_GE(first.elapsed(), sdkOptions.requestTimeoutMs - 50);
+    for (int picture = 0; picture < 3; ++picture) {
+        QElapsedTimer next;
+        next.start();
+        EXPECT_FALSE(control->SnapHDCameraToLog(1));
+        EXPECT_LT(next.elapsed(), 200) << "picture " << picture;
+    }
+    sim->setAnswering(true);
+    EXPECT_TRUE(eventually([&] { return control->SnapHDCameraToLog(1); }));
 }
 
 TEST_F(MonitorCameraLinkTest, LostConnectionLogsInAgainAndRestartsTheStream) {
