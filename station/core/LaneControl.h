@@ -164,12 +164,11 @@ public:
     // The pause between two tries of a barrier owed to a truck.
     static constexpr int BarrierRetryMs = 5000;
 
-private:
-public:
     // The staff's way out of a load the lane cannot place: 改车牌 with the
     // plate of the truck on the scale, or 下磅 to let it off.
     QString TypeThePlateOnTheScale() const;
-    // After a reload: the holds that wait on the staff are told again.
+    // After a reload or a 改车牌 that did not take: a load left on the scale
+    // that waits on the staff is told again.
     void RetellHolds();
 
 private:
