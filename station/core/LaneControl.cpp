@@ -643,6 +643,14 @@ void LaneControl::truckReading(LaneTruck& t) {
 
 void LaneControl::OnScaleReading() {
     trucksAfterReading();
+    // Done with a weighed truck that is off the scale: a load standing on it
+    // now is no truck's of the lane, which the lane can only take once free.
+    const Lane& l = m_lane;
+    if (l.done && !l.isFree() && l.truck.visit == l.visit && l.truck.place == TruckPlace::OffScale &&
+        l.truck.loadedReadings >= LaneTruck::LoadedReadingsOnScale &&
+        deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck) {
+        FinishLane(false);
+    }
     tellLoadOfNoTruck();
     admitPlateAwaitingReading();
 }

@@ -157,9 +157,10 @@ public:
     // A curtain test button (BtnG1Click …) for curtain 1 to 4 of this lane.
     void CurtainTest(int curtain);
     // The light-curtain timer's steps for this lane: after a weighing (True
-    // when the lane was finished) and while an admitted truck waits.
+    // when the lane was finished) and while an admitted truck waits (ticks:
+    // the timer's ticks this step stands for).
     bool CurtainsAfterWeighing();
-    void CurtainsWhileWaiting(bool finishedThisTick);
+    void CurtainsWhileWaiting(bool finishedThisTick, int ticks = 1);
 
     // The pause between two tries of a barrier owed to a truck.
     static constexpr int BarrierRetryMs = 5000;

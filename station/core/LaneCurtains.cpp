@@ -4,6 +4,8 @@
 
 #include "station/core/LaneControl.h"
 
+#include <algorithm>
+
 namespace Station {
 namespace {
 
@@ -61,7 +63,7 @@ bool LaneControl::CurtainsAfterWeighing() {
     return false;
 }
 
-void LaneControl::CurtainsWhileWaiting(bool finishedThisTick) {
+void LaneControl::CurtainsWhileWaiting(bool finishedThisTick, int ticks) {
     try {
         Lane& l = m_lane;
         if (l.done || l.admittedPlate.isEmpty() || l.leftCurtainState != Off || l.rightCurtainState != Off ||
@@ -70,8 +72,9 @@ void LaneControl::CurtainsWhileWaiting(bool finishedThisTick) {
         }
         const int lane = description().number;
         const QString plate = l.admittedPlate;
-        l.ticks += 1;
-        if (l.ticks == 90) {
+        const int before = l.ticks;
+        l.ticks += std::max(1, ticks);
+        if (before < 90 && l.ticks >= 90) {
             m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + QStringLiteral(", 请快上磅称重"), lane);
         }
         if (l.ticks >= 180) {

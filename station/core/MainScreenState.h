@@ -95,6 +95,10 @@ struct MainScreenState {
     // Timer guards and the scale service's failure count.
     bool weightBusy = false;
     bool rasterBusy = false;
+    // Light-curtain ticks that fell while a tick still ran (a PLC read that
+    // waits on its tries): the lanes count them when that tick ends, so that
+    // a wait measured in ticks does not stretch with a slow PLC.
+    int rasterTicksMissed = 0;
     bool cameraBusy = false;
     int weightFailCount = 0;
 

@@ -4,6 +4,7 @@
 #include "station/core/BusyGuard.h"
 
 #include <exception>
+#include <utility>
 
 namespace Station {
 namespace {
@@ -155,9 +156,11 @@ void StationControl::rasterTimerTimer() {
     // A tick inside a running one (a look-up that admits a waiting plate, or
     // while the PLC is read) leaves the curtain states of the running tick alone.
     if (m_core.rasterBusy) {
+        ++m_core.rasterTicksMissed;
         return;
     }
     if (m_core.input.isFree() && m_core.output.isFree()) {
+        m_core.rasterTicksMissed = 0;
         for (Lane* lane : {&m_core.input, &m_core.output}) {
             lane->leftCurtainState = Off;
             lane->rightCurtainState = Off;
@@ -234,16 +237,18 @@ void StationControl::finishCurtainTick(bool fromPlc, bool read, const CurtainTic
                 m_b.OnCurtainsRead();
             }
         }
+        // This tick and those that fell while it ran.
+        const int ticks = 1 + std::exchange(m_core.rasterTicksMissed, 0);
         const bool finishedA = sameA && m_a.CurtainsAfterWeighing();
         const bool finishedB = sameB && m_b.CurtainsAfterWeighing();
         if (finishedA && finishedB) {
             return;
         }
         if (sameA) {
-            m_a.CurtainsWhileWaiting(finishedA);
+            m_a.CurtainsWhileWaiting(finishedA, ticks);
         }
         if (sameB) {
-            m_b.CurtainsWhileWaiting(finishedB);
+            m_b.CurtainsWhileWaiting(finishedB, ticks);
         }
     } catch (const std::exception& e) {
         velkLogUnit::WriteErrorLog(QStringLiteral("rasterTimerTimer: ") + QString::fromUtf8(e.what()));

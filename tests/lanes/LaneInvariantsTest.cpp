@@ -2822,6 +2822,10 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "102400: arrive(A,1) advance(B,1816) down(A,1) hold(B,3) advance(A,603) reread(A,1) pass(A,0)",
         "110331: advance(A,2259) arrive(A,1) down(A,1) advance(A,1707) hold(A,2) reread(A,1) pass(A,1)",
         "324162: advance(B,961) arrive(A,0) down(A,1) hold(A,2) reload(A,0) pass(A,1) pass(A,1)",
+        // a truck let on that never comes on, dropped after its three minutes while the PLC answers slowly
+        "4172: arrive(A,1) pass(B,0) reload(A,0) plc(A,4)",
+        // a truck waved on by hand after the weighed truck left, before the lane finished with that one
+        "5599: plc(B,4) pass(A,1) arrive(A,0) handOpen(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
