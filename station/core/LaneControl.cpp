@@ -140,7 +140,9 @@ void LaneControl::ResetLane() {
 }
 
 bool LaneControl::anotherPlateWaits() const {
-    return anotherPlateWaitsBesides(m_lane.admittedPlate.trimmed());
+    // The admitted truck read again under the plate its camera knows it by
+    // (its bill names it otherwise) is no other truck.
+    return anotherPlateWaitsBesides(m_lane.admittedPlate.trimmed()) && !admittedTruckIs(m_lane.waitingPlate.trimmed());
 }
 
 bool LaneControl::anotherPlateWaitsBesides(const QString& plate) const {
