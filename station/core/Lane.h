@@ -59,6 +59,9 @@ struct OwedBarrier {
     // the truck. Once the camera reads another plate, another truck stands
     // in front of the barrier, and it is not opened for that one.
     QString atCamera;
+    // Another camera of the station read its truck since: it no longer stands
+    // in front of this barrier, which does not open until this one reads it again.
+    bool readElsewhere = false;
 
     bool isOwed() const { return camera != NoCamera; }
     void clear() { *this = OwedBarrier{}; }

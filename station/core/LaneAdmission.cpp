@@ -486,9 +486,13 @@ void LaneControl::takeTheLoadOn(int camera) {
     t.loadedReadings = was.loadedReadings;
     t.emptyReadings = was.emptyReadings;
     // It stands on the scale as it came on: a camera that reads it there is
-    // the one it faces, at its exit end.
+    // the one it faces, at its exit end. A plate typed in names the camera
+    // that read the waiting plate last, which may be the truck behind it.
+    const std::optional<PlateEventData> read =
+        camera != NoCamera && m_ports.plateEvents != nullptr ? m_ports.plateEvents->lastEvent(camera) : std::nullopt;
+    const bool readThere = read && t.isPlate(read->plate.trimmed());
     t.entryCamera = was.entryCamera != NoCamera ? was.entryCamera
-                    : camera != NoCamera        ? description().exitCameraFor(camera)
+                    : readThere                 ? description().exitCameraFor(camera)
                                                 : NoCamera;
     l.entryCamera = t.entryCamera;
     l.earlierTruck = LaneTruck{};

@@ -140,7 +140,9 @@ void LaneControl::ResetLane() {
 }
 
 bool LaneControl::anotherPlateWaits() const {
-    return anotherPlateWaitsBesides(m_lane.admittedPlate.trimmed());
+    // The admitted truck read again under the plate its camera knows it by
+    // (its bill names it otherwise) is no other truck.
+    return anotherPlateWaitsBesides(m_lane.admittedPlate.trimmed()) && !admittedTruckIs(m_lane.waitingPlate.trimmed());
 }
 
 bool LaneControl::anotherPlateWaitsBesides(const QString& plate) const {
@@ -329,6 +331,7 @@ void LaneControl::owe(OwedBarrier& owed, const QString& plate, int camera, int e
     owed.waiting = false;
     owed.untold = false;
     owed.atCamera.clear();
+    owed.readElsewhere = false;
 }
 
 QString LaneControl::plateReadAt(int camera) const {
@@ -421,7 +424,7 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
 bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
     const DeckKnowledge d = deck();
     if (entry) {
-        return d.isEmpty() && !anotherTruckAt(owed);
+        return d.isEmpty() && !anotherTruckAt(owed) && !owed.readElsewhere;
     }
     // A load that moves may be its truck driving off: it needs no barrier then.
     const Lane& l = m_lane;
@@ -441,6 +444,7 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
                 QStringLiteral("车号:") + owed.plate +
                 (entry ? (anotherTruckAt(owed) ? text(" 地磅%1入口道闸暂不补开(摄像头前为车号") +
                                                      plateReadAt(owed.camera) + QLatin1Char(')')
+                          : owed.readElsewhere ? text(" 地磅%1入口道闸暂不补开(该车已在其他摄像头前识别)")
                                                : text(" 地磅%1入口道闸暂不补开(地磅未清空)"))
                        : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
                              text(OwedExitAskDownText));

@@ -251,6 +251,7 @@ private:
     // barrier that opened for the admitted truck, which has not come on, puts
     // the next load in doubt.
     void noteAnotherTruckAtEntry(int camera, const QString& plate);
+    void noteOwedTruckRead(int camera, const QString& plate);
 public:
     // The lane's truck is on the scale unweighed, but its load is in doubt
     // (LaneTruck::loadInDoubt): it may be another truck's, and it is not weighed.

@@ -43,6 +43,12 @@ bool LaneControl::finishWhenPassed() {
     } else if (l.leftCurtainLatch == On && l.rightCurtainLatch == On) {
         l.ticks += 4;
     }
+    // The scale's readings told the truck gone already: ticks held up by a
+    // slow PLC read do not keep its visit.
+    if (l.truck.visit == l.visit && !l.truck.plate.isEmpty() && l.truck.place == TruckPlace::Gone) {
+        FinishLane(false);
+        return true;
+    }
     l.ticks += 1;
     if (l.ticks >= 10) {
         truckGone(l.truck, QStringLiteral("地磅已清空"));

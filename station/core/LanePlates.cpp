@@ -47,6 +47,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     if (m_lookupPlate && camera == m_lookupCamera && plate.compare(*m_lookupPlate, Qt::CaseInsensitive) != 0) {
         m_plateReadDuringLookup = plate;
     }
+    noteOwedTruckRead(camera, plate);
 
     // The camera has voiced and shown the plate, but did not answer its status
     // query: the plate waits for the lane's look-up retry (whose admission
@@ -105,6 +106,17 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
                          QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     m_ports.talk->MemoLog(line);
+}
+
+void LaneControl::noteOwedTruckRead(int camera, const QString& plate) {
+    for (Lane* lane : {&m_lane, &m_core.lane(description().number == 2 ? 1 : 2)}) {
+        OwedBarrier& owed = lane->owedEntry;
+        const bool itsTruck = owed.plate.compare(plate, Qt::CaseInsensitive) == 0 ||
+                              (!owed.atCamera.isEmpty() && owed.atCamera.compare(plate, Qt::CaseInsensitive) == 0);
+        if (owed.isOwed() && itsTruck) {
+            owed.readElsewhere = owed.camera != camera;
+        }
+    }
 }
 
 int LaneControl::cameraThatLastRead(const QString& plate) const {
