@@ -547,7 +547,9 @@ void LaneControl::LikeTimerTick() {
         m_lane.likeCount = QString::number(toInt(m_lane.likeCount) + 1);
         try {
             if (!m_lane.waitingPlate.trimmed().isEmpty()) {
-                AdmitPlate(m_lane.waitingPlate, m_lane.waitingPicture, false, m_lane.lastCamera);
+                // A typed plate names no truck the camera saw: the barrier there is the staff's.
+                const bool typed = sameText(m_lane.waitingPlate.trimmed(), m_typedWaitingPlate);
+                AdmitPlate(m_lane.waitingPlate, m_lane.waitingPicture, false, typed ? NoCamera : m_lane.lastCamera);
             }
         } catch (...) {
             // A failed retry counts as a retry.
@@ -685,6 +687,7 @@ void LaneControl::ChangePlate() {
     }
     if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
         m_lane.waitingPlate = plate;
+        m_typedWaitingPlate = plate;
     }
     // The scale carries a load that no truck of the lane holds, or one whose
     // truck is in doubt: the typed truck may be that load, or still before

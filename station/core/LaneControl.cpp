@@ -161,6 +161,7 @@ void LaneControl::forgetWaitingPlate() {
     m_lane.waitingPicture.clear();
     m_lane.parkedPlate.clear();
     m_lane.lastCamera = NoCamera;
+    m_typedWaitingPlate.clear();
 }
 
 void LaneControl::FinishLane(bool force) {

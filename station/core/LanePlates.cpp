@@ -61,6 +61,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         m_lane.waitingPlate = plate;
         m_lane.waitingPicture = picture;
         m_lane.lastCamera = camera;
+        m_typedWaitingPlate.clear();
         startLikeRetries();
         return;
     }
@@ -80,6 +81,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     m_lane.waitingPlate = plate;
     m_lane.waitingPicture = picture;
     m_lane.lastCamera = camera;
+    m_typedWaitingPlate.clear();
     m_ports.cameras->sendLedFrame(camera, plate, UnitCarnoCamera::LedParamCommand, 1);
     AdmitPlate(plate, picture, false, camera);
 }
