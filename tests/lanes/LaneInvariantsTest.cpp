@@ -241,6 +241,7 @@ struct Truck {
     int settling = 0;         // readings left before its load on the scale settles
     qint64 movedAt = 0;       // when it last moved
     qint64 frontSince = 0;    // at the front of its queue since
+    qint64 upAt = 0;          // moving up to its camera's barrier until then: it cannot drive through it before
     qint64 readAt = 0;        // when its camera last read it
     QString billPlate;        // the plate its entry at the back-end names, when not its own
     int records = 0;          // weighings its bill recorded in this pass
@@ -273,6 +274,7 @@ constexpr int Division = 20;             // kg: what a settling reading drifts b
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
 constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
 constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
+constexpr qint64 MoveUpMs = 3000;        // the next truck takes this long to move up to the camera, which reads it then
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
 constexpr qint64 SentOffStillMs = 15000; // a driver sent off who stands still first stands this long
 constexpr qint64 StaffPauseMs = 1500;    // the staff do again what a line asks them to do again later
@@ -1419,8 +1421,9 @@ void Run::turnAway(int camera) {
     if (!m_queues[camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.upAt = agenda.now + MoveUpMs;
         next.standsRead = false;
-        readWhenClear(camera, next.id, 3000);
+        readWhenClear(camera, next.id, MoveUpMs);
     }
     control(t->lane).lane().waitingPlate.clear();
     pressClear(t->lane);
@@ -1494,7 +1497,8 @@ bool Run::step(Truck& t) {
         // empty at least once behind the truck before (as often as its driver
         // is used to).
         Barrier& b = m_barriers[t.camera];
-        if (front(t.camera) != &t || !b.open || !deckClear(lane) || m_emptySinceLeft[lane] < m_setup.gap) {
+        if (front(t.camera) != &t || !b.open || !deckClear(lane) || m_emptySinceLeft[lane] < m_setup.gap ||
+            agenda.now < t.upAt) {
             return false;
         }
         t.place = Place::Entering;
@@ -1506,8 +1510,9 @@ bool Run::step(Truck& t) {
             const int next = m_queues[camera].front();
             Truck& moving = m_trucks[static_cast<size_t>(next - 1)];
             moving.frontSince = moving.readAt = agenda.now;
+            moving.upAt = agenda.now + MoveUpMs;
             moving.standsRead = false;
-            readWhenClear(camera, next, 3000);
+            readWhenClear(camera, next, MoveUpMs);
         }
         break;
     }
@@ -1666,8 +1671,9 @@ void Run::otherLane(int camera) {
     if (!m_queues[camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.upAt = agenda.now + MoveUpMs;
         next.standsRead = false;
-        readWhenClear(camera, next.id, 3000);
+        readWhenClear(camera, next.id, MoveUpMs);
     }
     trace(QStringLiteral("%1 changes from camera %2 to camera %3").arg(t->plate).arg(camera).arg(there));
     t->lane = other;
@@ -1712,8 +1718,9 @@ void Run::swap(int lane) {
     if (!m_queues[f->camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[f->camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.upAt = agenda.now + MoveUpMs;
         next.standsRead = false;
-        readWhenClear(f->camera, next.id, 3000);
+        readWhenClear(f->camera, next.id, MoveUpMs);
     }
 }
 
