@@ -697,6 +697,7 @@ private:
     std::map<int, int> m_deckAtLastReading; // lane -> the truck on its deck, wholly or partly, at its last good reading
     std::map<int, int> m_passages; // camera -> trucks that broke the curtain at its end since the lane last told of one
     std::map<QString, int> m_readBy; // plate -> the camera that read it last
+    std::map<QString, int> m_readByLane[3]; // by lane: plate -> the lane's camera that read it last
     std::optional<Violation> m_violation;
     int m_down = 0;     // the lane whose 下磅 the staff are pressing
     int m_progress = 0; // steps the trucks have made on their way, backing off not counted
@@ -860,8 +861,18 @@ void Run::lookedUp(const QString& plate, int type) {
     // Looked up to be let on again: a 下磅 of before is done with.
     t->downPressed = false;
     t->sentOffByDown = false;
-    // The camera that read it last asks (the typed plate's lane, else).
-    const int camera = m_readBy.count(t->plate) > 0 ? m_readBy[t->plate] : t->camera;
+    // The camera that read it last asks (the typed plate's lane, else); of
+    // the lane whose admission of that plate runs, where it is one lane only.
+    int camera = m_readBy.count(t->plate) > 0 ? m_readBy[t->plate] : t->camera;
+    std::vector<int> asking;
+    for (int l : {1, 2}) {
+        if (control(l).lane().lookingUp.trimmed().compare(plate, Qt::CaseInsensitive) == 0) {
+            asking.push_back(l);
+        }
+    }
+    if (asking.size() == 1 && laneOf(camera) != asking.front() && m_readByLane[asking.front()].count(t->plate) > 0) {
+        camera = m_readByLane[asking.front()][t->plate];
+    }
     if (m_forcing > 0 || m_setup.mode(camera) == 4) {
         return;
     }
@@ -1041,11 +1052,17 @@ void Run::heard(int lane, const QString& text, bool toDrivers, bool staffSee) {
             m_passages[t->exitCamera] = 0;
         }
         // Told to come on, or said to be let on, while its barrier is shut and
-        // another truck stands on the scale.
+        // another truck stands on the scale: by its own lane (a lane that
+        // still names a truck gone to the other lane tells it nothing).
+        const QString letOn = QString::fromUtf8(Station::LetOnText);
+        const int about = lane != 0                                  ? lane
+                          : text.contains(letOn.arg(QLatin1Char('A'))) ? 1
+                          : text.contains(letOn.arg(QLatin1Char('B'))) ? 2
+                                                                       : 0;
         if (const Truck* d = deckTruck(t->lane);
             (text.contains(QStringLiteral("请上磅")) || text.contains(QStringLiteral("【触发成功】"))) &&
-            plate == plates.first() && front(t->camera) == t && !m_barriers[t->camera].open && d != nullptr && d != t &&
-            d->place == Place::OnDeck) {
+            (about == 0 || about == t->lane) && plate == plates.first() && front(t->camera) == t &&
+            !m_barriers[t->camera].open && d != nullptr && d != t && d->place == Place::OnDeck) {
             breaks(5, QStringLiteral("lane %1 says \"%2\" at its shut barrier %3 while %4 stands on the scale (%5)")
                           .arg(lane)
                           .arg(text)
@@ -1485,6 +1502,7 @@ void Run::plateEvent(int camera) {
     event.colour = QStringLiteral("蓝色");
     cameras.events[camera] = event;
     m_readBy[t->plate] = camera;
+    m_readByLane[laneOf(camera)][t->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2").arg(camera).arg(t->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
 }
@@ -1735,6 +1753,7 @@ void Run::readDeck(int camera) {
     event.colour = QStringLiteral("蓝色");
     cameras.events[camera] = event;
     m_readBy[d->plate] = camera;
+    m_readByLane[laneOf(camera)][d->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2 on the scale").arg(camera).arg(d->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
 }
