@@ -491,6 +491,9 @@ void LaneControl::takeTheLoadOn(int camera) {
                     : camera != NoCamera        ? description().exitCameraFor(camera)
                                                 : NoCamera;
     l.entryCamera = t.entryCamera;
+    if (was.unconfirmedWeighing) {
+        l.unconfirmedWeighing = was.unconfirmedWeighing;
+    }
     l.earlierTruck = LaneTruck{};
     // Its exit barrier opens after this visit's weighing, or by the staff's 下磅.
     if (l.owedExit.isOwed() && l.owedExit.visit == was.visit) {

@@ -95,6 +95,7 @@ void LaneControl::ResetLane() {
             truckGone(l.earlierTruck, weighed ? QStringLiteral("另一车辆已过磅") : QStringLiteral("另一车辆已上磅"));
         }
         l.earlierTruck = l.truck;
+        l.earlierTruck.unconfirmedWeighing = l.unconfirmedWeighing;
         if (!weighed) {
             tellClearedTruckOnTheScale();
         }
