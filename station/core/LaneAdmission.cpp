@@ -314,7 +314,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.talk->MemoLog(line);
     }
     if (itself) {
-        takeTheLoadOn(camera);
+        takeTheLoadOn(camera, force);
     } else if (typedIsTheLoad) {
         m_lane.truck.place = TruckPlace::OnScale;
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + p + text(" 工作人员确认已在地磅%1上,按磅上重量过磅"),
@@ -478,7 +478,7 @@ bool LaneControl::isTruckHoldingTheLoad(const QString& plate) const {
     return earlierTruckOnScale() && sameText(t.plate, plate) && deck().isLoadOf(plate);
 }
 
-void LaneControl::takeTheLoadOn(int camera) {
+void LaneControl::takeTheLoadOn(int camera, bool typed) {
     Lane& l = m_lane;
     LaneTruck& t = l.truck;
     const LaneTruck was = l.earlierTruck;
@@ -486,10 +486,12 @@ void LaneControl::takeTheLoadOn(int camera) {
     t.loadedReadings = was.loadedReadings;
     t.emptyReadings = was.emptyReadings;
     // It stands on the scale as it came on: a camera that reads it there is
-    // the one it faces, at its exit end.
+    // the one it faces, at its exit end. A typed plate names the camera that
+    // read a plate last, at the end it came in by.
     t.entryCamera = was.entryCamera != NoCamera ? was.entryCamera
-                    : camera != NoCamera        ? description().exitCameraFor(camera)
-                                                : NoCamera;
+                    : camera == NoCamera        ? NoCamera
+                    : typed                     ? camera
+                                                : description().exitCameraFor(camera);
     l.entryCamera = t.entryCamera;
     if (was.unconfirmedWeighing) {
         l.unconfirmedWeighing = was.unconfirmedWeighing;

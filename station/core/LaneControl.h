@@ -211,7 +211,7 @@ private:
     // A weighed truck's load that stands still at another weight than it was
     // weighed at is not its load.
     void doubtLoadOffItsWeight(LaneTruck& truck);
-    void takeTheLoadOn(int camera);
+    void takeTheLoadOn(int camera, bool typed);
     void takeEntry(const TVCarWeightInfo& rec);
     void clearEntry();
     TVCarWeightInfo lookupRecord(const QString& plate) const;
