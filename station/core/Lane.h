@@ -120,6 +120,10 @@ struct LaneTruck {
     bool entryOpened = false;
     // Read or typed again while it stands weighed on the scale: told once.
     bool toldWeighedAgain = false;
+    // A weighing of its visit that got no answer (Lane::unconfirmedWeighing),
+    // kept while it holds the load after that visit ended: let on again from
+    // the scale, it is weighed only as that weighing allows.
+    std::optional<TVCarWeightInfo> unconfirmedWeighing;
 
     // Readings of an empty scale since its weighing after which a weighed truck has gone.
     static constexpr int EmptyReadingsGone = 10;

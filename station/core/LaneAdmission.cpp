@@ -495,6 +495,9 @@ void LaneControl::takeTheLoadOn(int camera) {
                     : readThere                 ? description().exitCameraFor(camera)
                                                 : NoCamera;
     l.entryCamera = t.entryCamera;
+    if (was.unconfirmedWeighing) {
+        l.unconfirmedWeighing = was.unconfirmedWeighing;
+    }
     l.earlierTruck = LaneTruck{};
     // Its exit barrier opens after this visit's weighing, or by the staff's 下磅.
     if (l.owedExit.isOwed() && l.owedExit.visit == was.visit) {
@@ -551,7 +554,9 @@ void LaneControl::LikeTimerTick() {
         m_lane.likeCount = QString::number(toInt(m_lane.likeCount) + 1);
         try {
             if (!m_lane.waitingPlate.trimmed().isEmpty()) {
-                AdmitPlate(m_lane.waitingPlate, m_lane.waitingPicture, false, m_lane.lastCamera);
+                // A typed plate names no truck the camera saw: the barrier there is the staff's.
+                const bool typed = sameText(m_lane.waitingPlate.trimmed(), m_typedWaitingPlate);
+                AdmitPlate(m_lane.waitingPlate, m_lane.waitingPicture, false, typed ? NoCamera : m_lane.lastCamera);
             }
         } catch (...) {
             // A failed retry counts as a retry.
@@ -689,6 +694,7 @@ void LaneControl::ChangePlate() {
     }
     if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
         m_lane.waitingPlate = plate;
+        m_typedWaitingPlate = plate;
     }
     // The scale carries a load that no truck of the lane holds, or one whose
     // truck is in doubt: the typed truck may be that load, or still before

@@ -95,6 +95,7 @@ void LaneControl::ResetLane() {
             truckGone(l.earlierTruck, weighed ? QStringLiteral("另一车辆已过磅") : QStringLiteral("另一车辆已上磅"));
         }
         l.earlierTruck = l.truck;
+        l.earlierTruck.unconfirmedWeighing = l.unconfirmedWeighing;
         if (!weighed) {
             tellClearedTruckOnTheScale();
         }
@@ -163,6 +164,7 @@ void LaneControl::forgetWaitingPlate() {
     m_lane.waitingPicture.clear();
     m_lane.parkedPlate.clear();
     m_lane.lastCamera = NoCamera;
+    m_typedWaitingPlate.clear();
 }
 
 void LaneControl::FinishLane(bool force) {

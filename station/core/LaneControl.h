@@ -291,6 +291,9 @@ private:
     // The staff's answer for the plate they typed while the scale carried a
     // load that no truck of the lane held: whether it is that truck.
     std::optional<bool> m_typedTruckOnScale;
+    // The waiting plate as the staff typed it with 改车牌 (empty: the waiting
+    // plate is the camera's): no camera read it, so its retries open no barrier.
+    QString m_typedWaitingPlate;
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;

@@ -62,6 +62,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         m_lane.waitingPlate = plate;
         m_lane.waitingPicture = picture;
         m_lane.lastCamera = camera;
+        m_typedWaitingPlate.clear();
         startLikeRetries();
         return;
     }
@@ -81,6 +82,7 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     m_lane.waitingPlate = plate;
     m_lane.waitingPicture = picture;
     m_lane.lastCamera = camera;
+    m_typedWaitingPlate.clear();
     m_ports.cameras->sendLedFrame(camera, plate, UnitCarnoCamera::LedParamCommand, 1);
     AdmitPlate(plate, picture, false, camera);
 }

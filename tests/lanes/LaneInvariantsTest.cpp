@@ -241,6 +241,7 @@ struct Truck {
     int settling = 0;         // readings left before its load on the scale settles
     qint64 movedAt = 0;       // when it last moved
     qint64 frontSince = 0;    // at the front of its queue since
+    qint64 upAt = 0;          // moving up to its camera's barrier until then: it cannot drive through it before
     qint64 readAt = 0;        // when its camera last read it
     QString billPlate;        // the plate its entry at the back-end names, when not its own
     int records = 0;          // weighings its bill recorded in this pass
@@ -273,6 +274,7 @@ constexpr int Division = 20;             // kg: what a settling reading drifts b
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
 constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
 constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
+constexpr qint64 MoveUpMs = 3000;        // the next truck takes this long to move up to the camera, which reads it then
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
 constexpr qint64 SentOffStillMs = 15000; // a driver sent off who stands still first stands this long
 constexpr qint64 StaffPauseMs = 1500;    // the staff do again what a line asks them to do again later
@@ -695,6 +697,7 @@ private:
     std::map<int, int> m_deckAtLastReading; // lane -> the truck on its deck, wholly or partly, at its last good reading
     std::map<int, int> m_passages; // camera -> trucks that broke the curtain at its end since the lane last told of one
     std::map<QString, int> m_readBy; // plate -> the camera that read it last
+    std::map<QString, int> m_readByLane[3]; // by lane: plate -> the lane's camera that read it last
     std::optional<Violation> m_violation;
     int m_down = 0;     // the lane whose 下磅 the staff are pressing
     int m_progress = 0; // steps the trucks have made on their way, backing off not counted
@@ -858,8 +861,18 @@ void Run::lookedUp(const QString& plate, int type) {
     // Looked up to be let on again: a 下磅 of before is done with.
     t->downPressed = false;
     t->sentOffByDown = false;
-    // The camera that read it last asks (the typed plate's lane, else).
-    const int camera = m_readBy.count(t->plate) > 0 ? m_readBy[t->plate] : t->camera;
+    // The camera that read it last asks (the typed plate's lane, else); of
+    // the lane whose admission of that plate runs, where it is one lane only.
+    int camera = m_readBy.count(t->plate) > 0 ? m_readBy[t->plate] : t->camera;
+    std::vector<int> asking;
+    for (int l : {1, 2}) {
+        if (control(l).lane().lookingUp.trimmed().compare(plate, Qt::CaseInsensitive) == 0) {
+            asking.push_back(l);
+        }
+    }
+    if (asking.size() == 1 && laneOf(camera) != asking.front() && m_readByLane[asking.front()].count(t->plate) > 0) {
+        camera = m_readByLane[asking.front()][t->plate];
+    }
     if (m_forcing > 0 || m_setup.mode(camera) == 4) {
         return;
     }
@@ -1039,11 +1052,17 @@ void Run::heard(int lane, const QString& text, bool toDrivers, bool staffSee) {
             m_passages[t->exitCamera] = 0;
         }
         // Told to come on, or said to be let on, while its barrier is shut and
-        // another truck stands on the scale.
+        // another truck stands on the scale: by its own lane (a lane that
+        // still names a truck gone to the other lane tells it nothing).
+        const QString letOn = QString::fromUtf8(Station::LetOnText);
+        const int about = lane != 0                                  ? lane
+                          : text.contains(letOn.arg(QLatin1Char('A'))) ? 1
+                          : text.contains(letOn.arg(QLatin1Char('B'))) ? 2
+                                                                       : 0;
         if (const Truck* d = deckTruck(t->lane);
             (text.contains(QStringLiteral("请上磅")) || text.contains(QStringLiteral("【触发成功】"))) &&
-            plate == plates.first() && front(t->camera) == t && !m_barriers[t->camera].open && d != nullptr && d != t &&
-            d->place == Place::OnDeck) {
+            (about == 0 || about == t->lane) && plate == plates.first() && front(t->camera) == t &&
+            !m_barriers[t->camera].open && d != nullptr && d != t && d->place == Place::OnDeck) {
             breaks(5, QStringLiteral("lane %1 says \"%2\" at its shut barrier %3 while %4 stands on the scale (%5)")
                           .arg(lane)
                           .arg(text)
@@ -1419,8 +1438,9 @@ void Run::turnAway(int camera) {
     if (!m_queues[camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.upAt = agenda.now + MoveUpMs;
         next.standsRead = false;
-        readWhenClear(camera, next.id, 3000);
+        readWhenClear(camera, next.id, MoveUpMs);
     }
     control(t->lane).lane().waitingPlate.clear();
     pressClear(t->lane);
@@ -1482,6 +1502,7 @@ void Run::plateEvent(int camera) {
     event.colour = QStringLiteral("蓝色");
     cameras.events[camera] = event;
     m_readBy[t->plate] = camera;
+    m_readByLane[laneOf(camera)][t->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2").arg(camera).arg(t->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
 }
@@ -1494,7 +1515,8 @@ bool Run::step(Truck& t) {
         // empty at least once behind the truck before (as often as its driver
         // is used to).
         Barrier& b = m_barriers[t.camera];
-        if (front(t.camera) != &t || !b.open || !deckClear(lane) || m_emptySinceLeft[lane] < m_setup.gap) {
+        if (front(t.camera) != &t || !b.open || !deckClear(lane) || m_emptySinceLeft[lane] < m_setup.gap ||
+            agenda.now < t.upAt) {
             return false;
         }
         t.place = Place::Entering;
@@ -1506,8 +1528,9 @@ bool Run::step(Truck& t) {
             const int next = m_queues[camera].front();
             Truck& moving = m_trucks[static_cast<size_t>(next - 1)];
             moving.frontSince = moving.readAt = agenda.now;
+            moving.upAt = agenda.now + MoveUpMs;
             moving.standsRead = false;
-            readWhenClear(camera, next, 3000);
+            readWhenClear(camera, next, MoveUpMs);
         }
         break;
     }
@@ -1666,8 +1689,9 @@ void Run::otherLane(int camera) {
     if (!m_queues[camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.upAt = agenda.now + MoveUpMs;
         next.standsRead = false;
-        readWhenClear(camera, next.id, 3000);
+        readWhenClear(camera, next.id, MoveUpMs);
     }
     trace(QStringLiteral("%1 changes from camera %2 to camera %3").arg(t->plate).arg(camera).arg(there));
     t->lane = other;
@@ -1712,8 +1736,9 @@ void Run::swap(int lane) {
     if (!m_queues[f->camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[f->camera].front() - 1)];
         next.frontSince = next.readAt = agenda.now;
+        next.upAt = agenda.now + MoveUpMs;
         next.standsRead = false;
-        readWhenClear(f->camera, next.id, 3000);
+        readWhenClear(f->camera, next.id, MoveUpMs);
     }
 }
 
@@ -1728,6 +1753,7 @@ void Run::readDeck(int camera) {
     event.colour = QStringLiteral("蓝色");
     cameras.events[camera] = event;
     m_readBy[d->plate] = camera;
+    m_readByLane[laneOf(camera)][d->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2 on the scale").arg(camera).arg(d->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
 }
