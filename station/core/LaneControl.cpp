@@ -77,11 +77,6 @@ DeckKnowledge LaneControl::deck() const {
     } else if (scaleEmpty()) {
         d.state = State::Empty;
         d.doubt = Doubt::None;
-    } else if (!l.weightValid) {
-        // The last reading failed: a reading that read nothing is neither a
-        // load nor an empty scale.
-        d.state = State::Unknown;
-        d.doubt = Doubt::NotRead;
     } else {
         d.state = State::Unknown;
         d.doubt = Doubt::LoadOfNoTruck;
