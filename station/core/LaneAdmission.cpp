@@ -282,7 +282,9 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     // truck of the lane holds (one let on by hand, or on before a reload):
     // that load is not this truck's, which is still at the camera.
     // A plate typed over such a load is that truck when the staff said so.
-    const bool overUnknownLoad = !itself && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    // A reading that failed is no load: it holds nobody back.
+    const bool overUnknownLoad =
+        !itself && m_lane.weightValid && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
     const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
     m_lane.admittedPlate = p;

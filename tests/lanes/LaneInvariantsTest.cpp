@@ -2852,6 +2852,8 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "4172: arrive(A,1) pass(B,0) reload(A,0) plc(A,4)",
         // a truck waved on by hand after the weighed truck left, before the lane finished with that one
         "5599: plc(B,4) pass(A,1) arrive(A,0) handOpen(A,1)",
+        // a truck read again while the scale's readings failed, taken as waiting behind a load that was none
+        "847: advance(A,1174) arrive(B,3) reload(A,0) scaleFails(B,2) advance(A,471) advance(A,536)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
