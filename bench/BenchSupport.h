@@ -51,9 +51,8 @@ inline void pause(int milliseconds) {
 }
 
 // The back-end's first request to the path for the plate that arrived since the time.
-inline std::optional<Sim::WeighingBackendSim::Request> requestAfter(Sim::WeighingBackendSim& backend,
-                                                                    const QString& path, const QString& plate,
-                                                                    Clock::time_point since) {
+inline std::optional<Sim::WeighingBackendSim::Request>
+requestAfter(Sim::WeighingBackendSim& backend, const QString& path, const QString& plate, Clock::time_point since) {
     for (const auto& r : backend.requests(path)) {
         if (r.received >= since && r.summary.contains(plate)) {
             return r;

@@ -138,10 +138,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     QStringList plates;
     // Lane A's purchase, and the sale copied for as many lane B trucks.
-    const QString scenario =
-        Bench::writeScenario(dir.path(), {"pur_arrival_entry"},
-                             {"sal_order_entry", QStringLiteral("粤B30"), "SO9", "XSDD9", "SOE9", trucks * caseCount},
-                             &plates);
+    const QString scenario = Bench::writeScenario(
+        dir.path(), {"pur_arrival_entry"},
+        {"sal_order_entry", QStringLiteral("粤B30"), "SO9", "XSDD9", "SOE9", trucks * caseCount}, &plates);
     if (scenario.isEmpty()) {
         return 1;
     }
