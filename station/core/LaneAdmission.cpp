@@ -213,6 +213,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.talk->VoiceSpeak(message);
         m_ports.talk->MemoLog(QStringLiteral("车号:") + given + message + QStringLiteral("(") + m_lane.likeCount +
                               QStringLiteral(")"));
+        // A plate let on by force that got no answer is asked for by nobody
+        // again: the staff type it again.
+        if (force && rec.outcome != CallOutcome::Refused && rec.code <= 0) {
+            const QString line = QStringLiteral("车号:") + given + text(NoAnswerTypeAgainText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
+        }
         // A plate that queued behind this look-up has not been asked for yet;
         // without retries running it is asked for now, once.
         if (!m_ports.timers->isActive(lane, LaneTimer::Like) && m_lane.isFree() && anotherPlateWaitsBesides(given) &&
@@ -603,6 +610,10 @@ void LaneControl::ChangePlate() {
     }
     if (m_lane.visit != visit) {
         logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate);
+        // The plate did not take: what still waits on the staff is told again.
+        if (m_lane.isFree()) {
+            RetellHolds();
+        }
         return;
     }
     // The keyboard let the lane's weighing run meanwhile.

@@ -2077,6 +2077,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             both(Station::MayBeRecordedText, Act::DownMayBeRecorded),
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
+            lanes(Station::NoAnswerTypeAgainText, Act::TypeAgain),
             lanes(Station::EntryBarrierFailedText, Act::OpenEntryByHand),
             lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
             lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
@@ -2115,6 +2116,11 @@ void Run::staffRead(int lane, const QString& text) {
             }
             if (const QStringList plates = platesIn(text); on == 0 && !plates.isEmpty() && byPlate(plates.first())) {
                 on = byPlate(plates.first())->lane;
+            }
+            // A line that names no truck, about the 下磅 the staff just pressed, is of that button's lane.
+            static const QRegularExpression downButton(QStringLiteral("^下([AB])磅"));
+            if (const QRegularExpressionMatch m = downButton.match(text); on == 0 && m.hasMatch()) {
+                on = m.captured(1) == QLatin1String("A") ? 1 : 2;
             }
             const bool kept = std::any_of(m_pending.begin(), m_pending.end(),
                                           [&](const StaffLine& k) { return k.text == text && k.act == ask.act; });
@@ -2249,6 +2255,10 @@ bool Run::staffAct(StaffLine& line) {
     case Act::TypeAgain:
         if (named == nullptr || named->place == Place::Gone) {
             return true;
+        }
+        // Not over another truck that stands on the lane's scale: the plate would be that truck's.
+        if (d != nullptr && d != named) {
+            return false;
         }
         changePlate(lane, named);
         return true;
@@ -2854,6 +2864,12 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "5599: plc(B,4) pass(A,1) arrive(A,0) handOpen(A,1)",
         // a truck read again while the scale's readings failed, taken as waiting behind a load that was none
         "847: advance(A,1174) arrive(B,3) reload(A,0) scaleFails(B,2) advance(A,471) advance(A,536)",
+        // a plate typed for a load of no truck, answered after 清 ended the visit: the load told again
+        "5326: arrive(A,1) advance(B,899) clear(A,1) hold(A,2) pass(A,1) turnAway(A,1)",
+        // a plate typed at a camera that reads nobody, its look-up unanswered: the staff told to type it again
+        "5770: lookups(A,2) arrive(A,2) advance(A,831) changePlate(A,1)",
+        // 下磅 for a load of no truck behind a typed plate: the line to open the exit by hand is of that lane
+        "2232: advance(A,1764) arrive(A,0) clear(A,1) hold(A,3) pass(A,0) changePlate(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
