@@ -294,15 +294,18 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         !itself && m_lane.weightValid && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
     const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
+    // The truck the staff say stands on the scale, read there at either end:
+    // the camera that read it tells nothing of the end it came in by.
+    const int entry = typedIsTheLoad && readOverTheLoad(camera, given) ? NoCamera : camera;
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
-    m_lane.entryCamera = camera;
+    m_lane.entryCamera = entry;
     m_toldOtherLanes.clear();
     ++m_lane.visit;
     m_lane.truck = LaneTruck{};
     m_lane.truck.plate = p;
     m_lane.truck.visit = m_lane.visit;
-    m_lane.truck.entryCamera = camera;
+    m_lane.truck.entryCamera = entry;
     m_lane.truck.place = TruckPlace::Waiting;
     m_lane.truck.behindUnknownLoad = behindUnknown;
     if (!sameText(given, p)) {
@@ -591,6 +594,7 @@ std::optional<QString> LaneControl::plateChangeRefusal() const {
 void LaneControl::ChangePlate() {
     const int lane = description().number;
     if (const std::optional<QString> refusal = plateChangeRefusal()) {
+        m_plateChangeRefusedWhileWeighing = m_lane.weighing;
         m_ports.talk->AnnounceLane(*refusal, lane);
         return;
     }
@@ -618,6 +622,7 @@ void LaneControl::ChangePlate() {
     }
     // The keyboard let the lane's weighing run meanwhile.
     if (const std::optional<QString> refusal = plateChangeRefusal()) {
+        m_plateChangeRefusedWhileWeighing = m_lane.weighing;
         m_ports.talk->AnnounceLane(*refusal, lane);
         return;
     }

@@ -527,6 +527,7 @@ void LaneWeighing::end(const std::shared_ptr<Run>& run, bool ok) {
     run->ended = true;
     m_running = false;
     lane().weighing = false;
+    m_lane.WeighingEnded();
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(number());
     }

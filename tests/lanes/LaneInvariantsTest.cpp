@@ -2870,6 +2870,14 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "5770: lookups(A,2) arrive(A,2) advance(A,831) changePlate(A,1)",
         // 下磅 for a load of no truck behind a typed plate: the line to open the exit by hand is of that lane
         "2232: advance(A,1764) arrive(A,0) clear(A,1) hold(A,3) pass(A,0) changePlate(A,1)",
+        // a truck typed as the load on the scale, read there by a camera taken for the one it came in by
+        "242: arrive(B,0) quiet(A,130) lookups(A,1) reload(A,0) pass(B,0) readDeck(B,1)",
+        "1577: arrive(A,1) advance(A,945) lookups(A,1) reload(B,0) drive(A,2) advance(A,1483) drive(A,0) readDeck(A,0)",
+        "3053: advance(B,1256) arrive(A,1) plc(B,1) clear(A,1) pass(A,0) readDeck(A,0) down(A,1)",
+        // a 改车牌 refused while the weighing of a visit that a reload ended still ran, never asked for again
+        "6343: advance(A,2344) arrive(A,0) advance(A,647) drive(A,1) advance(B,2963) advance(B,1202) drive(A,0) "
+        "advance(A,1955) advance(A,846) advance(A,265) advance(B,1997) reload(B,0)",
+        "7771: plc(A,1) pass(A,1) plc(B,0) advance(A,1972) weigh(A,3) reload(A,0)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
