@@ -676,6 +676,7 @@ void LaneControl::ChangePlate() {
             return;
         }
         takeEntry(rec);
+        forgetOtherTrucksWeighing(plate, rec);
         askWhetherTypedTruckIsOnTheScale(plate, visit);
         return;
     }
@@ -737,6 +738,27 @@ void LaneControl::ChangePlate() {
     if (m_lane.isFree()) {
         RetellHolds();
     }
+}
+
+void LaneControl::forgetOtherTrucksWeighing(const QString& plate, const TVCarWeightInfo& rec) {
+    Lane& l = m_lane;
+    if (!l.unconfirmedWeighing) {
+        return;
+    }
+    const TVCarWeightInfo& sent = *l.unconfirmedWeighing;
+    if (sameText(sent.tableCode.trimmed(), rec.tableCode.trimmed()) && sent.billId.trimmed() == rec.billId.trimmed() &&
+        sent.entryId.trimmed() == rec.entryId.trimmed()) {
+        return; // the same bill entry: the weighing without an answer is this truck's
+    }
+    // The typed truck has a bill entry of its own: the weighing that got no
+    // answer was another truck's, and says nothing about this one.
+    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + sent.carNo.trimmed() + QStringLiteral(" 单据:") +
+                                  sent.billNo.trimmed() + QLatin1Char('/') + sent.entryId.trimmed() +
+                                  QStringLiteral(" 未收到结果的过磅可能已记录;改车牌为") + plate +
+                                  QStringLiteral(",按其单据过磅"),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    l.unconfirmedWeighing.reset();
+    l.weighingStopped = false;
 }
 
 void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {

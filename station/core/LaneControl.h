@@ -208,6 +208,10 @@ private:
     bool refusedAsTheOtherLanesTruck(const QString& plate, int camera);
     // 改车牌 on an admitted lane whose truck's load is in doubt (or behind a
     // load of no truck): the staff say whether the typed truck is on the scale.
+    // A plate typed over an admitted one whose bill entry is not the one of
+    // the visit's weighing without an answer: that weighing was another
+    // truck's, and no longer holds this visit.
+    void forgetOtherTrucksWeighing(const QString& plate, const TVCarWeightInfo& rec);
     void askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit);
     // A free lane's load that no truck of the lane holds, told once it stands
     // (again after a reload).

@@ -2878,6 +2878,15 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "6343: advance(A,2344) arrive(A,0) advance(A,647) drive(A,1) advance(B,2963) advance(B,1202) drive(A,0) "
         "advance(A,1955) advance(A,846) advance(A,265) advance(B,1997) reload(B,0)",
         "7771: plc(A,1) pass(A,1) plc(B,0) advance(A,1972) weigh(A,3) reload(A,0)",
+        // a weighing whose answer was lost, then another truck let on by hand as the first drove off: the
+        // stopped visit's line did not ask for the plate of the truck on the scale
+        "3288: weighings(A,14) plc(A,4) arrive(A,0) pass(A,0) swap(A,0)",
+        "693: arrive(A,3) plc(A,4) weighings(A,12) pass(A,0) swap(A,0)",
+        "3104: weighings(A,3) arrive(A,0) pass(A,0) advance(B,1556) weighings(A,14) advance(A,2149) advance(A,1653) "
+        "swap(A,0)",
+        // the same, the staff sent to clear the lane before it had read the scale empty
+        "1424: arrive(B,0) plc(A,3) arrive(A,0) weighings(B,14) pass(A,0) handOpen(A,1) drive(A,1) hold(A,3) pass(B,1) "
+        "drive(A,0) readDeck(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
