@@ -454,8 +454,11 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     const QString here = QString(description().letter);
     // The lane that took the truck first keeps it: its barrier is open
     // already, and this one opens none. Neither weighs a load as that truck's
-    // on a guess until the staff place it.
-    if (admittedThere && sameTruck && !other.truck.loadInDoubt && !other.truck.weighed()) {
+    // on a guess until the staff place it. Told once for the other lane's
+    // visit: the look-up retries of the same read ask again, but they bring
+    // nothing new, and the staff's answer there stands.
+    const bool toldAlready = sameText(m_toldOtherLanes, plate) && m_toldOtherLanesVisit == other.visit;
+    if (admittedThere && sameTruck && !toldAlready && !other.truck.loadInDoubt && !other.truck.weighed()) {
         other.truck.loadInDoubt = true;
     }
     const QString told = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
@@ -470,10 +473,11 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
         }
         startLikeRetries();
     }
-    if (sameText(m_toldOtherLanes, plate)) {
+    if (toldAlready) {
         return true; // told already; the retries ask again
     }
     m_toldOtherLanes = plate;
+    m_toldOtherLanesVisit = other.visit;
     m_ports.talk->VoiceSpeak(told);
     const QString line = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
                          QStringLiteral("登记,地磅") + here + QStringLiteral("不予入场") + BothLanesHoldText +

@@ -324,8 +324,10 @@ private:
     // read meanwhile (empty: none).
     int m_lookupCamera = NoCamera;
     QString m_plateReadDuringLookup;
-    // The plate last refused as the other lane's truck: told once.
+    // The plate last refused as the other lane's truck, and the other lane's
+    // visit then: told once, and that visit's truck put in doubt once.
     QString m_toldOtherLanes;
+    quint64 m_toldOtherLanesVisit = 0;
     bool m_gateRetryPending = false;
     quint64 m_debts = 0; // debts made so far
     bool m_schedulingGateRetry = false;

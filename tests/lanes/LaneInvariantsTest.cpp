@@ -2090,6 +2090,8 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
 void Run::staffRead(int lane, const QString& text) {
     // A truck let on is the lane's truck now: what the lane asked about the
     // load on its scale before is done with, unless it is about that truck.
+    // A line of the other lane stays, whatever lane the truck it names has
+    // moved to since.
     const QString letOn = QString::fromUtf8(Station::LetOnText);
     if (const QStringList plates = platesIn(text);
         !plates.isEmpty() && byPlate(plates.first()) != nullptr &&
@@ -2098,7 +2100,7 @@ void Run::staffRead(int lane, const QString& text) {
         std::erase_if(m_pending, [&](const StaffLine& k) {
             const QStringList named = platesIn(k.text);
             return (k.act == Act::TypeOnScale || k.act == Act::DownForLoad || k.act == Act::ClearTwiceIfLeft) &&
-                   !named.isEmpty() && byPlate(named.first()) != let &&
+                   (k.lane == 0 || k.lane == let->lane) && !named.isEmpty() && byPlate(named.first()) != let &&
                    (byPlate(named.first()) == nullptr || byPlate(named.first())->lane == let->lane);
         });
     }
@@ -2887,6 +2889,12 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // the same, the staff sent to clear the lane before it had read the scale empty
         "1424: arrive(B,0) plc(A,3) arrive(A,0) weighings(B,14) pass(A,0) handOpen(A,1) drive(A,1) hold(A,3) pass(B,1) "
         "drive(A,0) readDeck(A,1)",
+        // a truck read at both lanes and placed by the staff on one, put in doubt again there by the other's retries
+        "1080: arrive(B,1) otherLane(B,1) advance(B,2020) advance(A,2789)",
+        // a line of one lane about its truck that changed lanes, still to be done when the other lane lets a truck on
+        "2955: pass(A,1) arrive(A,3) otherLane(A,1)",
+        "4146: autoClear(A,0) hold(A,43) pass(A,1) pass(A,1) advance(A,936) ackMode(A,1) otherLane(A,1)",
+        "6477: pass(A,0) arrive(A,0) otherLane(A,0)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

@@ -1372,6 +1372,49 @@ TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
     EXPECT_EQ(bills.weighed[0].carNo, plate);
 }
 
+// The staff placed the truck read at both lanes on the other lane's scale:
+// this lane's look-up retries of that same read still refuse it, but leave
+// the staff's answer standing, and the other lane weighs it at its load.
+TEST_P(TruckWhereabouts, TruckPlacedByTheStaffStaysWeighableThroughTheOtherLanesRetries) {
+    start(true);
+    core.settings.lane(c.lane).maxLike = QStringLiteral("10");
+    reading(QStringLiteral("0"));
+    const int otherNumber = c.lane == 1 ? 2 : 1;
+    LaneControl& other = onCameras.lane(otherNumber);
+    Station::LaneWeighing& otherWeighing = c.lane == 1 ? weighingB : weighingA;
+    const auto otherReading = [&](const QString& w) {
+        other.lane().weightValue = other.lane().weightValue2 = other.lane().weightValue3 = w;
+        other.lane().stableLight = true;
+        otherWeighing.OnScaleReading();
+    };
+    otherReading(QStringLiteral("0"));
+    other.AdmitPlate(plate, QString(), false, Station::NoCamera);
+    ASSERT_EQ(other.lane().admittedPlate, plate);
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_TRUE(state().isFree());
+    ASSERT_EQ(state().waitingPlate, plate);
+    otherReading(QStringLiteral("30.12"));
+    otherReading(QStringLiteral("30.12"));
+
+    talk.plate = plate;
+    talk.yesNo = true;
+    other.ChangePlate();
+    ASSERT_FALSE(other.laneTruckLoadInDoubt());
+    const int before = entry.gateRequests();
+    const auto memoBefore = talk.memo.size();
+    for (int i = 0; i < 3; ++i) {
+        lane().LikeTimerTick();
+    }
+    EXPECT_TRUE(state().isFree());
+    EXPECT_EQ(entry.gateRequests(), before);
+    EXPECT_EQ(talk.memo.size(), memoBefore);
+    EXPECT_FALSE(other.laneTruckLoadInDoubt());
+    otherWeighing.WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 1u);
+    EXPECT_EQ(bills.weighed[0].carNo, plate);
+    EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("30.12"));
+}
+
 // The bill names the truck otherwise than its camera read it: read again
 // there, it is the admitted truck, at the barrier that opened (weighed as
 // usual) and at one that stayed shut (told again that it did not open).
