@@ -118,6 +118,10 @@ struct LaneTruck {
     // Its entry barrier opened for it: until the lane sees it come on it may
     // be driving on, also after its visit was cleared.
     bool entryOpened = false;
+    // Admitted and not come on yet, it was read at another camera of the
+    // station since: it no longer stands before its entry barrier (until
+    // its entry camera reads it again).
+    bool readElsewhere = false;
     // Read or typed again while it stands weighed on the scale: told once.
     bool toldWeighedAgain = false;
     // A weighing of its visit that got no answer (Lane::unconfirmedWeighing),

@@ -688,7 +688,13 @@ void LaneControl::doubtLoadOffItsWeight(LaneTruck& t) {
 
 void LaneControl::tellLoadOfNoTruck() {
     Lane& l = m_lane;
-    const bool hold = l.isFree() && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    const DeckKnowledge d = deck();
+    // A weighed truck of an earlier visit whose load is in doubt (the scale
+    // read empty, or the load stands at another weight): the load standing
+    // now may be the next truck's, which the lane cannot place either.
+    const bool weighedInDoubt = d.doubt == DeckKnowledge::Doubt::HolderInDoubt && earlierTruckOnScale() &&
+                                l.earlierTruck.weighed() && l.weightValid && !scaleEmpty();
+    const bool hold = l.isFree() && (d.doubt == DeckKnowledge::Doubt::LoadOfNoTruck || weighedInDoubt);
     if (!hold) {
         l.loadOfNoTruckReadings = 0;
         l.loadOfNoTruckTold = false;
@@ -698,6 +704,15 @@ void LaneControl::tellLoadOfNoTruck() {
         return;
     }
     l.loadOfNoTruckTold = true;
+    if (weighedInDoubt) {
+        const QString line =
+            QStringLiteral("车号:") + l.earlierTruck.plate + text(WeighedTruckLoadDoubtText) + TypeThePlateOnTheScale();
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        if (m_ports.talk != nullptr) {
+            m_ports.talk->MemoLog(line);
+        }
+        return;
+    }
     const QString maybe = l.mayBeDrivingOn.isEmpty() ? QString()
                                                      : QStringLiteral("(可能是已清除的车号") + l.mayBeDrivingOn +
                                                            QLatin1Char(')');
@@ -918,7 +933,20 @@ bool LaneControl::LeaveScale() {
                 return false;
             }
         }
-        if (byHand) {
+        // The lane's truck has not come on and was read at another camera
+        // since, while the scale shows no load: its exit barrier would let
+        // nobody off, but would let on whoever stands before it, across the
+        // scale to the entry barrier opened for this truck. The truck is sent
+        // off all the same; should it come on still, the staff press 下磅 again.
+        const LaneTruck& t = m_lane.truck;
+        const bool loadShown = m_lane.weightValid && m_lane.scaleRead() && !scaleEmpty();
+        const bool notOnYet =
+            t.visit == m_lane.visit && t.place == TruckPlace::Waiting && t.readElsewhere && !loadShown;
+        if (notOnYet) {
+            const QString line = QStringLiteral("车号:") + plate + text(NotOnScaleDownText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
+        } else if (byHand) {
             tellExitByHand(plate);
         } else if (!OpenExitGateForTruck(true)) {
             return false;

@@ -146,7 +146,10 @@ public:
     // weighing is made in that visit (DeckKnowledge::Doubt::SentOff).
     // While the truck of an earlier visit holds the load, or a truck the lane
     // does not know stands on the scale before the admitted one, it opens that
-    // truck's exit barrier and leaves the lane's own truck as it is.
+    // truck's exit barrier and leaves the lane's own truck as it is. For the
+    // lane's truck that has not come on and was read at another camera since
+    // (LaneTruck::readElsewhere), with no load shown, no barrier opens: the
+    // truck is sent off and the staff are told to press again once it is on.
     bool LeaveScale();
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
     // through for the lane's own truck.
@@ -214,7 +217,8 @@ private:
     void forgetOtherTrucksWeighing(const QString& plate, const TVCarWeightInfo& rec);
     void askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit);
     // A free lane's load that no truck of the lane holds, told once it stands
-    // (again after a reload).
+    // (again after a reload); so is a load standing on the free lane while
+    // the weighed truck of an earlier visit holds it in doubt.
     void tellLoadOfNoTruck();
     // A truck cleared unweighed that still holds the load, told with how the staff go on.
     void tellClearedTruckOnTheScale();
@@ -264,6 +268,9 @@ private:
     // barrier that opened for the admitted truck, which has not come on, puts
     // the next load in doubt.
     void noteAnotherTruckAtEntry(int camera, const QString& plate);
+    // A camera of the station read a plate: an owed entry barrier's truck, or
+    // an admitted truck not come on yet, read at another camera than its own
+    // no longer stands before its barrier (OwedBarrier and LaneTruck::readElsewhere).
     void noteOwedTruckRead(int camera, const QString& plate);
 public:
     // The lane's truck is on the scale unweighed, but its load is in doubt

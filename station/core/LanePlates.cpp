@@ -123,6 +123,12 @@ void LaneControl::noteOwedTruckRead(int camera, const QString& plate) {
         if (owed.isOwed() && itsTruck) {
             owed.readElsewhere = owed.camera != camera;
         }
+        // The same for an admitted truck that has not come on.
+        LaneTruck& t = lane->truck;
+        if (!lane->isFree() && t.visit == lane->visit && t.place == TruckPlace::Waiting && t.isPlate(plate) &&
+            t.entryCamera != NoCamera) {
+            t.readElsewhere = t.entryCamera != camera;
+        }
     }
 }
 

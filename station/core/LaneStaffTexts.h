@@ -17,6 +17,9 @@ inline const QString ClearTwiceIfLeftText = QStringLiteral("已离开地磅,请�
 // A truck admitted while the scale carries a load that no truck of the lane holds.
 inline constexpr char BehindUnknownLoadText[] =
     " 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,或按下%1磅让其下磅";
+// 下磅 for the lane's truck before it came on, read at another camera since: no barrier opened.
+inline constexpr char NotOnScaleDownText[] =
+    " 尚未上磅,已在其他摄像头前识别,地磅%1出口道闸未打开;如该车上磅后需让其下磅,请再按下%1磅";
 // An owed exit barrier that waits for the staff.
 inline constexpr char OwedExitAskDownText[] = ");如该车仍在磅上,请按下%1磅";
 // An owed exit barrier given up after a passage of the exit curtain over a load.
@@ -31,6 +34,7 @@ inline const QString ClearIfGoneText = QStringLiteral(";如磅上无车且该车
 inline constexpr char EmptyReadingDoubtText[] = " 暂不过磅: 地磅%1读数曾为空,磅上可能已换车;";
 inline constexpr char AnotherTruckDoubtText[] = ",磅上来车可能不是本车;";
 inline constexpr char LoadOfNoTruckText[] = "地磅%1上有重量,但不是已登记车辆的";
+inline constexpr char WeighedTruckLoadDoubtText[] = " 已过磅,地磅%1读数曾为空或重量已变,磅上可能已换车;";
 // A plate the other lane holds unweighed: where the truck is tells the staff what to do.
 inline const QString BothLanesHoldText = QStringLiteral(",两道均暂不按其过磅;如该车在地磅");
 // A weighed truck read or typed again before it has left the scale.

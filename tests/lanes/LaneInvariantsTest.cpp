@@ -653,6 +653,7 @@ private:
         TypeOnScale,       // for a truck on the scale to be weighed: 改车牌 with its plate
         PlaceTheTruck,     // the truck both lanes name: 改车牌 where it stands on a scale, else 清 on the lane holding it
         DownIfOnScale,     // 下磅, if the truck it names is still on the scale
+        DownOnceOn,        // 下磅 again, once the truck it names has come on the lane's scale
         DownForLoad,       // 下磅 for the truck on the scale the lane does not know
         DownMayBeRecorded, // 下磅 for the truck whose weighing may have been recorded
         Password,          // 密码 for the sale above its order
@@ -2074,6 +2075,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::BehindUnknownLoadText, Act::DownForLoad),
             lanes(Station::OwedExitAskDownText, Act::DownIfOnScale),
             lanes(Station::ExitPassedAskDownText, Act::DownIfOnScale),
+            lanes(Station::NotOnScaleDownText, Act::DownOnceOn),
             both(Station::MayBeRecordedText, Act::DownMayBeRecorded),
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
@@ -2228,6 +2230,17 @@ bool Run::staffAct(StaffLine& line) {
             return false;
         }
         trace(QStringLiteral("the staff press %1 for %2 as the line says").arg(down, named->plate));
+        pressDown(lane, true);
+        return true;
+    case Act::DownOnceOn:
+        // Sent off before it came on: should it come on this lane's scale unweighed, 下磅 lets it off.
+        if (named == nullptr || named->place == Place::Gone || named->lane != lane || named->weighed()) {
+            return true;
+        }
+        if (named->place != Place::OnDeck) {
+            return false;
+        }
+        trace(QStringLiteral("the staff press %1 for %2, now on the scale, as the line says").arg(down, named->plate));
         pressDown(lane, true);
         return true;
     case Act::DownForLoad:
@@ -2895,6 +2908,10 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "2955: pass(A,1) arrive(A,3) otherLane(A,1)",
         "4146: autoClear(A,0) hold(A,43) pass(A,1) pass(A,1) advance(A,936) ackMode(A,1) otherLane(A,1)",
         "6477: pass(A,0) arrive(A,0) otherLane(A,0)",
+        // 下磅 for an admitted truck that moved to the other lane before it came on, opening a way across the scale
+        "1: arrive(A,1) scaleFails(B,4) advance(A,1173) otherLane(A,1) down(A,0) pass(A,0)",
+        // a truck waved on by hand after one empty reading behind a weighed truck, held over its load untold
+        "3650: pass(B,0) pass(A,0) arrive(A,1) handOpen(A,2)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

@@ -239,4 +239,82 @@ TEST_F(LaneLeave, ClearAsksBeforeTheWeighingAndKeepsOrAdmitsTheWaitingPlate) {
     EXPECT_EQ(a().entryCamera, 11);
 }
 
+// 下磅 for the admitted truck before it came on, once another camera read it
+// (it drove over to the other lane): with no load on the scale its exit
+// barrier would open a way across the scale through the entry barrier opened
+// for it. No barrier opens, the truck is sent off and the staff are told.
+// A load on the scale, or the truck read again at its own camera, opens it as before.
+TEST_F(LaneLeave, LeaveOfATruckReadElsewhereBeforeItCameOnOpensNoBarrier) {
+    const QString told =
+        "车号:闽A11111 尚未上磅,已在其他摄像头前识别,地磅A出口道闸未打开;如该车上磅后需让其下磅,请再按下A磅";
+    const auto readAt = [&](int camera) {
+        cameras.events[camera] = Station::PlateEventData{
+            QStringLiteral("127.0.0.1"), QStringLiteral("闽A11111"), QStringLiteral("蓝色"), {}, {}};
+        station.lane(camera == 2 || camera == 12 ? 2 : 1).OnPlate(camera, cameras.events[camera]);
+    };
+    const struct {
+        const char* what;
+        int readAgainAt; // 0: not read again
+        QString weight;
+        std::vector<int> gates;
+    } cases[] = {
+        {"at the other lane, scale empty", 0, "0", {}},
+        {"at the other lane, reading failed", 0, "0.001", {}},
+        {"at the other lane, a load on the scale", 0, "20", {1}},
+        {"back at its own camera", 11, "0", {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        laneA().ResetLane();
+        laneB().ResetLane();
+        a().weightValue = "0";
+        a().weightValid = true;
+        admitA("闽A11111", 11);
+        readAt(12);
+        EXPECT_TRUE(b().isFree());
+        if (c.readAgainAt != 0) {
+            readAt(c.readAgainAt);
+        }
+        a().weightValue = c.weight;
+        a().weightValid = c.weight != "0.001";
+        cameras.gates.clear();
+        talk.memo.clear();
+        EXPECT_TRUE(laneA().DownClick());
+        EXPECT_EQ(cameras.gates, c.gates);
+        EXPECT_TRUE(a().leave);
+        EXPECT_EQ(talk.memo.contains(told), c.gates.empty());
+    }
+}
+
+// The weighed truck of an earlier visit holds the load, the scale reads
+// empty once and a load stands again: it may be the next truck, which the
+// free lane cannot place. The staff are told once how to go on.
+TEST_F(LaneLeave, ALoadStandingOverAWeighedTruckInDoubtIsToldOnAFreeLane) {
+    const QString told = "车号:闽A11111 已过磅,地磅A读数曾为空或重量已变,磅上可能已换车;"
+                         "如需过磅,请用改车牌输入磅上车辆的车牌;如需让其下磅,请按下A磅;如磅上无车且该车已离开,请按清";
+    const auto reading = [&](const char* weight) {
+        a().weightValue = a().weightValue2 = a().weightValue3 = weight;
+        laneA().OnScaleReading();
+    };
+    admitA("闽A11111", 1);
+    reading("20");
+    reading("20");
+    a().weightTaken = "20";
+    a().done = true;
+    laneA().TruckWeighed();
+    laneA().ResetLane();
+    ASSERT_TRUE(a().earlierTruck.weighed());
+    talk.memo.clear();
+    reading("20");
+    reading("20");
+    EXPECT_FALSE(talk.memo.contains(told)); // its own load: nothing to tell
+    reading("0");
+    reading("30");
+    EXPECT_FALSE(talk.memo.contains(told));
+    reading("30");
+    EXPECT_EQ(talk.memo.count(told), 1);
+    reading("30");
+    EXPECT_EQ(talk.memo.count(told), 1);
+}
+
 } // namespace
