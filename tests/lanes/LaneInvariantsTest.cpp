@@ -2927,19 +2927,13 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
 // WS_LANE_OPEN=0 counts them as the failures they are.
 const std::map<int, int>& openFaults() {
     static const std::map<int, int> open = {
-        // 下磅 for an admitted truck that moved to the other lane before it came on opens a barrier that the
-        // next truck drives through unweighed
-        {1, 1},
-        // a weighing whose answer was lost or unconfirmed, then two trucks swapped on the deck by hand: the lane
-        // keeps the old plate over the new load, and its line ("本次过磅可能已记录…") names no way out
-        {693, 4}, {1142, 4}, {3104, 4}, {3288, 4}, {4409, 4},
-        // a load left on the deck by a reload, typed with 改车牌 while the back-end refuses its look-up
-        {242, 4}, {1577, 4}, {3053, 4},
-        // not traced yet, by the event their shortest sequence turns on: a truck read at both lanes; a 改车牌 or a
-        // truck that turns away; a reload while a truck drives on; a barrier lifted by hand
-        {1080, 4}, {2955, 4}, {4146, 4}, {6477, 4},
-        {2232, 4}, {2623, 4}, {5326, 4}, {5770, 4},
-        {6343, 4}, {7771, 4},
+        // a weighing whose answer was lost or confirmed, then the staff lift both barriers and the next truck takes
+        // the weighed truck's place at a load within its spread, the scale never reading empty: the lane waits
+        // for the weighed truck to leave and tells nobody
+        {693, 4}, {3288, 4},
+        // 下磅 for a truck whose weighing answer was lost, then another truck swapped in: nothing asks again
+        {1142, 4},
+        // a lost weighing answer, 下磅, and the next truck waved on after one empty reading: the visit never ends
         {3650, 4},
     };
     return open;
