@@ -218,6 +218,11 @@ private:
     void tellLoadOfNoTruck();
     // A truck cleared unweighed that still holds the load, told with how the staff go on.
     void tellClearedTruckOnTheScale();
+    // A truck the lane is done with and waits to leave the scale (a weighed
+    // truck of the lane's visit, or of an earlier visit on a free lane; the
+    // lane's truck sent off or whose weighing stopped): after a reading,
+    // told once when its load has stood LaneTruck::LoadedReadingsStillOn readings.
+    void noteTruckStillOn(LaneTruck& truck);
     // A weighed truck's load that stands still at another weight than it was
     // weighed at is not its load.
     void doubtLoadOffItsWeight(LaneTruck& truck);
@@ -265,6 +270,7 @@ private:
     // the next load in doubt.
     void noteAnotherTruckAtEntry(int camera, const QString& plate);
     void noteOwedTruckRead(int camera, const QString& plate);
+
 public:
     // The lane's truck is on the scale unweighed, but its load is in doubt
     // (LaneTruck::loadInDoubt): it may be another truck's, and it is not weighed.
@@ -272,6 +278,7 @@ public:
         const LaneTruck& t = m_lane.truck;
         return t.visit == m_lane.visit && t.place == TruckPlace::OnScale && t.loadInDoubt;
     }
+
 private:
     // 下A磅 / 下B磅 for that load's truck: the lane's exit barrier.
     bool leaveUnknownTruck();

@@ -660,6 +660,7 @@ private:
         OpenEntryByHand,   // the entry barrier that did not open, for the truck it names
         OpenExitByHand,    // the exit barrier that did not open, for the truck on the scale
         LetOnTyped,        // the barrier of a truck whose plate they typed, now let on
+        ClearIfLeft,       // 清 (twice when it says so) once the truck it names has left and another stands there
     };
     struct StaffAsk {
         QString texts[2]; // as lane A and lane B write it
@@ -2082,6 +2083,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
             lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
             lanes(Station::LetOnText, Act::LetOnTyped),
+            lanes(Station::StillOnScaleText, Act::ClearIfLeft),
         };
     }();
     return asks;
@@ -2279,6 +2281,25 @@ bool Run::staffAct(StaffLine& line) {
             return true;
         }
         openByHand(t->exitCamera);
+        return true;
+    }
+    case Act::ClearIfLeft: {
+        // Nothing while the truck it names stands there, nor once the scale has read empty since it
+        // left (the lane saw it go); with another truck standing in its place: 清, as many times as it says.
+        if (named == nullptr || named->onScale()) {
+            return named == nullptr;
+        }
+        if (named->readingsGone >= 2) {
+            return true;
+        }
+        if (d == nullptr || d == named) {
+            return false;
+        }
+        const int times = line.text.endsWith(Station::ClearTwiceText) ? 2 : 1;
+        trace(QStringLiteral("the staff press 清 %1 time(s) for %2, gone, as the line says").arg(times).arg(named->plate));
+        for (int k = 0; k < times; ++k) {
+            pressClear(lane);
+        }
         return true;
     }
     case Act::LetOnTyped:
@@ -2887,6 +2908,15 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // the same, the staff sent to clear the lane before it had read the scale empty
         "1424: arrive(B,0) plc(A,3) arrive(A,0) weighings(B,14) pass(A,0) handOpen(A,1) drive(A,1) hold(A,3) pass(B,1) "
         "drive(A,0) readDeck(A,1)",
+        // a weighed truck left as the next drove on at a like weight, the scale never empty: told after its bound
+        "693: advance(B,2473) arrive(A,3) arrive(A,0) drive(A,2) pass(B,1) drive(A,0) quiet(A,137) swap(A,0)",
+        "3288: arrive(B,1) advance(A,1963) drive(B,2) advance(B,1964) drive(B,0) arrive(B,1) pass(A,0) swap(B,0)",
+        "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
+        // the same for a truck sent off after a weighing without answer; the plate typed over it weighed on its entry
+        "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
+        "1142: weighings(B,1) pass(A,0) arrive(A,1) weighings(A,14) quiet(A,73) swap(A,0)",
+        // … and its look-up without an answer: the staff told to type it again
+        "693: arrive(A,3) plc(A,4) weighings(A,12) pass(A,0) quiet(A,137) lookups(B,3) swap(A,0)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
