@@ -246,7 +246,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
                              QStringLiteral("已识别车号") + readMeanwhile + text(",地磅%1不为其开闸");
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->MemoLog(line);
-        if (m_lane.isFree() && sameText(m_lane.waitingPlate.trimmed(), readMeanwhile) && m_lane.lastCamera == camera) {
+        if (m_lane.isFree() && sameText(m_lane.waitingPlate.trimmed(), readMeanwhile) &&
+            m_lane.lastCamera == camera) {
             AdmitPlate(readMeanwhile, m_lane.waitingPicture.trimmed(), false, camera);
         }
         return;
@@ -289,7 +290,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     // that load is not this truck's, which is still at the camera.
     // A plate typed over such a load is that truck when the staff said so.
     // A reading that failed is no load: it holds nobody back.
-    const bool overUnknownLoad = !itself && m_lane.weightValid && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    const bool overUnknownLoad =
+        !itself && m_lane.weightValid && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
     const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
     // The truck the staff say stands on the scale, read there at either end:
@@ -339,8 +341,9 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         const QString earlier = m_lane.earlierTruck.plate;
         const char* which = m_lane.earlierTruck.weighed() ? BehindWeighedTruckText : BehindUnweighedTruckText;
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(which) + earlier +
-                              QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier + text(EarlierTruckDownText) +
-                              earlier + QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
+                              QStringLiteral("尚未下磅,请等其下磅后再过磅;如") + earlier +
+                              text(EarlierTruckDownText) + earlier +
+                              QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
 
     if (behindUnknown) {
@@ -441,9 +444,8 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     const int otherNumber = description().number == 2 ? 1 : 2;
     Lane& other = m_core.lane(otherNumber);
     const bool sameTruck = other.truck.visit == other.visit;
-    const bool admittedThere =
-        !other.isFree() && !other.done &&
-        (sameText(other.admittedPlate.trimmed(), plate) || (sameTruck && other.truck.isPlate(plate)));
+    const bool admittedThere = !other.isFree() && !other.done &&
+                               (sameText(other.admittedPlate.trimmed(), plate) || (sameTruck && other.truck.isPlate(plate)));
     const bool lookedUpThere = sameText(other.lookingUp, plate);
     if (plate.isEmpty() || (!admittedThere && !lookedUpThere)) {
         return false;
@@ -474,8 +476,8 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     m_toldOtherLanes = plate;
     m_ports.talk->VoiceSpeak(told);
     const QString line = QStringLiteral("车号:") + plate + QStringLiteral(" 已在地磅") + otherLetter +
-                         QStringLiteral("登记,地磅") + here + QStringLiteral("不予入场") + BothLanesHoldText + here +
-                         QStringLiteral("前,请按地磅") + otherLetter + QStringLiteral("的清,地磅") + here +
+                         QStringLiteral("登记,地磅") + here + QStringLiteral("不予入场") + BothLanesHoldText +
+                         here + QStringLiteral("前,请按地磅") + otherLetter + QStringLiteral("的清,地磅") + here +
                          QStringLiteral("将再次查询入场;如该车在地磅") + otherLetter + QStringLiteral("上,请在地磅") +
                          otherLetter + QStringLiteral("用改车牌输入") + plate;
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
@@ -725,7 +727,8 @@ void LaneControl::ChangePlate() {
     const DeckKnowledge::Doubt doubt = deck().doubt;
     if ((doubt == DeckKnowledge::Doubt::LoadOfNoTruck || doubt == DeckKnowledge::Doubt::HolderInDoubt) &&
         !isTruckHoldingTheLoad(plate)) {
-        const bool onScale = m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + IsOnScaleQuestion);
+        const bool onScale =
+            m_ports.talk->AskYesNo(QStringLiteral("车号:") + plate + IsOnScaleQuestion);
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 是否已在地磅上? 工作人员答: ") +
                                       (onScale ? QStringLiteral("是") : QStringLiteral("否")),
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);
@@ -795,8 +798,7 @@ void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64
         t.loadInDoubt = false;
         t.behindUnknownLoad = false;
         m_lane.mayBeDrivingOn.clear();
-        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate +
-                                      text(" 工作人员确认已在地磅%1上,地磅读数后按其重量过磅"),
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 工作人员确认已在地磅%1上,地磅读数后按其重量过磅"),
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);
         return;
     }

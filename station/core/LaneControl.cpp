@@ -207,8 +207,7 @@ bool LaneControl::OpenExitGate() {
 
 void LaneControl::tellClearedTruckOnTheScale() {
     const LaneTruck& t = m_lane.earlierTruck;
-    const QString line = QStringLiteral("车号:") + t.plate +
-                         text(" 未过磅已清除,其重量仍在地磅%1上,下一车辆等地磅清空后再过磅;") +
+    const QString line = QStringLiteral("车号:") + t.plate + text(" 未过磅已清除,其重量仍在地磅%1上,下一车辆等地磅清空后再过磅;") +
                          QString::fromUtf8(TypeClearedTruckText) + t.plate + text(OrLetItOffText);
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.talk != nullptr) {
@@ -297,7 +296,8 @@ bool LaneControl::OpenExitGateForTruck(bool byStaff) {
         owe(l.owedExit, plate, exit, l.entryCamera, l.visit);
     }
     if (m_ports.talk != nullptr) {
-        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(ExitBarrierFailedText), description().number);
+        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(ExitBarrierFailedText),
+                                   description().number);
     }
     if (l.owedExit.isOwed()) {
         scheduleGateRetry();
@@ -437,8 +437,8 @@ bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
     }
     // A load that moves may be its truck driving off: it needs no barrier then.
     const Lane& l = m_lane;
-    const bool standing =
-        l.weightValid && l.stableLight && l.weightValue == l.weightValue2 && l.weightValue == l.weightValue3;
+    const bool standing = l.weightValid && l.stableLight && l.weightValue == l.weightValue2 &&
+                          l.weightValue == l.weightValue3;
     return d.isLoadOf(owed.plate) && standing;
 }
 
@@ -455,7 +455,8 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
                                                      plateReadAt(owed.camera) + QLatin1Char(')')
                           : owed.readElsewhere ? text(" 地磅%1入口道闸暂不补开(该车已在其他摄像头前识别)")
                                                : text(" 地磅%1入口道闸暂不补开(地磅未清空)"))
-                       : text(" 地磅%1出口道闸暂不补开(") + deck().text() + text(OwedExitAskDownText));
+                       : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
+                             text(OwedExitAskDownText));
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             // The staff decide what the scale cannot: the exit barrier waits for them.
             if (!entry && m_ports.talk != nullptr) {
@@ -485,10 +486,9 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
     if (!sent) {
         // Not sent (off line, or a camera that stopped answering): the next try asks again.
         OwedBarrier& now = entry ? m_lane.owedEntry : m_lane.owedExit;
-        velkLogUnit::WriteLogFile(
-            text(entry ? "地磅%1 入口道闸补开未能发出: 摄像头" : "地磅%1 出口道闸补开未能发出: 摄像头") +
-                QString::number(camera) + QStringLiteral(" 车号:") + plate,
-            description().settingsPrefix + QStringLiteral("velkLane"), true);
+        velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸补开未能发出: 摄像头" : "地磅%1 出口道闸补开未能发出: 摄像头") +
+                                      QString::number(camera) + QStringLiteral(" 车号:") + plate,
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
         if (now.debt == debt) {
             now.asking = false;
             owedTryFailed(now, entry);
@@ -508,10 +508,9 @@ void LaneControl::owedGateAnswered(bool entry, quint64 debt, bool opened, const 
     if (!owed.isOwed() || owed.debt != debt) {
         // Settled meanwhile (the truck arrived, left, or the staff opened it):
         // a late acknowledgement asks for nothing more.
-        velkLogUnit::WriteLogFile(
-            text(entry ? "地磅%1 入口道闸补开应答迟到(已不再补开): " : "地磅%1 出口道闸补开应答迟到(已不再补开): ") +
-                (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")),
-            lane, true);
+        velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸补开应答迟到(已不再补开): " : "地磅%1 出口道闸补开应答迟到(已不再补开): ") +
+                                      (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")),
+                                  lane, true);
         return;
     }
     owed.asking = false;
@@ -560,8 +559,8 @@ void LaneControl::retryOwedGates() {
     }
     askOwedGate(m_lane.owedExit, false, QString());
     // A try under way asks for the next once its answer is in.
-    const bool tryLater =
-        (entryGateOwed() && !m_lane.owedEntry.asking) || (m_lane.owedExit.isOwed() && !m_lane.owedExit.asking);
+    const bool tryLater = (entryGateOwed() && !m_lane.owedEntry.asking) ||
+                          (m_lane.owedExit.isOwed() && !m_lane.owedExit.asking);
     if (tryLater) {
         scheduleGateRetry();
     }
@@ -674,15 +673,16 @@ void LaneControl::doubtLoadOffItsWeight(LaneTruck& t) {
     if (!t.weighedAt || !t.onTheScale() || t.loadInDoubt) {
         return;
     }
-    const bool standing =
-        l.weightValid && l.stableLight && l.weightValue == l.weightValue2 && l.weightValue == l.weightValue3;
+    const bool standing = l.weightValid && l.stableLight && l.weightValue == l.weightValue2 &&
+                          l.weightValue == l.weightValue3;
     if (!standing || scaleEmpty() || std::abs(weight() - *t.weighedAt) <= LaneTruck::StandingLoadSpread) {
         return;
     }
     t.loadInDoubt = true;
     velkLogUnit::WriteLogFile(QStringLiteral("车号:") + t.plate + QStringLiteral(" 过磅重量") +
                                   NumberFormat::format(*t.weighedAt, QStringLiteral("0.####")) +
-                                  text(",地磅%1现稳定于") + l.weightValue.trimmed() + QStringLiteral(",磅上可能已换车"),
+                                  text(",地磅%1现稳定于") + l.weightValue.trimmed() +
+                                  QStringLiteral(",磅上可能已换车"),
                               description().settingsPrefix + QStringLiteral("velkLane"), true);
 }
 
@@ -698,9 +698,9 @@ void LaneControl::tellLoadOfNoTruck() {
         return;
     }
     l.loadOfNoTruckTold = true;
-    const QString maybe = l.mayBeDrivingOn.isEmpty()
-                              ? QString()
-                              : QStringLiteral("(可能是已清除的车号") + l.mayBeDrivingOn + QLatin1Char(')');
+    const QString maybe = l.mayBeDrivingOn.isEmpty() ? QString()
+                                                     : QStringLiteral("(可能是已清除的车号") + l.mayBeDrivingOn +
+                                                           QLatin1Char(')');
     const QString line = text(LoadOfNoTruckText) + maybe + QLatin1Char(';') + TypeThePlateOnTheScale();
     velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
     if (m_ports.talk != nullptr) {
@@ -785,9 +785,10 @@ void LaneControl::trucksAfterReading() {
 void LaneControl::noteTruckStillOn(LaneTruck& t) {
     const Lane& l = m_lane;
     const bool ownVisit = t.visit == l.visit && &t == &l.truck && !l.isFree();
-    const bool doneWith = ownVisit ? (l.done && t.place == TruckPlace::Weighed) ||
-                                         ((l.leave || l.weighingStopped) && t.place == TruckPlace::OnScale)
-                                   : &t == &l.earlierTruck && l.isFree() && t.place == TruckPlace::Weighed;
+    const bool doneWith =
+        ownVisit ? (l.done && t.place == TruckPlace::Weighed) ||
+                       ((l.leave || l.weighingStopped) && t.place == TruckPlace::OnScale)
+                 : &t == &l.earlierTruck && l.isFree() && t.place == TruckPlace::Weighed;
     if (!doneWith || scaleEmpty()) {
         t.loadedAfterDone = 0;
         return;
@@ -834,7 +835,8 @@ void LaneControl::OnCurtainsRead() {
                 l.exitPassageSpent = true;
                 giveUp(l.owedExit, false, QStringLiteral("已通过出口光栅,磅上有重量"));
                 if (m_ports.talk != nullptr) {
-                    m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + text(ExitPassedAskDownText));
+                    m_ports.talk->MemoLog(QStringLiteral("车号:") + plate +
+                                          text(ExitPassedAskDownText));
                 }
             }
         }
@@ -1005,7 +1007,8 @@ void LaneControl::ClearLane() {
         if (m_lane.isFree() && earlierTruckOnScale()) {
             const quint64 visit = m_lane.visit;
             const LaneTruck asked = m_lane.earlierTruck;
-            const bool left = m_ports.talk->AskYesNo(QStringLiteral("车号:") + asked.plate + HasLeftScaleQuestion);
+            const bool left =
+                m_ports.talk->AskYesNo(QStringLiteral("车号:") + asked.plate + HasLeftScaleQuestion);
             const LaneTruck& now = m_lane.earlierTruck;
             if (m_lane.visit != visit || now.visit != asked.visit || now.plate != asked.plate) {
                 logVisitEnded(QStringLiteral("清空 询问车号:") + asked.plate + QStringLiteral("是否已驶离地磅"));
@@ -1016,7 +1019,8 @@ void LaneControl::ClearLane() {
                                          : QStringLiteral(" 是否已驶离地磅? 工作人员答: 否"));
             velkLogUnit::WriteLogFile(answer, description().settingsPrefix + QStringLiteral("velkLane"), true);
             if (!left) {
-                m_ports.talk->MemoLog(QStringLiteral("车号:") + asked.plate + text(" 仍在地磅%1上,车道继续等待其下磅"));
+                m_ports.talk->MemoLog(QStringLiteral("车号:") + asked.plate +
+                                      text(" 仍在地磅%1上,车道继续等待其下磅"));
                 return;
             }
             forgetWhy = QStringLiteral("工作人员确认已驶离地磅");
@@ -1042,8 +1046,7 @@ void LaneControl::ClearLane() {
             forgetEarlierTruck(forgetWhy);
         }
         if (wasFree && !m_lane.mayBeDrivingOn.isEmpty()) {
-            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + m_lane.mayBeDrivingOn +
-                                          text(" 已人工清除,地磅%1不再等待确认"),
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + m_lane.mayBeDrivingOn + text(" 已人工清除,地磅%1不再等待确认"),
                                       description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_lane.mayBeDrivingOn.clear();
             m_lane.mayBeDrivingOnLoaded = false;
