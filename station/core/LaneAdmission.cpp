@@ -765,14 +765,6 @@ void LaneControl::forgetOtherTrucksWeighing(const QString& plate, const TVCarWei
                               description().settingsPrefix + QStringLiteral("velkLane"), true);
     l.unconfirmedWeighing.reset();
     l.weighingStopped = false;
-    // A 下磅 pressed for that truck sent it off, not this one.
-    if (l.leave) {
-        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + sent.carNo.trimmed() + QStringLiteral(" 已下磅;") + plate +
-                                      QStringLiteral("按其单据过磅"),
-                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
-        l.leave = false;
-        l.downButtonRed = false;
-    }
 }
 
 void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {

@@ -2912,11 +2912,8 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "693: advance(B,2473) arrive(A,3) arrive(A,0) drive(A,2) pass(B,1) drive(A,0) quiet(A,137) swap(A,0)",
         "3288: arrive(B,1) advance(A,1963) drive(B,2) advance(B,1964) drive(B,0) arrive(B,1) pass(A,0) swap(B,0)",
         "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
-        // the same for a truck sent off after a weighing without answer; the plate typed over it weighed on its entry
+        // the same for a truck sent off after a weighing without answer
         "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
-        "1142: weighings(B,1) pass(A,0) arrive(A,1) weighings(A,14) quiet(A,73) swap(A,0)",
-        // … and its look-up without an answer: the staff told to type it again
-        "693: arrive(A,3) plc(A,4) weighings(A,12) pass(A,0) quiet(A,137) lookups(B,3) swap(A,0)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

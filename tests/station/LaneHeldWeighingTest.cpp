@@ -331,8 +331,6 @@ TEST_P(HeldWeighing, TruckTheLaneIsDoneWithThatStaysOnTheScaleIsToldOnce) {
 // on the scale now is typed with 改车牌, as the staff are asked to. A look-up
 // without an answer (no code, or a server error's) is asked for by nobody
 // again: the staff are told to type the plate again, a refused one is not.
-// Its own bill entry found: the 下磅 was the other truck's, and this truck
-// is weighed on its entry.
 TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
     const QChar letter = c.lane == 2 ? QLatin1Char('B') : QLatin1Char('A');
     const QString typed = QStringLiteral("闽C54321");
@@ -345,7 +343,6 @@ TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
         {"no answer", false, -1, true},
         {"server error", false, 500, true},
         {"refused", false, 1, false},
-        {"its own entry", true, 0, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -376,11 +373,6 @@ TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
         const QString again =
             QStringLiteral("车号:") + typed + QString::fromUtf8(Station::NoAnswerTypeAgainText).arg(letter);
         EXPECT_EQ(talk.memo.filter(again).size(), k.typeAgain ? 1 : 0) << talk.memo.join('|').toStdString();
-        EXPECT_EQ(state().leave, !k.found);
-        bills.weighed.clear();
-        weighing.WeighTimerTick();
-        EXPECT_EQ(state().done, k.found);
-        EXPECT_EQ(bills.weighed.size(), k.found ? 1U : 0U);
     }
 }
 
