@@ -124,6 +124,11 @@ struct LaneTruck {
     bool readElsewhere = false;
     // Read or typed again while it stands weighed on the scale: told once.
     bool toldWeighedAgain = false;
+    // Readings with a load in a row since the lane was done with it
+    // (weighed, sent off, its weighing stopped), and whether the staff were
+    // told that it still stands there.
+    int loadedAfterDone = 0;
+    bool toldStillOn = false;
     // A weighing of its visit that got no answer (Lane::unconfirmedWeighing),
     // kept while it holds the load after that visit ended: let on again from
     // the scale, it is weighed only as that weighing allows.
@@ -135,6 +140,12 @@ struct LaneTruck {
     static constexpr int EmptyReadingsOffScale = 2;
     // Readings with a load in a row after which an admitted truck stands on the scale.
     static constexpr int LoadedReadingsOnScale = 2;
+    // Readings with a load in a row after which a truck the lane is done with
+    // is told as still on the scale: some two minutes at the scale's usual
+    // 700 ms, far longer than a driver takes to take the ticket and drive
+    // off. By then the load may as well be the next truck's, driven on in its
+    // place at a like weight, which the lane's sensors cannot tell apart.
+    static constexpr int LoadedReadingsStillOn = 180;
     // How far, in tonnes, the readings of one truck standing still on the
     // scale may lie from the weight it was weighed at: people climbing in or
     // out of the cab, wind and the scale's own division move them by a few

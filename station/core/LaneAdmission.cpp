@@ -671,6 +671,12 @@ void LaneControl::ChangePlate() {
         if (!found) {
             clearEntry();
             m_ports.talk->AnnounceLane(LookupFailureText(plate, rec), 0);
+            // No answer: nothing asks for the plate again, the staff type it again.
+            if (rec.outcome == CallOutcome::NoAnswer) {
+                const QString line = QStringLiteral("车号:") + plate + text(NoAnswerTypeAgainText);
+                velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+                m_ports.talk->MemoLog(line);
+            }
             // The hold it was to end still waits on the staff: told again.
             const LaneTruck& t = m_lane.truck;
             if (t.visit == m_lane.visit && (t.loadInDoubt || t.behindUnknownLoad)) {

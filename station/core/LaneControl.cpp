@@ -764,6 +764,7 @@ void LaneControl::trucksAfterReading() {
         doubtLoadOffItsWeight(l.earlierTruck);
         truckReading(l.earlierTruck);
         if (earlierTruckOnScale()) {
+            noteTruckStillOn(l.earlierTruck);
             return; // the load is the earlier truck's: the lane's own truck is not on the scale yet
         }
     }
@@ -792,6 +793,34 @@ void LaneControl::trucksAfterReading() {
         truckOnScale(QStringLiteral("地磅有重量"));
     } else if (t.weighed()) {
         truckReading(t);
+    }
+    noteTruckStillOn(t);
+}
+
+void LaneControl::noteTruckStillOn(LaneTruck& t) {
+    const Lane& l = m_lane;
+    const bool ownVisit = t.visit == l.visit && &t == &l.truck && !l.isFree();
+    const bool doneWith =
+        ownVisit ? (l.done && t.place == TruckPlace::Weighed) ||
+                       ((l.leave || l.weighingStopped) && t.place == TruckPlace::OnScale)
+                 : &t == &l.earlierTruck && l.isFree() && t.place == TruckPlace::Weighed;
+    if (!doneWith || scaleEmpty()) {
+        t.loadedAfterDone = 0;
+        return;
+    }
+    if (++t.loadedAfterDone < LaneTruck::LoadedReadingsStillOn || t.toldStillOn) {
+        return;
+    }
+    // Its exit barrier opened or is owed, and the scale has not read empty
+    // since: it may stand there still, or have left as another truck drove
+    // on at a like weight. Only the staff can tell.
+    t.toldStillOn = true;
+    const QString line = QStringLiteral("车号:") + t.plate +
+                         (t.weighed() ? QStringLiteral(" 已过磅,") : QStringLiteral(" 已停止过磅,")) +
+                         text(StillOnScaleText) + (ownVisit ? ClearTwiceText : QString());
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
     }
 }
 

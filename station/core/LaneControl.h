@@ -222,6 +222,11 @@ private:
     void tellLoadOfNoTruck();
     // A truck cleared unweighed that still holds the load, told with how the staff go on.
     void tellClearedTruckOnTheScale();
+    // A truck the lane is done with and waits to leave the scale (a weighed
+    // truck of the lane's visit, or of an earlier visit on a free lane; the
+    // lane's truck sent off or whose weighing stopped): after a reading,
+    // told once when its load has stood LaneTruck::LoadedReadingsStillOn readings.
+    void noteTruckStillOn(LaneTruck& truck);
     // A weighed truck's load that stands still at another weight than it was
     // weighed at is not its load.
     void doubtLoadOffItsWeight(LaneTruck& truck);
@@ -272,6 +277,7 @@ private:
     // an admitted truck not come on yet, read at another camera than its own
     // no longer stands before its barrier (OwedBarrier and LaneTruck::readElsewhere).
     void noteOwedTruckRead(int camera, const QString& plate);
+
 public:
     // The lane's truck is on the scale unweighed, but its load is in doubt
     // (LaneTruck::loadInDoubt): it may be another truck's, and it is not weighed.
@@ -279,6 +285,7 @@ public:
         const LaneTruck& t = m_lane.truck;
         return t.visit == m_lane.visit && t.place == TruckPlace::OnScale && t.loadInDoubt;
     }
+
 private:
     // 下A磅 / 下B磅 for that load's truck: the lane's exit barrier.
     bool leaveUnknownTruck();

@@ -39,6 +39,12 @@ inline constexpr char WeighedTruckLoadDoubtText[] = " 已过磅,地磅%1读数�
 inline const QString BothLanesHoldText = QStringLiteral(",两道均暂不按其过磅;如该车在地磅");
 // A weighed truck read or typed again before it has left the scale.
 inline constexpr char WeighedAgainDownText[] = ";出口道闸未打开,请按下%1磅";
+// A truck the lane is done with (weighed, sent off, its weighing stopped)
+// whose load has stood on the scale for LaneTruck::LoadedReadingsStillOn
+// readings: the staff say it has gone with 清, twice while the lane still
+// holds its visit.
+inline constexpr char StillOnScaleText[] = "仍在地磅%1上,车道等待其下磅;如该车已离开地磅,请按清";
+inline const QString ClearTwiceText = QStringLiteral("两次");
 // A weighing the back-end recorded after its visit ended, still on the scale.
 inline constexpr char WeighedAfterVisitDownText[] = "如仍在地磅%1上,请按下%1磅让其下磅";
 // A barrier the lane cannot tell: the staff open it.

@@ -661,6 +661,7 @@ private:
         OpenEntryByHand,   // the entry barrier that did not open, for the truck it names
         OpenExitByHand,    // the exit barrier that did not open, for the truck on the scale
         LetOnTyped,        // the barrier of a truck whose plate they typed, now let on
+        ClearIfLeft,       // 清 (twice when it says so) once the truck it names has left and another stands there
     };
     struct StaffAsk {
         QString texts[2]; // as lane A and lane B write it
@@ -2084,6 +2085,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
             lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
             lanes(Station::LetOnText, Act::LetOnTyped),
+            lanes(Station::StillOnScaleText, Act::ClearIfLeft),
         };
     }();
     return asks;
@@ -2294,6 +2296,25 @@ bool Run::staffAct(StaffLine& line) {
             return true;
         }
         openByHand(t->exitCamera);
+        return true;
+    }
+    case Act::ClearIfLeft: {
+        // Nothing while the truck it names stands there, nor once the scale has read empty since it
+        // left (the lane saw it go); with another truck standing in its place: 清, as many times as it says.
+        if (named == nullptr || named->onScale()) {
+            return named == nullptr;
+        }
+        if (named->readingsGone >= 2) {
+            return true;
+        }
+        if (d == nullptr || d == named) {
+            return false;
+        }
+        const int times = line.text.endsWith(Station::ClearTwiceText) ? 2 : 1;
+        trace(QStringLiteral("the staff press 清 %1 time(s) for %2, gone, as the line says").arg(times).arg(named->plate));
+        for (int k = 0; k < times; ++k) {
+            pressClear(lane);
+        }
         return true;
     }
     case Act::LetOnTyped:
@@ -2912,6 +2933,12 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "1: arrive(A,1) scaleFails(B,4) advance(A,1173) otherLane(A,1) down(A,0) pass(A,0)",
         // a truck waved on by hand after one empty reading behind a weighed truck, held over its load untold
         "3650: pass(B,0) pass(A,0) arrive(A,1) handOpen(A,2)",
+        // a weighed truck left as the next drove on at a like weight, the scale never empty: told after its bound
+        "693: advance(B,2473) arrive(A,3) arrive(A,0) drive(A,2) pass(B,1) drive(A,0) quiet(A,137) swap(A,0)",
+        "3288: arrive(B,1) advance(A,1963) drive(B,2) advance(B,1964) drive(B,0) arrive(B,1) pass(A,0) swap(B,0)",
+        "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
+        // the same for a truck sent off after a weighing without answer
+        "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
@@ -2927,14 +2954,9 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
 // WS_LANE_OPEN=0 counts them as the failures they are.
 const std::map<int, int>& openFaults() {
     static const std::map<int, int> open = {
-        // a weighing whose answer was lost or confirmed, then the staff lift both barriers and the next truck takes
-        // the weighed truck's place at a load within its spread, the scale never reading empty: the lane waits
-        // for the weighed truck to leave and tells nobody
-        {693, 4}, {3288, 4},
-        // 下磅 for a truck whose weighing answer was lost, then another truck swapped in: nothing asks again
-        {1142, 4},
-        // a lost weighing answer, 下磅, and the next truck waved on after one empty reading: the visit never ends
-        {3650, 4},
+        // a weighing without an answer and 下磅 for its truck, then the next truck swapped in: the staff type it with
+        // 改车牌 as the memo asks, but the visit stays sent off and the typed truck is never weighed
+        {693, 4}, {1142, 4}, {3288, 4},
     };
     return open;
 }

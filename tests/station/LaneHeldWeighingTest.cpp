@@ -263,6 +263,119 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
     }
 }
 
+// A truck the lane is done with (weighed, or sent off with 下磅) keeps a load
+// on the scale: it stands there still, or it left as the next truck drove on
+// at a like weight, which the lane cannot tell apart. Once that load has
+// stood LoadedReadingsStillOn readings the staff are told once, by plate,
+// what ends the wait; the lane does nothing by itself. Their 清, twice, and
+// 是 to whether the truck has left the scale end it: the load is then no
+// truck's, and they are asked for the plate of the truck on the scale.
+TEST_P(HeldWeighing, TruckTheLaneIsDoneWithThatStaysOnTheScaleIsToldOnce) {
+    const QChar letter = c.lane == 2 ? QLatin1Char('B') : QLatin1Char('A');
+    const struct {
+        const char* what;
+        bool weigh;
+        const char* lead;
+    } cases[] = {{"weighed", true, " 已过磅,"}, {"sent off unweighed", false, " 已停止过磅,"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+            reading(QStringLiteral("0"));
+        }
+        lane().ResetLane();
+        ASSERT_NO_FATAL_FAILURE(admit());
+        reading(QStringLiteral("30.12"), true);
+        reading(QStringLiteral("30.12"), true);
+        reading(QStringLiteral("30.12"), true);
+        if (k.weigh) {
+            weighing.WeighTimerTick();
+            ASSERT_TRUE(state().done);
+        } else {
+            ASSERT_TRUE(lane().DownClick());
+            ASSERT_TRUE(state().leave);
+        }
+        const QString told = QStringLiteral("车号:") + c.plate + QString::fromUtf8(k.lead) +
+                             QString::fromUtf8(Station::StillOnScaleText).arg(letter) + QStringLiteral("两次");
+        EXPECT_EQ(told, QStringLiteral("车号:%1%2仍在地磅%3上,车道等待其下磅;如该车已离开地磅,请按清两次")
+                            .arg(c.plate, QString::fromUtf8(k.lead), letter));
+        talk.memo.clear();
+        // The next truck, a few hundred kilograms off, in its place.
+        for (int i = 1; i < Station::LaneTruck::LoadedReadingsStillOn; ++i) {
+            reading(QStringLiteral("30.4"), true);
+        }
+        EXPECT_TRUE(talk.memo.filter(told).isEmpty()) << talk.memo.join('|').toStdString();
+        reading(QStringLiteral("30.4"), true);
+        EXPECT_EQ(talk.memo.filter(told).size(), 1) << talk.memo.join('|').toStdString();
+        for (int i = 0; i < Station::LaneTruck::LoadedReadingsStillOn; ++i) {
+            reading(QStringLiteral("30.4"), true);
+        }
+        EXPECT_EQ(talk.memo.filter(told).size(), 1);
+        EXPECT_FALSE(state().isFree());
+
+        talk.yesNo = true;
+        lane().ClearLane();
+        lane().ClearLane();
+        EXPECT_TRUE(talk.questions.contains(QStringLiteral("车号:") + c.plate + Station::HasLeftScaleQuestion))
+            << talk.questions.join('|').toStdString();
+        EXPECT_FALSE(state().earlierTruck.there());
+        talk.memo.clear();
+        reading(QStringLiteral("30.4"), true);
+        reading(QStringLiteral("30.4"), true);
+        EXPECT_EQ(talk.memo.filter(QString::fromUtf8(Station::LoadOfNoTruckText).arg(letter)).size(), 1)
+            << talk.memo.join('|').toStdString();
+        EXPECT_EQ(lane().deck().doubt, Station::DeckKnowledge::Doubt::LoadOfNoTruck);
+    }
+}
+
+// A weighing got no answer and its truck was sent off with 下磅; the truck
+// on the scale now is typed with 改车牌, as the staff are asked to. A look-up
+// without an answer (no code, or a server error's) is asked for by nobody
+// again: the staff are told to type the plate again, a refused one is not.
+TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
+    const QChar letter = c.lane == 2 ? QLatin1Char('B') : QLatin1Char('A');
+    const QString typed = QStringLiteral("闽C54321");
+    const struct {
+        const char* what;
+        bool found;
+        int failCode;
+        bool typeAgain;
+    } cases[] = {
+        {"no answer", false, -1, true},
+        {"server error", false, 500, true},
+        {"refused", false, 1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+            reading(QStringLiteral("0"));
+        }
+        lane().ResetLane();
+        bills.found = true;
+        bills.failOutcome = k.failCode == 500 ? std::optional<CallOutcome>(CallOutcome::NoAnswer) : std::nullopt;
+        ASSERT_NO_FATAL_FAILURE(admit());
+        reading(QStringLiteral("30.12"), true);
+        reading(QStringLiteral("30.12"), true);
+        TVCarWeightInfo sent = bills.entry;
+        sent.carNo = c.plate;
+        sent.entryId = QStringLiteral("another entry");
+        state().unconfirmedWeighing = sent;
+        state().weighingStopped = true;
+        ASSERT_TRUE(lane().DownClick());
+        ASSERT_TRUE(state().leave);
+        reading(QStringLiteral("30.4"), true);
+
+        bills.found = k.found;
+        bills.failCode = k.failCode;
+        talk.memo.clear();
+        talk.plate = typed;
+        lane().ChangePlate();
+        ASSERT_EQ(state().admittedPlate, typed);
+        const QString again =
+            QStringLiteral("车号:") + typed + QString::fromUtf8(Station::NoAnswerTypeAgainText).arg(letter);
+        EXPECT_EQ(talk.memo.filter(again).size(), k.typeAgain ? 1 : 0) << talk.memo.join('|').toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, HeldWeighing, ::testing::Values(LaneA, LaneB),
                          [](const auto& info) { return "Lane" + std::to_string(info.param.lane); });
 
