@@ -452,6 +452,15 @@ protected:
         lane().RetellHolds();
     }
     void silentExitCamera(bool wholeCamera);
+    // The other lane of the station, its weighing, and a stable reading of its scale.
+    int otherLaneNumber() const { return c.lane == 1 ? 2 : 1; }
+    Station::LaneWeighing& otherLaneWeighing() { return c.lane == 1 ? weighingB : weighingA; }
+    void otherReading(const QString& w) {
+        Station::Lane& other = onCameras.lane(otherLaneNumber()).lane();
+        other.weightValue = other.weightValue2 = other.weightValue3 = w;
+        other.stableLight = true;
+        otherLaneWeighing().OnScaleReading();
+    }
     // The truck admitted on an empty scale; its entry barrier stays shut and is owed.
     void admitAtAShutEntryBarrier() {
         start(true);
@@ -1339,14 +1348,9 @@ TEST_P(TruckWhereabouts, OwedExitBarrierIsNotOpenedOverAStableLoadOfAnotherWeigh
 TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
     start(true);
     reading(QStringLiteral("0"));
-    const int otherNumber = c.lane == 1 ? 2 : 1;
+    const int otherNumber = otherLaneNumber();
     LaneControl& other = onCameras.lane(otherNumber);
-    Station::LaneWeighing& otherWeighing = c.lane == 1 ? weighingB : weighingA;
-    const auto otherReading = [&](const QString& w) {
-        other.lane().weightValue = other.lane().weightValue2 = other.lane().weightValue3 = w;
-        other.lane().stableLight = true;
-        otherWeighing.OnScaleReading();
-    };
+    Station::LaneWeighing& otherWeighing = otherLaneWeighing();
     otherReading(QStringLiteral("0"));
     other.AdmitPlate(plate, QString(), false, Station::NoCamera);
     ASSERT_EQ(other.lane().admittedPlate, plate);
@@ -1379,14 +1383,9 @@ TEST_P(TruckWhereabouts, TruckPlacedByTheStaffStaysWeighableThroughTheOtherLanes
     start(true);
     core.settings.lane(c.lane).maxLike = QStringLiteral("10");
     reading(QStringLiteral("0"));
-    const int otherNumber = c.lane == 1 ? 2 : 1;
+    const int otherNumber = otherLaneNumber();
     LaneControl& other = onCameras.lane(otherNumber);
-    Station::LaneWeighing& otherWeighing = c.lane == 1 ? weighingB : weighingA;
-    const auto otherReading = [&](const QString& w) {
-        other.lane().weightValue = other.lane().weightValue2 = other.lane().weightValue3 = w;
-        other.lane().stableLight = true;
-        otherWeighing.OnScaleReading();
-    };
+    Station::LaneWeighing& otherWeighing = otherLaneWeighing();
     otherReading(QStringLiteral("0"));
     other.AdmitPlate(plate, QString(), false, Station::NoCamera);
     ASSERT_EQ(other.lane().admittedPlate, plate);
