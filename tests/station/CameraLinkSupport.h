@@ -11,6 +11,16 @@
 
 namespace CameraLinkTest {
 
+// A lane and its two plate cameras, for the tests run once for each lane.
+struct LaneCase {
+    int lane;
+    int entry; // the left camera
+    int exit;  // the right camera
+    QString letter;
+};
+inline const LaneCase LaneA{1, 1, 11, QStringLiteral("A")};
+inline const LaneCase LaneB{2, 2, 12, QStringLiteral("B")};
+
 // A port on loopback where nothing listens (until a simulator is started on it); 0 when none was found.
 inline quint16 freeCameraPort() {
     Sim::PlateCameraSim probe;

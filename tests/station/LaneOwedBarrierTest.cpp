@@ -29,20 +29,15 @@ using CameraLinkTest::freeCameraPort;
 using CameraLinkTest::ToStation;
 using Station::LaneControl;
 using TestSupport::processUntil;
-using UnitCarnoCamera::TCarnoCamera;
+using UnitCarnoCamera::CameraById;
 using WeighTest::admitTruck;
 using WeighTest::FakeLaneBackend;
 using WeighTest::ManualTimers;
 using GateAnswer = Sim::PlateCameraSim::GateAnswer;
 
-struct LaneCase {
-    int lane;
-    int entry;
-    int exit;
-    QString letter;
-};
-const LaneCase LaneA{1, 1, 11, QStringLiteral("A")};
-const LaneCase LaneB{2, 2, 12, QStringLiteral("B")};
+using CameraLinkTest::LaneA;
+using CameraLinkTest::LaneB;
+using CameraLinkTest::LaneCase;
 
 // How the relay fails at first.
 struct RelayFault {
@@ -68,18 +63,6 @@ void mendRelay(Sim::PlateCameraSim& sim) {
     sim.setGateResult(1);
 }
 
-TCarnoCamera* cameraObject(int id) {
-    switch (id) {
-    case 1:
-        return UnitCarnoCamera::CarnoCamera1;
-    case 11:
-        return UnitCarnoCamera::CarnoCamera11;
-    case 2:
-        return UnitCarnoCamera::CarnoCamera2;
-    default:
-        return UnitCarnoCamera::CarnoCamera12;
-    }
-}
 
 class OwedBarrierBase : public StationCoreFixture {
 protected:
@@ -97,13 +80,13 @@ protected:
         o.requestTimeoutMs = 1000;
         o.reconnectDelayMs = 50;
         UnitCarnoCamera::InitCarnoCameras(std::make_shared<PlateCamera::CameraLink>(o));
-        cameraObject(c.entry)->targetWindow = &target;
-        cameraObject(c.exit)->targetWindow = &target;
+        CameraById(c.entry)->targetWindow = &target;
+        CameraById(c.exit)->targetWindow = &target;
         if (exitOnLine) {
             startExit();
         }
-        ASSERT_TRUE(cameraObject(c.entry)->OpenCamera(entry.cameraAddress(), nullptr));
-        ASSERT_TRUE(cameraObject(c.exit)->OpenCamera(QStringLiteral("127.0.0.1:%1").arg(exitPort), nullptr));
+        ASSERT_TRUE(CameraById(c.entry)->OpenCamera(entry.cameraAddress(), nullptr));
+        ASSERT_TRUE(CameraById(c.exit)->OpenCamera(QStringLiteral("127.0.0.1:%1").arg(exitPort), nullptr));
         ASSERT_TRUE(processUntil([&] { return target.online[c.entry] == 1; }));
         if (exitOnLine) {
             ASSERT_TRUE(processUntil([&] { return target.online[c.exit] == 1; }));

@@ -18,30 +18,13 @@ namespace {
 using CameraLinkTest::ToStation;
 using Station::LaneControl;
 using TestSupport::processUntil;
-using UnitCarnoCamera::TCarnoCamera;
+using UnitCarnoCamera::CameraById;
 using WeighTest::FakeLaneBackend;
 
-struct LaneCase {
-    int lane;
-    int entry; // the left camera
-    int exit;  // the right camera
-    QString letter;
-};
-const LaneCase LaneA{1, 1, 11, QStringLiteral("A")};
-const LaneCase LaneB{2, 2, 12, QStringLiteral("B")};
+using CameraLinkTest::LaneA;
+using CameraLinkTest::LaneB;
+using CameraLinkTest::LaneCase;
 
-TCarnoCamera* cameraObject(int id) {
-    switch (id) {
-    case 1:
-        return UnitCarnoCamera::CarnoCamera1;
-    case 11:
-        return UnitCarnoCamera::CarnoCamera11;
-    case 2:
-        return UnitCarnoCamera::CarnoCamera2;
-    default:
-        return UnitCarnoCamera::CarnoCamera12;
-    }
-}
 
 // One lane with both its plate cameras on simulators, the weighing back-end
 // holding the truck's bill due for its first weighing, and tickets recorded.
@@ -60,8 +43,8 @@ protected:
         o.reconnectDelayMs = 50;
         UnitCarnoCamera::InitCarnoCameras(std::make_shared<PlateCamera::CameraLink>(o));
         for (const auto& [id, sim] : {std::pair{c.entry, &left}, std::pair{c.exit, &right}}) {
-            cameraObject(id)->targetWindow = &target;
-            ASSERT_TRUE(cameraObject(id)->OpenCamera(sim->cameraAddress(), nullptr));
+            CameraById(id)->targetWindow = &target;
+            ASSERT_TRUE(CameraById(id)->OpenCamera(sim->cameraAddress(), nullptr));
         }
         ASSERT_TRUE(processUntil([&] { return target.online[c.entry] == 1 && target.online[c.exit] == 1; }));
         reading(QStringLiteral("0"));
