@@ -369,8 +369,14 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     }
     if (askGate) {
         const quint64 admitted = m_lane.visit;
+        m_entryAsked = EntryAsk{admitted, false};
         const auto answered = [this, admitted, p, given, camera](bool opened) {
-            entryGateAnswered(admitted, p, given, camera, opened);
+            bool clearedWaiting = false;
+            if (m_entryAsked && m_entryAsked->visit == admitted) {
+                clearedWaiting = m_entryAsked->clearedWaiting;
+                m_entryAsked.reset();
+            }
+            entryGateAnswered(admitted, p, given, camera, opened, clearedWaiting);
         };
         if (!postGate(camera, answered)) {
             answered(false);
@@ -383,7 +389,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
 }
 
 void LaneControl::entryGateAnswered(quint64 visit, const QString& plate, const QString& given, int camera,
-                                    bool opened) {
+                                    bool opened, bool clearedWaiting) {
     if (m_lane.visit != visit || m_lane.truck.visit != visit || m_lane.entryCamera != camera) {
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸应答时车道已换车(") +
                                       (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")) +
@@ -391,10 +397,22 @@ void LaneControl::entryGateAnswered(quint64 visit, const QString& plate, const Q
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);
         // A truck cleared before it came on, still the last its camera read,
         // stands at the shut barrier: told, but nothing is owed to an ended visit.
-        const bool cameOn = m_lane.earlierTruck.visit == visit || (m_lane.truck.visit == visit && m_lane.truck.onTheScale());
-        if (!opened && !cameOn && sameText(plateReadAt(camera), given)) {
+        if (!opened && clearedWaiting && sameText(plateReadAt(camera), given)) {
             tellEntryGateShut(plate, camera);
         }
+        // Cleared while its answer was out, it was taken as maybe driving on: a barrier that stayed shut let it not.
+        if (!opened && clearedWaiting && sameText(m_lane.mayBeDrivingOn, plate)) {
+            m_lane.mayBeDrivingOn.clear();
+            m_lane.mayBeDrivingOnLoaded = false;
+            m_lane.mayBeDrivingOnEmpty = 0;
+        }
+        return;
+    }
+    if (!opened && m_lane.truck.place != TruckPlace::Waiting) {
+        // No entry barrier is owed to a truck on the scale: it came on meanwhile.
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸应答未开闸,车辆已上磅") +
+                                      QStringLiteral(" 摄像头") + QString::number(camera),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
         return;
     }
     if (!opened) {

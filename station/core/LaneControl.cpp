@@ -86,6 +86,10 @@ DeckKnowledge LaneControl::deck() const {
 
 void LaneControl::ResetLane() {
     Lane& l = m_lane;
+    // A truck cleared before it came on while its entry barrier's answer is out still stands at that barrier.
+    if (m_entryAsked && m_entryAsked->visit == l.visit) {
+        m_entryAsked->clearedWaiting = l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting;
+    }
     // A weighed truck that has not gone, or a truck last seen on the scale,
     // stays in the lane's care: until it is off the scale the load is its
     // own, until it has gone its exit barrier may be owed.
@@ -100,8 +104,10 @@ void LaneControl::ResetLane() {
             tellClearedTruckOnTheScale();
         }
         truckReading(l.earlierTruck);
-    } else if (l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting && l.truck.entryOpened) {
-        // Its barrier opened and the lane has not seen it come on: it may be driving on still.
+    } else if (l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting &&
+               (l.truck.entryOpened || (m_entryAsked && m_entryAsked->visit == l.visit))) {
+        // Its barrier opened (or its answer is still out) and the lane has not
+        // seen it come on: it may be driving on still.
         l.mayBeDrivingOn = l.truck.plate;
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + l.truck.plate +
                                       text(" 已清除,其入口道闸已开,地磅%1上来车需工作人员确认"),

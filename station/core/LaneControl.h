@@ -284,7 +284,15 @@ private:
     void noteAnotherTruckAtEntry(int camera, const QString& plate);
     void noteOwedTruckRead(int camera, const QString& plate);
     // The admission's entry barrier answered (at once when it could not be sent).
-    void entryGateAnswered(quint64 visit, const QString& plate, const QString& given, int camera, bool opened);
+    void entryGateAnswered(quint64 visit, const QString& plate, const QString& given, int camera, bool opened,
+                           bool clearedWaiting);
+    // The admission's entry barrier whose answer is out: its visit, and
+    // whether the lane was cleared meanwhile with its truck still waiting.
+    struct EntryAsk {
+        quint64 visit = 0;
+        bool clearedWaiting = false;
+    };
+    std::optional<EntryAsk> m_entryAsked;
     // A plate event that needs no second look, or that its second look
     // confirmed: the lane's waiting plate, admitted.
     void plateConfirmed(int camera, const QString& plate, const QString& picture);

@@ -74,12 +74,14 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
 
     // A plate that a second look of the camera does not confirm waits for the
     // lane's next event. The look is asked without waiting: the plate goes on
-    // with its answer, unless the camera has read another plate meanwhile.
+    // with its answer, unless the camera has read another plate or the lane
+    // has moved on (admitted, cleared) meanwhile.
     if (UnitOrvane::Loadometer.tFlag == QLatin1String("1") && m_ports.plateEvents != nullptr) {
         std::weak_ptr<bool> alive = m_alive;
         const auto asking = std::make_shared<bool>(true);
+        const quint64 visit = m_lane.visit;
         m_ports.plateEvents->postCapture(
-            camera, [this, alive, asking, camera, read, plate, picture](std::optional<QString> captured) {
+            camera, [this, alive, asking, camera, read, visit, plate, picture](std::optional<QString> captured) {
                 if (alive.expired()) {
                     return;
                 }
@@ -94,9 +96,11 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
                     }
                 } shown{this, !*asking};
                 try {
-                    if (m_platesRead[camera] != read) {
-                        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌%2 二次抓拍应答时已识别新车牌, 不再处理")
-                                                    .arg(QString::number(camera), plate),
+                    if (m_platesRead[camera] != read || m_lane.visit != visit) {
+                        const QString why = m_platesRead[camera] != read ? QStringLiteral("已识别新车牌")
+                                                                          : QStringLiteral("车道已换车或已清空");
+                        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌%2 二次抓拍应答时%3, 不再处理")
+                                                    .arg(QString::number(camera), plate, why),
                                                 description().settingsPrefix + QStringLiteral("velkCamera"));
                         return;
                     }

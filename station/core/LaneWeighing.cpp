@@ -1147,6 +1147,12 @@ void LaneWeighing::letOnAfterEarlierTruck() {
             }
             return;
         }
+        if (!opened && now.truck.visit == now.visit && now.truck.place != TruckPlace::Waiting) {
+            // No entry barrier is owed to a truck on the scale: it came on meanwhile.
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅清空后入口道闸应答未开闸,车辆已上磅"),
+                                      m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
+            return;
+        }
         if (!opened) {
             m_lane.OweEntryGate(plate, camera);
             return;
