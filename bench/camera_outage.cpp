@@ -20,6 +20,7 @@
 // Needs root for the PLC's port 502 and the private print server (without
 // them the site says so and runs without).
 
+#include "bench/BenchSupport.h"
 #include "sim/lib/PlateCameraSim.h"
 #include "sim/lib/PlcSim.h"
 #include "sim/lib/ScaleServiceSim.h"
@@ -45,33 +46,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Json = Sim::WeighingBackendSim::Json;
+using Bench::Clock;
+using Bench::Figures;
+using Bench::ms;
+using Bench::pause;
+using Bench::requestAfter;
+using Bench::waitFor;
 
 const QString kFirstSale = QStringLiteral("/api/sys/sal/firstWeigh");
 const QString kLaneATruck = QStringLiteral("粤A12345");
-constexpr int kStepTimeoutMs = 90000;
 constexpr int kAnnouncements = 10;
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-void pause(int milliseconds) {
-    waitFor([] { return false; }, milliseconds);
-}
 
 // The moments of the station's scale readings, sampled every millisecond on a thread of its own.
 class PollWatch final {
@@ -124,69 +108,6 @@ private:
     std::thread m_thread;
 };
 
-// The site's scenario: lane A's purchase, and the sale copied for as many lane B trucks.
-QString writeScenario(const QString& folder, int trucks, QStringList* plates) {
-    QString error;
-    const auto base = Sim::WeighingBackendSim::readScenarioFile(
-        QStringLiteral(WS_SOURCE_DIR "/sim/backend/site-scenario.json"), &error);
-    if (!base) {
-        std::fprintf(stderr, "scenario: %s\n", qPrintable(error));
-        return {};
-    }
-    Json scenario = *base;
-    Json purchase;
-    Json sale;
-    for (const Json& b : scenario["bills"]) {
-        if (b.value("tableCode", "") == "pur_arrival_entry") {
-            purchase = b;
-        } else if (b.value("tableCode", "") == "sal_order_entry" && sale.is_null()) {
-            sale = b;
-        }
-    }
-    Json bills = Json::array({purchase});
-    for (int i = 1; i <= trucks; ++i) {
-        Json b = sale;
-        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        const QString plate = QStringLiteral("粤B30") + n;
-        b["carNo"] = plate.toStdString();
-        b["billId"] = ("SO9" + n).toStdString();
-        b["billNo"] = ("XSDD9" + n).toStdString();
-        b["entryId"] = ("SOE9" + n).toStdString();
-        bills.push_back(b);
-        *plates << plate;
-    }
-    scenario["bills"] = bills;
-    const QString path = folder + QStringLiteral("/scenario.json");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(scenario.dump(2))) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return {};
-    }
-    return path;
-}
-
-std::optional<Sim::WeighingBackendSim::Request> requestAfter(Sim::WeighingBackendSim& backend, const QString& path,
-                                                             const QString& plate, Clock::time_point since) {
-    for (const auto& r : backend.requests(path)) {
-        if (r.received >= since && r.summary.contains(plate)) {
-            return r;
-        }
-    }
-    return std::nullopt;
-}
-
-struct Figures {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-};
-
 struct Case {
     const char* name;
     std::function<void(Sim::PlateCameraSim&)> lose;
@@ -196,10 +117,7 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char platform[] = "-platform";
-    char offscreen[] = "offscreen";
-    args.insert(args.begin() + 1, {platform, offscreen});
+    std::vector<char*> args = Bench::offscreenArguments(argc, argv);
     int count = static_cast<int>(args.size());
     QGuiApplication app(count, args.data());
     const QStringList a = app.arguments();
@@ -219,20 +137,16 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     QStringList plates;
-    const QString scenario = writeScenario(dir.path(), trucks * caseCount, &plates);
+    // Lane A's purchase, and the sale copied for as many lane B trucks.
+    const QString scenario = Bench::writeScenario(
+        dir.path(), {"pur_arrival_entry"},
+        {"sal_order_entry", QStringLiteral("粤B30"), "SO9", "XSDD9", "SOE9", trucks * caseCount}, &plates);
     if (scenario.isEmpty()) {
         return 1;
     }
     std::atomic<int> gatesAt2{0};
     std::atomic<int> gatesAt12{0};
-    Sim::Site::Options o;
-    o.scenarioFile = scenario;
-    o.folder = dir.path() + QStringLiteral("/station");
-    o.stationProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/weighstation");
-    o.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Excel");
-    o.ephemeral = true;
-    o.isolated = true;
-    o.laneIntervalMs = intervalMs;
+    Sim::Site::Options o = Bench::siteOptions(dir.path(), scenario, intervalMs);
     o.print = [&](const QString& source, const QString& line) {
         if (line == QLatin1String("received openGate")) {
             if (source == QLatin1String("cam 2")) {
@@ -256,17 +170,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "station: %s\n", qPrintable(error));
         return 1;
     }
-    const bool ready = waitFor([&] {
-        if (site.backend().requests(QStringLiteral("/api/sys/base/getBaseConfigPage")).empty()) {
-            return false;
-        }
-        for (int id : Sim::Site::CameraIds) {
-            if (site.camera(id)->server().clientCount() == 0) {
-                return false;
-            }
-        }
-        return true;
-    });
+    const bool ready = waitFor([&] { return Bench::stationUp(site); });
     if (!ready) {
         std::fprintf(stderr, "the station did not come up against the site\n");
         return 1;

@@ -21,6 +21,7 @@
 
 #include "backend/UnitKestrom_tickets.h"
 #include "backend/UnitOrvane.h"
+#include "bench/BenchSupport.h"
 #include "platform/app/AppPaths.h"
 #include "platform/spreadsheet/SpreadsheetApp.h"
 #include "sim/lib/CupsPdfServer.h"
@@ -50,17 +51,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Json = Sim::WeighingBackendSim::Json;
+using Bench::Clock;
+using Bench::Figures;
+using Bench::ms;
+using Bench::pause;
+using Bench::requestAfter;
+using Bench::waitFor;
 
 const QString kIsWeigh = QStringLiteral("/api/sys/pur/isWeigh");
 const QString kOnceWeigh = QStringLiteral("/api/sys/pur/onceWeigh");
 const QString kUnloadTemplate = QStringLiteral("03卸货单.xlsx");
-constexpr int kStepTimeoutMs = 90000;
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Times at which something happened at a peer, told from the peers' threads.
 class Events final {
@@ -134,84 +134,6 @@ private:
     std::thread m_thread;
 };
 
-// Lets the site's events run until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-void pause(int milliseconds) {
-    waitFor([] { return false; }, milliseconds);
-}
-
-// The back-end's first request to the path for the plate that arrived since the time.
-std::optional<Sim::WeighingBackendSim::Request> requestAfter(Sim::WeighingBackendSim& backend, const QString& path,
-                                                             const QString& plate, Clock::time_point since) {
-    for (const auto& r : backend.requests(path)) {
-        if (r.received >= since && r.summary.contains(plate)) {
-            return r;
-        }
-    }
-    return std::nullopt;
-}
-
-// The site's scenario with the purchase bill copied for as many trucks.
-QString writeScenario(const QString& folder, int trucks, QStringList* plates) {
-    QString error;
-    const auto base = Sim::WeighingBackendSim::readScenarioFile(
-        QStringLiteral(WS_SOURCE_DIR "/sim/backend/site-scenario.json"), &error);
-    if (!base) {
-        std::fprintf(stderr, "scenario: %s\n", qPrintable(error));
-        return {};
-    }
-    Json scenario = *base;
-    Json purchase;
-    for (const Json& b : scenario["bills"]) {
-        if (b.value("tableCode", "") == "pur_arrival_entry") {
-            purchase = b;
-        }
-    }
-    Json bills = Json::array();
-    for (int i = 1; i <= trucks; ++i) {
-        Json b = purchase;
-        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-        const QString plate = QStringLiteral("粤A10") + n;
-        b["carNo"] = plate.toStdString();
-        b["billId"] = ("PA9" + n).toStdString();
-        b["billNo"] = ("CGDH9" + n).toStdString();
-        b["entryId"] = ("PAE9" + n).toStdString();
-        bills.push_back(b);
-        *plates << plate;
-    }
-    scenario["bills"] = bills;
-    const QString path = folder + QStringLiteral("/scenario.json");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(scenario.dump(2))) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return {};
-    }
-    return path;
-}
-
-struct Figures {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-};
-
 void row(const char* what, const Figures& f, const char* floorName, double floor, double goal) {
     if (f.values.empty()) {
         std::printf("%-26s  (not measured)\n", what);
@@ -260,10 +182,7 @@ Figures warmTickets(Events& events, int count, double* cold) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char platform[] = "-platform";
-    char offscreen[] = "offscreen";
-    args.insert(args.begin() + 1, {platform, offscreen});
+    std::vector<char*> args = Bench::offscreenArguments(argc, argv);
     int count = static_cast<int>(args.size());
     QGuiApplication app(count, args.data());
     const QStringList a = app.arguments();
@@ -274,20 +193,15 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     QStringList plates;
-    const QString scenario = writeScenario(dir.path(), trucks, &plates);
+    // The purchase bill copied for as many trucks.
+    const QString scenario = Bench::writeScenario(
+        dir.path(), {}, {"pur_arrival_entry", QStringLiteral("粤A10"), "PA9", "CGDH9", "PAE9", trucks}, &plates);
     if (scenario.isEmpty()) {
         return 1;
     }
 
     Events events;
-    Sim::Site::Options o;
-    o.scenarioFile = scenario;
-    o.folder = dir.path() + QStringLiteral("/station");
-    o.stationProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/weighstation");
-    o.templatesDir = QCoreApplication::applicationDirPath() + QStringLiteral("/Excel");
-    o.ephemeral = true;
-    o.isolated = true;
-    o.laneIntervalMs = intervalMs;
+    Sim::Site::Options o = Bench::siteOptions(dir.path(), scenario, intervalMs);
     o.print = [&events](const QString& source, const QString& line) {
         if (line == QLatin1String("received openGate") && source.startsWith(QLatin1String("cam "))) {
             events.gate(source.mid(4).toInt());
@@ -328,13 +242,8 @@ int main(int argc, char** argv) {
     }
     // Ready: configuration loaded, plate cameras connected, monitor cameras streaming.
     const bool ready = waitFor([&] {
-        if (site.backend().requests(QStringLiteral("/api/sys/base/getBaseConfigPage")).empty()) {
+        if (!Bench::stationUp(site)) {
             return false;
-        }
-        for (int id : Sim::Site::CameraIds) {
-            if (site.camera(id)->server().clientCount() == 0) {
-                return false;
-            }
         }
         for (int channel = 1; channel <= 4; ++channel) {
             if (site.monitor(channel)->plays() == 0) {

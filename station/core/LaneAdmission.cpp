@@ -213,6 +213,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         m_ports.talk->VoiceSpeak(message);
         m_ports.talk->MemoLog(QStringLiteral("车号:") + given + message + QStringLiteral("(") + m_lane.likeCount +
                               QStringLiteral(")"));
+        // A plate let on by force that got no answer is asked for by nobody
+        // again: the staff type it again.
+        if (force && rec.outcome != CallOutcome::Refused && rec.code <= 0) {
+            const QString line = QStringLiteral("车号:") + given + text(NoAnswerTypeAgainText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
+        }
         // A plate that queued behind this look-up has not been asked for yet;
         // without retries running it is asked for now, once.
         if (!m_ports.timers->isActive(lane, LaneTimer::Like) && m_lane.isFree() && anotherPlateWaitsBesides(given) &&
@@ -287,15 +294,18 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         !itself && m_lane.weightValid && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
     const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
+    // The truck the staff say stands on the scale, read there at either end:
+    // the camera that read it tells nothing of the end it came in by.
+    const int entry = typedIsTheLoad && readOverTheLoad(camera, given) ? NoCamera : camera;
     m_lane.admittedPlate = p;
     m_lane.admittedPicture = picture.trimmed();
-    m_lane.entryCamera = camera;
+    m_lane.entryCamera = entry;
     m_toldOtherLanes.clear();
     ++m_lane.visit;
     m_lane.truck = LaneTruck{};
     m_lane.truck.plate = p;
     m_lane.truck.visit = m_lane.visit;
-    m_lane.truck.entryCamera = camera;
+    m_lane.truck.entryCamera = entry;
     m_lane.truck.place = TruckPlace::Waiting;
     m_lane.truck.behindUnknownLoad = behindUnknown;
     if (!sameText(given, p)) {
@@ -623,6 +633,7 @@ std::optional<QString> LaneControl::plateChangeRefusal() const {
 void LaneControl::ChangePlate() {
     const int lane = description().number;
     if (const std::optional<QString> refusal = plateChangeRefusal()) {
+        m_plateChangeRefusedWhileWeighing = m_lane.weighing;
         m_ports.talk->AnnounceLane(*refusal, lane);
         return;
     }
@@ -642,10 +653,15 @@ void LaneControl::ChangePlate() {
     }
     if (m_lane.visit != visit) {
         logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate);
+        // The plate did not take: what still waits on the staff is told again.
+        if (m_lane.isFree()) {
+            RetellHolds();
+        }
         return;
     }
     // The keyboard let the lane's weighing run meanwhile.
     if (const std::optional<QString> refusal = plateChangeRefusal()) {
+        m_plateChangeRefusedWhileWeighing = m_lane.weighing;
         m_ports.talk->AnnounceLane(*refusal, lane);
         return;
     }
@@ -699,6 +715,7 @@ void LaneControl::ChangePlate() {
             return;
         }
         takeEntry(rec);
+        forgetOtherTrucksWeighing(plate, rec);
         askWhetherTypedTruckIsOnTheScale(plate, visit);
         return;
     }
@@ -760,6 +777,27 @@ void LaneControl::ChangePlate() {
     if (m_lane.isFree()) {
         RetellHolds();
     }
+}
+
+void LaneControl::forgetOtherTrucksWeighing(const QString& plate, const TVCarWeightInfo& rec) {
+    Lane& l = m_lane;
+    if (!l.unconfirmedWeighing) {
+        return;
+    }
+    const TVCarWeightInfo& sent = *l.unconfirmedWeighing;
+    if (sameText(sent.tableCode.trimmed(), rec.tableCode.trimmed()) && sent.billId.trimmed() == rec.billId.trimmed() &&
+        sent.entryId.trimmed() == rec.entryId.trimmed()) {
+        return; // the same bill entry: the weighing without an answer is this truck's
+    }
+    // The typed truck has a bill entry of its own: the weighing that got no
+    // answer was another truck's, and says nothing about this one.
+    velkLogUnit::WriteLogFile(QStringLiteral("车号:") + sent.carNo.trimmed() + QStringLiteral(" 单据:") +
+                                  sent.billNo.trimmed() + QLatin1Char('/') + sent.entryId.trimmed() +
+                                  QStringLiteral(" 未收到结果的过磅可能已记录;改车牌为") + plate +
+                                  QStringLiteral(",按其单据过磅"),
+                              description().settingsPrefix + QStringLiteral("velkLane"), true);
+    l.unconfirmedWeighing.reset();
+    l.weighingStopped = false;
 }
 
 void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {

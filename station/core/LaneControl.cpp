@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace Station {
 
@@ -274,6 +275,12 @@ void LaneControl::RetellHolds() {
     }
     m_lane.loadOfNoTruckReadings = 0;
     m_lane.loadOfNoTruckTold = false;
+}
+
+void LaneControl::WeighingEnded() {
+    if (std::exchange(m_plateChangeRefusedWhileWeighing, false)) {
+        RetellHolds();
+    }
 }
 
 void LaneControl::TruckWeighed() {
@@ -837,6 +844,9 @@ void LaneControl::trucksAfterReading() {
         return; // a reading that failed says nothing of a truck
     }
     const bool empty = scaleEmpty();
+    if (empty) {
+        m_readOverLoad.clear();
+    }
     // A truck that may be driving on unseen: the load that comes is nobody's,
     // and once it has gone (the scale empty twice in a row) so is the doubt.
     if (!l.mayBeDrivingOn.isEmpty()) {

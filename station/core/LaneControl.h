@@ -9,6 +9,7 @@
 #include "station/core/MainScreenState.h"
 #include "station/core/StationPorts.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -119,7 +120,9 @@ public:
     // debt's rules. False when the lane no longer holds that truck.
     bool WeighedAfterItsVisit(quint64 visit, const QString& plate);
     // The camera of the lane that last read the plate (the lane's last camera
-    // first); NoCamera when none did, or both ends did.
+    // first); NoCamera when none did, or both ends did. A read over the load
+    // the scale still carries (readOverTheLoad) does not count: it may be of
+    // the truck standing on the scale, read at either end.
     int cameraThatLastRead(const QString& plate) const;
     // The admitted truck's entry barrier at that camera did not open: told to
     // the driver and the staff and owed to the truck (Lane::owedEntry) while
@@ -197,6 +200,9 @@ public:
     // After a reload or a 改车牌 that did not take: a load left on the scale
     // that waits on the staff is told again.
     void RetellHolds();
+    // A weighing of the lane has ended: a 改车牌 refused while it ran did not
+    // take, and what waits on the staff is told again (RetellHolds).
+    void WeighingEnded();
 
 private:
     // The lane's texts: "%1" stands for its letter.
@@ -228,6 +234,10 @@ private:
     bool refusedAsTheOtherLanesTruck(const QString& plate, int camera);
     // 改车牌 on an admitted lane whose truck's load is in doubt (or behind a
     // load of no truck): the staff say whether the typed truck is on the scale.
+    // A plate typed over an admitted one whose bill entry is not the one of
+    // the visit's weighing without an answer: that weighing was another
+    // truck's, and no longer holds this visit.
+    void forgetOtherTrucksWeighing(const QString& plate, const TVCarWeightInfo& rec);
     void askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit);
     // A free lane's load that no truck of the lane holds, told once it stands
     // (again after a reload).
@@ -258,6 +268,9 @@ private:
     void owe(OwedBarrier& owed, const QString& plate, int camera, int entryCamera, quint64 visit);
     // The plate a camera read last (empty: none).
     QString plateReadAt(int camera) const;
+    // The camera's last read was of that plate, and came while the scale
+    // carried a load that it has carried since (no empty reading between).
+    bool readOverTheLoad(int camera, const QString& plate) const;
     // The camera of an owed entry barrier has read another plate since.
     bool anotherTruckAt(const OwedBarrier& owed) const;
     // The debt given up: written once to the lane's and the error log.
@@ -338,6 +351,12 @@ private:
     // The waiting plate as the staff typed it with 改车牌 (empty: the waiting
     // plate is the camera's): no camera read it, so its retries open no barrier.
     QString m_typedWaitingPlate;
+    // The lane's cameras whose last plate came while the scale carried a
+    // load, until the scale reads empty: a truck on the scale can be read
+    // at either end, so such a read tells nothing of the way it faces.
+    QList<int> m_readOverLoad;
+    // A 改车牌 was refused while a weighing of the lane ran (WeighingEnded).
+    bool m_plateChangeRefusedWhileWeighing = false;
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;

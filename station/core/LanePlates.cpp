@@ -44,6 +44,11 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         return;
     }
     plate = NormalisePlate(plate, colour);
+    const bool overLoad = m_lane.scaleRead() && m_lane.weightValid && !scaleEmpty();
+    m_readOverLoad.removeAll(camera);
+    if (overLoad) {
+        m_readOverLoad.append(camera);
+    }
     // Whichever way the event goes on, a plate other than the one the lane
     // looks up or has admitted at this camera is another truck there.
     if (m_lookupPlate && camera == m_lookupCamera && plate.compare(*m_lookupPlate, Qt::CaseInsensitive) != 0) {
@@ -172,7 +177,9 @@ void LaneControl::noteOwedTruckRead(int camera, const QString& plate) {
 
 int LaneControl::cameraThatLastRead(const QString& plate) const {
     const LaneDescription& d = description();
-    const auto reads = [&](int camera) { return plateReadAt(camera).compare(plate, Qt::CaseInsensitive) == 0; };
+    const auto reads = [&](int camera) {
+        return plateReadAt(camera).compare(plate, Qt::CaseInsensitive) == 0 && !m_readOverLoad.contains(camera);
+    };
     if (plate.isEmpty()) {
         return NoCamera;
     }
@@ -189,6 +196,10 @@ int LaneControl::cameraThatLastRead(const QString& plate) const {
         }
     }
     return found;
+}
+
+bool LaneControl::readOverTheLoad(int camera, const QString& plate) const {
+    return m_readOverLoad.contains(camera) && plateReadAt(camera).compare(plate, Qt::CaseInsensitive) == 0;
 }
 
 void LaneControl::tellExitByHand(const QString& plate) {

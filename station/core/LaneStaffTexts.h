@@ -49,6 +49,8 @@ inline constexpr char ExitBarrierFailedText[] = " 地磅%1出口道闸未能打�
 inline constexpr char UnknownTruckExitFailedText[] = "地磅%1出口道闸未能打开,请联系管理员";
 // A plate typed before the scale was read.
 inline constexpr char TypeAgainLaterText[] = " 地磅%1尚未读数,请稍后再改车牌";
+// A plate typed whose look-up got no answer: nothing asks for it again.
+inline constexpr char NoAnswerTypeAgainText[] = " 查询未得到应答,地磅%1未登记该车,请稍后再改车牌";
 // A truck let on: it may drive onto the scale.
 inline constexpr char LetOnText[] = "请上%1地磅 【触发成功】";
 // A sale above its order: only the password weighs it.

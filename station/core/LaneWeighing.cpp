@@ -527,6 +527,7 @@ void LaneWeighing::end(const std::shared_ptr<Run>& run, bool ok) {
     run->ended = true;
     m_running = false;
     lane().weighing = false;
+    m_lane.WeighingEnded();
     if (m_ports.screen != nullptr) {
         m_ports.screen->laneChanged(number());
     }
@@ -687,6 +688,14 @@ void LaneWeighing::stopVisit(const Run& run, const TVCarWeightInfo& bill, const 
                                l.admittedPhase + QStringLiteral(" 当前状态:") + now +
                                QLatin1Char(' ') + QString::fromUtf8(why));
     announce(mayBeRecordedText(run.plate), number());
+    // The lane weighs nothing more until the scale is empty: should another
+    // truck stand on it by then, the staff name it, or let it off.
+    // An empty scale frees the lane by itself, so the staff are not asked to clear it.
+    const QString line = mayBeRecordedText(run.plate) + QString::fromUtf8(AnotherTruckDoubtText) +
+                         QString::fromUtf8(TypePlateOnScaleText) +
+                         QString::fromUtf8(OrLetItOffText).arg(m_lane.description().letter);
+    velkLogUnit::WriteLogFile(line, m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
+    memo(line);
 }
 
 void LaneWeighing::logUnconfirmedWeighing(const Run& run, const TVCarWeightInfo& sent) {

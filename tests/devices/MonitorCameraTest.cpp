@@ -25,6 +25,8 @@ class MonitorCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Clock::setForTests([] { return QDateTime(QDate(2026, 12, 15), QTime(8, 30, 5)); });
+        // Other tests of the binary write the same day's log: each of these reads only its own lines.
+        QFile::remove(TestSupport::programDir() + "/Log/2026-12-15.log");
         auto fake = std::make_unique<FakeMonitorCameraSdk>();
         sdk = fake.get();
         control = std::make_unique<THDCameraControl>(std::move(fake), &settings);

@@ -2079,6 +2079,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             both(Station::MayBeRecordedText, Act::DownMayBeRecorded),
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
+            lanes(Station::NoAnswerTypeAgainText, Act::TypeAgain),
             lanes(Station::EntryBarrierFailedText, Act::OpenEntryByHand),
             lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
             lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
@@ -2117,6 +2118,11 @@ void Run::staffRead(int lane, const QString& text) {
             }
             if (const QStringList plates = platesIn(text); on == 0 && !plates.isEmpty() && byPlate(plates.first())) {
                 on = byPlate(plates.first())->lane;
+            }
+            // A line that names no truck, about the 下磅 the staff just pressed, is of that button's lane.
+            static const QRegularExpression downButton(QStringLiteral("^下([AB])磅"));
+            if (const QRegularExpressionMatch m = downButton.match(text); on == 0 && m.hasMatch()) {
+                on = m.captured(1) == QLatin1String("A") ? 1 : 2;
             }
             const bool kept = std::any_of(m_pending.begin(), m_pending.end(),
                                           [&](const StaffLine& k) { return k.text == text && k.act == ask.act; });
@@ -2251,6 +2257,10 @@ bool Run::staffAct(StaffLine& line) {
     case Act::TypeAgain:
         if (named == nullptr || named->place == Place::Gone) {
             return true;
+        }
+        // Not over another truck that stands on the lane's scale: the plate would be that truck's.
+        if (d != nullptr && d != named) {
+            return false;
         }
         changePlate(lane, named);
         return true;
@@ -2861,6 +2871,29 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "5599: plc(B,4) pass(A,1) arrive(A,0) handOpen(A,1)",
         // a truck read again while the scale's readings failed, taken as waiting behind a load that was none
         "847: advance(A,1174) arrive(B,3) reload(A,0) scaleFails(B,2) advance(A,471) advance(A,536)",
+        // a plate typed for a load of no truck, answered after 清 ended the visit: the load told again
+        "5326: arrive(A,1) advance(B,899) clear(A,1) hold(A,2) pass(A,1) turnAway(A,1)",
+        // a plate typed at a camera that reads nobody, its look-up unanswered: the staff told to type it again
+        "5770: lookups(A,2) arrive(A,2) advance(A,831) changePlate(A,1)",
+        // 下磅 for a load of no truck behind a typed plate: the line to open the exit by hand is of that lane
+        "2232: advance(A,1764) arrive(A,0) clear(A,1) hold(A,3) pass(A,0) changePlate(A,1)",
+        // a truck typed as the load on the scale, read there by a camera taken for the one it came in by
+        "242: arrive(B,0) quiet(A,130) lookups(A,1) reload(A,0) pass(B,0) readDeck(B,1)",
+        "1577: arrive(A,1) advance(A,945) lookups(A,1) reload(B,0) drive(A,2) advance(A,1483) drive(A,0) readDeck(A,0)",
+        "3053: advance(B,1256) arrive(A,1) plc(B,1) clear(A,1) pass(A,0) readDeck(A,0) down(A,1)",
+        // a 改车牌 refused while the weighing of a visit that a reload ended still ran, never asked for again
+        "6343: advance(A,2344) arrive(A,0) advance(A,647) drive(A,1) advance(B,2963) advance(B,1202) drive(A,0) "
+        "advance(A,1955) advance(A,846) advance(A,265) advance(B,1997) reload(B,0)",
+        "7771: plc(A,1) pass(A,1) plc(B,0) advance(A,1972) weigh(A,3) reload(A,0)",
+        // a weighing whose answer was lost, then another truck let on by hand as the first drove off: the
+        // stopped visit's line did not ask for the plate of the truck on the scale
+        "3288: weighings(A,14) plc(A,4) arrive(A,0) pass(A,0) swap(A,0)",
+        "693: arrive(A,3) plc(A,4) weighings(A,12) pass(A,0) swap(A,0)",
+        "3104: weighings(A,3) arrive(A,0) pass(A,0) advance(B,1556) weighings(A,14) advance(A,2149) advance(A,1653) "
+        "swap(A,0)",
+        // the same, the staff sent to clear the lane before it had read the scale empty
+        "1424: arrive(B,0) plc(A,3) arrive(A,0) weighings(B,14) pass(A,0) handOpen(A,1) drive(A,1) hold(A,3) pass(B,1) "
+        "drive(A,0) readDeck(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

@@ -3,6 +3,7 @@
 // station's core with the lane fakes and a weighing back-end that records
 // every call.
 
+#include "station/core/LaneStaffTexts.h"
 #include "tests/station/StationCoreFixture.h"
 #include "tests/station/WeighingTestSupport.h"
 
@@ -180,6 +181,85 @@ TEST_P(HeldWeighing, TruckWhoseLoadIsInDoubtIsToldWhyItWaits) {
         EXPECT_TRUE(bills.weighCalls().isEmpty());
         EXPECT_TRUE(warnings.seen().filter(QStringLiteral("QString::arg")).isEmpty())
             << warnings.seen().join('|').toStdString();
+    }
+}
+
+// A truck cleared unweighed that still holds the load (a reload while it
+// stood there) is typed with 改车牌 while the weighing of its ended visit
+// still runs: the plate change is refused, and once that weighing has ended
+// the staff are told again how to go on, so that typing it then weighs it.
+TEST_P(HeldWeighing, PlateChangeRefusedWhileAnEndedVisitsWeighingRunsIsAskedForAgain) {
+    ASSERT_NO_FATAL_FAILURE(admit());
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"), true);
+    const QString cleared = QStringLiteral("车号:%1 未过磅已清除").arg(c.plate);
+    bills.during[QStringLiteral("isWeigh")] = [&] {
+        bills.during.clear();
+        onBills.ReloadConfiguration();
+        reading(QStringLiteral("30.12"), true);
+        talk.memo.clear();
+        talk.plate = c.plate;
+        lane().ChangePlate();
+        ASSERT_FALSE(talk.announced.empty());
+        EXPECT_EQ(talk.announced.back().text, QStringLiteral("正在过磅,不能改车牌"));
+    };
+    weighing.WeighTimerTick();
+    ASSERT_TRUE(state().isFree());
+    EXPECT_FALSE(weighing.weighing());
+    EXPECT_EQ(talk.memo.filter(cleared).size(), 1) << talk.memo.join('|').toStdString();
+
+    talk.plate = c.plate;
+    lane().ChangePlate();
+    EXPECT_EQ(state().admittedPlate, c.plate);
+    weighing.WeighTimerTick();
+    EXPECT_TRUE(state().done);
+}
+
+// A truck on the scale whose load the lane cannot place, typed with 改车牌,
+// and the staff say it is there. A camera that read it over that load may
+// have read it at either end: the lane takes no end for its exit from it,
+// and 下磅 asks the staff to open the exit barrier by hand. A camera that
+// read it before it drove on is its entry: 下磅 opens the barrier opposite.
+TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
+    const int other = lane().description().exitCameraFor(c.entry);
+    struct Case {
+        const char* name;
+        bool readOnTheScale;
+    };
+    for (const Case k : {Case{"read on the scale", true}, Case{"read before it drove on", false}}) {
+        SCOPED_TRACE(k.name);
+        lane().ResetLane();
+        cameras.events.clear();
+        cameras.gates.clear();
+        talk.memo.clear();
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        Station::PlateEventData event;
+        event.plate = c.plate;
+        cameras.events[c.entry] = event;
+        bills.found = false; // not let on by the camera
+        if (!k.readOnTheScale) {
+            onBills.OnPlateRecognised(c.entry);
+        }
+        reading(QStringLiteral("30.12")); // a load no truck of the lane holds
+        reading(QStringLiteral("30.12"));
+        if (k.readOnTheScale) {
+            onBills.OnPlateRecognised(c.entry);
+        }
+        ASSERT_TRUE(state().isFree());
+        bills.found = true;
+        talk.plate = c.plate;
+        lane().ChangePlate(); // "是否已在地磅上?" 是
+        ASSERT_EQ(state().admittedPlate, c.plate);
+        // Read again as it stands there.
+        onBills.OnPlateRecognised(c.entry);
+        ASSERT_TRUE(lane().DownClick());
+        if (k.readOnTheScale) {
+            EXPECT_TRUE(cameras.gates.empty());
+            EXPECT_FALSE(talk.memo.filter(Station::OpenExitByHandText).isEmpty()) << talk.memo.join('|').toStdString();
+        } else {
+            EXPECT_EQ(cameras.gates, std::vector<int>{other});
+        }
     }
 }
 

@@ -1472,6 +1472,53 @@ TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
     EXPECT_EQ(told(cleared), 2);
 }
 
+// 改车牌 for a load that no truck of the lane holds, answered after the lane
+// moved on (清 while the keypad was open), takes nothing: the load is told
+// again, so that the staff know it still waits on them.
+TEST_P(TruckWhereabouts, PlateChangeThatOutlivedItsVisitTellsTheLoadAgain) {
+    start(true);
+    const QString noTruck = QStringLiteral("地磅%1上有重量,但不是已登记车辆的").arg(c.letter);
+    const auto told = [&] {
+        return std::count_if(talk.memo.begin(), talk.memo.end(), [&](const QString& l) { return l.contains(noTruck); });
+    };
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    ASSERT_EQ(told(), 1);
+    talk.plate = plate;
+    talk.during = [&] { lane().ClearLane(); };
+    lane().ChangePlate();
+    talk.during = {};
+    EXPECT_TRUE(state().isFree());
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    EXPECT_EQ(told(), 2);
+}
+
+// A plate the staff typed whose look-up got no answer is asked for by no
+// retry: the staff are told to type it again. A refusal is retried, and says nothing more.
+TEST_P(TruckWhereabouts, TypedPlateWhoseLookUpGotNoAnswerAsksTheStaffToTypeItAgain) {
+    start(true);
+    const QString again = QStringLiteral("车号:%1 查询未得到应答,地磅%2未登记该车,请稍后再改车牌").arg(plate, c.letter);
+    struct Row {
+        const char* name;
+        int code;
+        bool told;
+    };
+    for (const Row row : {Row{"no answer", -1, true}, Row{"refused", 1, false}}) {
+        SCOPED_TRACE(row.name);
+        talk.memo.clear();
+        reading(QStringLiteral("0"));
+        bills.found = false;
+        bills.failCode = row.code;
+        bills.failMsg = QStringLiteral("网络不通");
+        state().lastCamera = c.entry;
+        talk.plate = plate;
+        lane().ChangePlate();
+        EXPECT_TRUE(state().isFree());
+        EXPECT_EQ(talk.memo.contains(again), row.told);
+    }
+}
+
 // A truck cleared unweighed and let off with 下磅 through a barrier that did
 // not open is owed nothing: a try by itself could open it after the truck has
 // gone unseen, in front of the next truck. The staff press 下磅 again.

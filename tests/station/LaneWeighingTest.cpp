@@ -2,6 +2,7 @@
 // upload modes, the bill steps, the weigh timer and buttons, the hold after a
 // forced admission and a weighing that comes back after its visit ended.
 
+#include "station/core/LaneStaffTexts.h"
 #include "tests/station/WeighingTestSupport.h"
 
 #include <QRegularExpression>
@@ -649,6 +650,53 @@ TEST_F(WeighingFixture, LostWeighingAnswerStopsTheVisitAndTheLaneFreesOnceTheSca
         EXPECT_LE(ticks, 10);
         EXPECT_EQ(talk.announced.size(), 1u); // no "请快上磅称重"
     }
+}
+
+// A weighing whose answer was lost stops the visit; should the truck on the
+// scale meanwhile be another one (the staff swapped them by hand), the line
+// tells the staff to type its plate, and once they do, that truck is weighed
+// on its own bill. The same truck typed again stays stopped.
+TEST_F(WeighingFixture, StoppedVisitTellsTheStaffToTypeAnotherTruckOnTheScaleAndWeighsIt) {
+    backend.results[QStringLiteral("purOnceWeigh")] = false;
+    backend.during[QStringLiteral("purOnceWeigh")] = [this] { backend.entry.carFlag = QStringLiteral("2"); };
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    Station::Lane& l = laneA.lane();
+    ASSERT_TRUE(l.weighingStopped);
+    const QString line = QStringLiteral("车号:") + Plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理") +
+                         QString::fromUtf8(Station::AnotherTruckDoubtText) +
+                         QStringLiteral("如需过磅,请用改车牌输入磅上车辆的车牌;如需让其下磅,请按下A磅");
+    EXPECT_EQ(talk.memo.count(line), 1) << talk.memo.join(QLatin1Char('\n')).toStdString();
+    backend.results.clear();
+    backend.during.clear();
+
+    // The same truck, its bill entry the same: the weighing may have been recorded, nothing more is weighed.
+    talk.plate = Plate;
+    laneA.ChangePlate();
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+    EXPECT_TRUE(l.weighingStopped);
+
+    // Another truck, with a bill entry of its own, stands on the scale.
+    const QString other = QStringLiteral("粤A54321");
+    backend.entry.carFlag = QStringLiteral("1");
+    backend.entry.billId = QStringLiteral("B2");
+    backend.entry.billNo = QStringLiteral("DH002");
+    backend.entry.entryId = QStringLiteral("E2");
+    steady(l, QStringLiteral("20.26"));
+    talk.plate = other;
+    laneA.ChangePlate();
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    EXPECT_EQ(backend.weighCalls(), (QStringList{QStringLiteral("purOnceWeigh"), QStringLiteral("purOnceWeigh")}));
+    ASSERT_EQ(backend.weighed.size(), 2u);
+    EXPECT_EQ(backend.weighed.back().carNo, other);
+    EXPECT_EQ(backend.weighed.back().entryId, QStringLiteral("E2"));
+    EXPECT_EQ(backend.weighed.back().carArriveWeightAmount, QStringLiteral("20.26"));
+    EXPECT_TRUE(l.done);
 }
 
 TEST_F(WeighingFixture, PlateChangeIsKeptOutOfARunningWeighing) {
