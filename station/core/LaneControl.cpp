@@ -227,6 +227,22 @@ bool LaneControl::postGate(int camera, std::function<void(bool opened)> answered
 }
 
 bool LaneControl::OpenExitGate(std::function<void(bool opened)> done) {
+    // An answer that came within the call is the result.
+    const auto inlineAnswer = std::make_shared<std::optional<bool>>();
+    const auto asking = std::make_shared<bool>(true);
+    const bool sent = sendExitGate([inlineAnswer, asking, done = std::move(done)](bool opened) {
+        if (*asking) {
+            *inlineAnswer = opened;
+        }
+        if (done) {
+            done(opened);
+        }
+    });
+    *asking = false;
+    return sent && inlineAnswer->value_or(true);
+}
+
+bool LaneControl::sendExitGate(std::function<void(bool opened)> done) {
     const int entry = m_lane.entryCamera;
     const QString plate = m_lane.admittedPlate.trimmed();
     if (entry == NoCamera) {
@@ -334,7 +350,7 @@ void LaneControl::OpenExitGateForTruck(bool byStaff, std::function<void(bool ope
     };
     bool sent = false;
     if (!typedExit || exit == NoCamera) {
-        sent = OpenExitGate(answered);
+        sent = sendExitGate(answered);
     } else {
         sent = postGate(exit, [this, answered, exit, plate](bool opened) {
             if (!opened) {

@@ -86,11 +86,12 @@ public:
     // Reset, then admit the waiting plate when another one waits.
     void FinishLane(bool force);
     // Opens the barrier at the other end from the entry camera without
-    // waiting for it: True when the command went out, and `done` gets the
-    // camera's acknowledgement later (a barrier that stayed shut is logged).
-    // False when it could not go out, and for a plate typed in (no entry
-    // camera): the lane cannot tell which end that truck leaves by; `done`
-    // is not called then.
+    // waiting for it: `done` gets the camera's acknowledgement (a barrier
+    // that stayed shut is logged). False when the command could not go out,
+    // and for a plate typed in (no entry camera): the lane cannot tell which
+    // end that truck leaves by; `done` is not called then. False too when
+    // the camera answered within the call that the barrier stayed shut.
+    // True otherwise: opened, or the answer is still to come.
     bool OpenExitGate(std::function<void(bool opened)> done = {});
     // The lane's truck has been weighed and stands on the scale (a weighed
     // lane's exit barrier marks it so too).
@@ -282,6 +283,8 @@ private:
     void owedTryFailed(OwedBarrier& owed, bool entry);
     // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
     void leaveEarlierTruck(const std::function<void(bool sent)>& finish);
+    // OpenExitGate's command: True when it went out, whatever the answer.
+    bool sendExitGate(std::function<void(bool opened)> done);
     // LeaveScale's work: `finish` gets whether the leave went through, at
     // most once, within the call or once a barrier answered.
     void leaveScale(const std::function<void(bool sent)>& finish);
