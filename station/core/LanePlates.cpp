@@ -11,6 +11,8 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/text/Gbk.h"
 
+#include <exception>
+
 namespace Station {
 
 QString NormalisePlate(const QString& plate, const QString& colour) {
@@ -53,6 +55,9 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         m_plateReadDuringLookup = plate;
     }
     noteOwedTruckRead(camera, plate);
+    // The camera's newest plate: one whose second look is still out is
+    // superseded by it.
+    const quint64 read = ++m_platesRead[camera];
 
     // The camera has voiced and shown the plate, but did not answer its status
     // query: the plate waits for the lane's look-up retry (whose admission
@@ -72,15 +77,59 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         return;
     }
 
-    // A plate that a second look of the camera does not confirm waits for the lane's next event.
+    // A plate that a second look of the camera does not confirm waits for the
+    // lane's next event. The look is asked without waiting: the plate goes on
+    // with its answer, unless the camera has read another plate or the lane
+    // has moved on (admitted, cleared) meanwhile.
     if (UnitOrvane::Loadometer.tFlag == QLatin1String("1") && m_ports.plateEvents != nullptr) {
-        const std::optional<QString> captured = m_ports.plateEvents->triggerCapture(camera);
-        if (captured && captured->trimmed().compare(plate, Qt::CaseInsensitive) != 0 && m_lane.parkedPlate.isEmpty()) {
-            noteAnotherTruckAtEntry(camera, plate);
-            m_lane.parkedPlate = plate;
-            return;
-        }
+        std::weak_ptr<bool> alive = m_alive;
+        const auto asking = std::make_shared<bool>(true);
+        const quint64 visit = m_lane.visit;
+        m_ports.plateEvents->postCapture(
+            camera, [this, alive, asking, camera, read, visit, plate, picture](std::optional<QString> captured) {
+                if (alive.expired()) {
+                    return;
+                }
+                // Answered within the call, the caller shows the lane itself.
+                struct Shown {
+                    const LaneControl* lane;
+                    bool late;
+                    ~Shown() {
+                        if (late) {
+                            lane->lateAnswerHandled();
+                        }
+                    }
+                } shown{this, !*asking};
+                try {
+                    if (m_platesRead[camera] != read || m_lane.visit != visit) {
+                        const QString why = m_platesRead[camera] != read ? QStringLiteral("已识别新车牌")
+                                                                          : QStringLiteral("车道已换车或已清空");
+                        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌%2 二次抓拍应答时%3, 不再处理")
+                                                    .arg(QString::number(camera), plate, why),
+                                                description().settingsPrefix + QStringLiteral("velkCamera"));
+                        return;
+                    }
+                    if (captured && captured->trimmed().compare(plate, Qt::CaseInsensitive) != 0 &&
+                        m_lane.parkedPlate.isEmpty()) {
+                        noteAnotherTruckAtEntry(camera, plate);
+                        m_lane.parkedPlate = plate;
+                        return;
+                    }
+                    plateConfirmed(camera, plate, picture);
+                } catch (const std::exception& e) {
+                    velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！") + QString::fromUtf8(e.what()),
+                                            QStringLiteral("velkCamera"));
+                } catch (...) {
+                    velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！"), QStringLiteral("velkCamera"));
+                }
+            });
+        *asking = false;
+        return;
     }
+    plateConfirmed(camera, plate, picture);
+}
+
+void LaneControl::plateConfirmed(int camera, const QString& plate, const QString& picture) {
     m_lane.parkedPlate.clear();
 
     noteAnotherTruckAtEntry(camera, plate);

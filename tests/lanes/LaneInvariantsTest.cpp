@@ -373,6 +373,8 @@ public:
         return it == events.end() ? std::nullopt : std::optional(it->second);
     }
     std::optional<QString> triggerCapture(int camera) override;
+    // The second look answers later: the camera looks when asked.
+    void postCapture(int camera, std::function<void(std::optional<QString> plate)> done) override;
     QString savePictureToLog(int, const QByteArray&, bool, const QString&) override { return {}; }
     QString savePictureToImage(int, const QByteArray&, const QString&) override { return {}; }
     QString savePictureToError(int, const QByteArray&, bool, const QString&) override { return {}; }
@@ -2605,6 +2607,11 @@ QString WorldBackend::uploadImage64(const QString&) {
 
 std::optional<QString> WorldCameras::triggerCapture(int camera) {
     return m_run.secondLookOn() ? m_run.secondLook(camera) : std::nullopt;
+}
+
+void WorldCameras::postCapture(int camera, std::function<void(std::optional<QString> plate)> done) {
+    const std::optional<QString> seen = triggerCapture(camera);
+    m_run.agenda.at(m_run.agenda.now + 100, [done, seen] { guarded([&] { done(seen); }); });
 }
 
 QString WorldScale::read(const QString&) {

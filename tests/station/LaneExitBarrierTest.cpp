@@ -13,6 +13,7 @@
 #include "tests/fakes/FakeSpeech.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -99,8 +100,11 @@ TEST_F(LaneExitBarrier, BarrierOfAnOffLineExitCameraOpensWhenItIsBackWithinTheVi
         talk.memo.contains(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅A出口道闸已打开(摄像头11已上线)")));
     EXPECT_EQ(entry.gateRequests(), 0);
 
-    // 下A磅 opens it again by hand.
-    EXPECT_TRUE(lane().LeaveScale());
+    // 下A磅 opens it again by hand, once the camera answered.
+    std::optional<bool> left;
+    lane().LeaveScale([&left](bool sent) { left = sent; });
+    ASSERT_TRUE(processUntil([&] { return left.has_value(); }));
+    EXPECT_TRUE(*left);
     EXPECT_EQ(exit.gateRequests(), 2);
 }
 

@@ -241,6 +241,8 @@ protected:
 TEST_P(RelayFaults, ExitBarrierIsToldRetriedAndOpenedOnceTheRelayWorks) {
     breakRelay(*exit, fault());
     ASSERT_TRUE(weighTruck());
+    // The barrier's answer comes after the weighing.
+    ASSERT_TRUE(processUntil([&] { return !talk.announced.empty(); }));
     EXPECT_TRUE(state().done);
     EXPECT_EQ(exit->gateRequests(), 1);
     ASSERT_EQ(talk.announced.size(), 1u);
@@ -269,6 +271,8 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
     breakRelay(entry, fault());
     lane().AdmitPlate(plate, QString(), false, c.entry);
     ASSERT_EQ(state().admittedPlate, plate);
+    // The barrier's answer comes after the admission.
+    ASSERT_TRUE(processUntil([&] { return memoHas(told("入口")); }));
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_FALSE(memoMentions(QStringLiteral("触发成功")));
     EXPECT_TRUE(memoHas(told("入口")));
@@ -301,6 +305,7 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
 TEST_P(RelayFaults, EntryBarrierOwedToATruckIsNotOpenedOnceTheLaneHoldsAnotherVisit) {
     breakRelay(entry, fault());
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    processUntil([&] { return state().owedEntry.isOwed(); }); // the barrier's answer
     ASSERT_TRUE(state().owedEntry.isOwed());
     lane().ClearLane(); // the staff drop the truck
     mendRelay(entry);
@@ -356,6 +361,8 @@ TEST_P(ClearingOwesTheExit, ExitCameraBackAfterTheClearingOpensTheBarrierOnceAnd
     EXPECT_EQ(entry.gateRequests(), 0);
     EXPECT_EQ(state().admittedPlate, queued);
     truckLeaves();
+    // Its barrier's answer comes after the reading.
+    processUntil([&] { return memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)); });
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
 }
@@ -364,6 +371,8 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
     start(true);
     breakRelay(*exit, Refused);
     ASSERT_TRUE(weighTruck());
+    // The barrier's answer comes after the weighing.
+    ASSERT_TRUE(processUntil([&] { return !talk.announced.empty(); }));
     EXPECT_EQ(talk.announced.back().text, told("出口"));
     EXPECT_EQ(state().admittedPlate, queued);
     ASSERT_TRUE(state().owedExit.isOwed());
@@ -401,6 +410,7 @@ TEST_P(ClearingOwesTheExit, OwedExitBarrierIsNoLongerOpenedOnceTheScaleHasReadEm
     state().waitingPlate.clear();
     breakRelay(*exit, ResultZero);
     ASSERT_TRUE(weighTruck());
+    processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
     EXPECT_TRUE(state().isFree());
     ASSERT_TRUE(state().owedExit.isOwed());
     truckLeaves(); // the staff let it out
@@ -572,6 +582,8 @@ TEST_P(TruckWhereabouts, LeaveButtonAfterThePaidDebtIsForTheWeighedTruckStillOnT
 
     // Once it has gone the queued truck is let on, once.
     truckLeaves();
+    // Its barrier's answer comes after the reading.
+    processUntil([&] { return memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)); });
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
     truckLeaves();
@@ -648,6 +660,7 @@ TEST_P(TruckWhereabouts, NextTruckIsHeldUntilTheScaleHasReadEmptyTwiceInARow) {
             breakRelay(*exit, Refused);
             bills.entry.carFlag = QStringLiteral("1");
             ASSERT_TRUE(weighTruck());
+            processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
             ASSERT_TRUE(state().owedExit.isOwed());
             mendRelay(*exit);
             bills.weighed.clear();
@@ -712,6 +725,7 @@ TEST_P(TruckWhereabouts, ExitBarrierStaysOwedUntilTenEmptyReadingsCountedAcrossA
     start(true);
     breakRelay(*exit, Refused);
     ASSERT_TRUE(weighTruck());
+    processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
     lane().ClearLane();
     ASSERT_TRUE(state().owedExit.isOwed());
     for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone - 1; ++i) {
@@ -817,6 +831,7 @@ TEST_P(TruckWhereabouts, OwedExitBarrierWaitsWhileTheNextTruckStandsOnTheScale) 
     state().lastCamera = c.entry;
     breakRelay(*exit, Refused);
     ASSERT_TRUE(weighTruck());
+    processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
     ASSERT_TRUE(state().owedExit.isOwed());
     ASSERT_EQ(state().admittedPlate, queued);
     // The staff let the weighed truck out by hand: the queued truck's barrier opens, and it drives on.
