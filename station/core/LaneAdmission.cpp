@@ -740,7 +740,8 @@ void LaneControl::ChangePlate() {
         return;
     }
 
-    int camera = m_lane.lastCamera;
+    // The camera that read a plate last, also where that plate still waits for its second look.
+    int camera = m_lookOut ? m_lookOut->camera : m_lane.lastCamera;
     if (camera == NoCamera && m_ports.plateEvents != nullptr) {
         for (const int own : {description().leftCamera, description().rightCamera}) {
             if (!m_ports.cameras->isOpen(own)) {

@@ -206,11 +206,13 @@ bool LaneControl::postGate(int camera, std::function<void(bool opened)> answered
     std::weak_ptr<bool> alive = m_alive;
     // Answered within the call, the caller shows the lane itself.
     const auto asking = std::make_shared<bool>(true);
+    ++m_answersOut;
     const bool sent =
         m_ports.cameras->postOpenGate(camera, [this, alive, asking, answered = std::move(answered)](bool opened) {
             if (alive.expired()) {
                 return;
             }
+            --m_answersOut;
             try {
                 answered(opened);
             } catch (const std::exception& e) {
@@ -223,6 +225,9 @@ bool LaneControl::postGate(int camera, std::function<void(bool opened)> answered
             }
         });
     *asking = false;
+    if (!sent) {
+        --m_answersOut;
+    }
     return sent;
 }
 
@@ -1258,12 +1263,15 @@ void LaneControl::leaveUnknownTruck(const std::function<void(bool sent)>& finish
     }
 }
 
-bool LaneControl::DownClick() {
+bool LaneControl::DownClick(std::function<void(bool sent)> done) {
     const bool earlierTruck = earlierTruckOnScale() || laneTruckBehindUnknownLoad();
     const quint64 visit = m_lane.visit;
-    return LeaveScale([this, earlierTruck, visit](bool sent) {
+    return LeaveScale([this, earlierTruck, visit, done = std::move(done)](bool sent) {
         if (sent && !earlierTruck && m_lane.visit == visit) {
             m_lane.downButtonRed = true;
+        }
+        if (done) {
+            done(sent);
         }
     });
 }

@@ -142,6 +142,9 @@ public:
     // on the screen's thread, within this call or later, never after the
     // lane is gone. A failure thrown in it is logged.
     bool postGate(int camera, std::function<void(bool opened)> answered);
+    // Whether a barrier command or a second look the lane sent is still
+    // waiting for the camera's answer.
+    bool awaitsCamera() const { return m_answersOut > 0; }
     // A plate camera came on line (again): the barriers owed at it are asked
     // for without waiting; their acknowledgements settle them.
     void OnCameraOnline(int camera);
@@ -178,9 +181,10 @@ public:
     // truck is sent off and the staff are told to press again once it is on.
     bool LeaveScale(std::function<void(bool sent)> done = {});
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
-    // through for the lane's own truck (once its barrier opened). True when
-    // it went through within the call.
-    bool DownClick();
+    // through for the lane's own truck (once its barrier opened). `done` gets
+    // whether the leave went through, as LeaveScale's; True when it went
+    // through within the call.
+    bool DownClick(std::function<void(bool sent)> done = {});
     // 清 (BtnClearAClick). On a lane that holds no visit of its own it also
     // forgets the truck of an earlier visit and its exit barrier. While that
     // truck may still hold the load (the scale has not read empty twice since)
@@ -405,6 +409,14 @@ private:
     void lateAnswerHandled() const;
     // Per camera, the plates it has read (a second look answers for the newest only).
     std::map<int, quint64> m_platesRead;
+    // The plate read last at one of the lane's cameras whose second look is
+    // still out: that camera is the one that read a plate last.
+    struct LookOut {
+        int camera = NoCamera;
+        quint64 read = 0;
+    };
+    std::optional<LookOut> m_lookOut;
+    int m_answersOut = 0; // barrier commands and second looks whose answer is still to come
     bool m_gateRetryPending = false;
     quint64 m_debts = 0; // debts made so far
     bool m_schedulingGateRetry = false;

@@ -85,10 +85,16 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         std::weak_ptr<bool> alive = m_alive;
         const auto asking = std::make_shared<bool>(true);
         const quint64 visit = m_lane.visit;
+        m_lookOut = LookOut{camera, read};
+        ++m_answersOut;
         m_ports.plateEvents->postCapture(
             camera, [this, alive, asking, camera, read, visit, plate, picture](std::optional<QString> captured) {
                 if (alive.expired()) {
                     return;
+                }
+                --m_answersOut;
+                if (m_lookOut && m_lookOut->camera == camera && m_lookOut->read == read) {
+                    m_lookOut.reset();
                 }
                 // Answered within the call, the caller shows the lane itself.
                 struct Shown {

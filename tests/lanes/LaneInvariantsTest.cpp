@@ -1801,14 +1801,21 @@ void Run::pressDown(int lane, bool answer) {
         d->downPressed = true;
     }
     m_down = lane;
-    bool sent = false;
+    // Sent off only when the lane took it so, at once or once its barrier
+    // answered: a barrier that stayed shut keeps the truck as it was.
     press(
-        lane, [&] { guarded([&] { sent = control(lane).DownClick(); }); }, answer);
+        lane,
+        [&] {
+            guarded([&] {
+                control(lane).DownClick([d](bool sent) {
+                    if (d != nullptr && sent) {
+                        d->sentOffByDown = true;
+                    }
+                });
+            });
+        },
+        answer);
     m_down = 0;
-    // Sent off only when the lane took it so: a barrier that stayed shut keeps the truck as it was.
-    if (d != nullptr && sent) {
-        d->sentOffByDown = true;
-    }
 }
 
 void Run::deliverLate() {

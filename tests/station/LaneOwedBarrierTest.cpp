@@ -111,6 +111,10 @@ protected:
         return l;
     }
     LaneControl& lane() { return onCameras.lane(c.lane); }
+    // The cameras' answers to the barrier commands and second looks the lanes sent, waited for.
+    bool answered() { return CameraLinkTest::answersIn(onCameras); }
+    // 下A磅 / 下B磅, its barrier's answer waited for: whether the leave went through.
+    bool downClick() { return CameraLinkTest::downClick(onCameras, c.lane); }
     // A plate message of the camera, gone on to the lanes once its status came.
     bool recognised(int camera) {
         int handled = 0;
@@ -212,6 +216,7 @@ protected:
         state().stableLight = true;
         std::optional<bool> result;
         weighing().BillWeighLane(QString(), true, [&result](bool ok) { result = ok; });
+        answered(); // the exit barrier's answer
         return result.value_or(false);
     }
 
@@ -460,12 +465,14 @@ protected:
         reading(QStringLiteral("0"));
         breakRelay(entry, Refused);
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_TRUE(state().owedEntry.isOwed());
     }
     // A forced admission, as a plate typed in by the staff.
     void admitByForce(const QString& p) {
         bills.entry.carFlag = QStringLiteral("1");
         lane().AdmitPlate(p, QString(), true, Station::NoCamera);
+        answered();
         ASSERT_EQ(state().admittedPlate, p);
     }
 };
@@ -511,6 +518,7 @@ TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
         reading(QStringLiteral("0"));
         breakRelay(entry, Refused);
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_TRUE(state().owedEntry.isOwed());
         const int before = entry.gateRequests();
         k.meanwhile(); // the staff opened it by hand, and the truck drove on (or not)
@@ -539,6 +547,7 @@ TEST_P(TruckWhereabouts, LateAcknowledgementOfAnEntryBarrierWhoseTruckArrivedOpe
     start(true);
     breakRelay(entry, Refused);
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_TRUE(state().owedEntry.isOwed());
     mendRelay(entry);
     // The try waits its pause, then goes out; its acknowledgement comes back later.
@@ -572,7 +581,7 @@ TEST_P(TruckWhereabouts, LeaveButtonAfterThePaidDebtIsForTheWeighedTruckStillOnT
     ASSERT_FALSE(state().owedExit.isOwed());
     reading(QStringLiteral("30.12")); // the weighed truck has not driven off
 
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
     EXPECT_EQ(state().admittedPlate, queued);
@@ -678,6 +687,7 @@ TEST_P(TruckWhereabouts, NextTruckIsHeldUntilTheScaleHasReadEmptyTwiceInARow) {
             case How::ModeFour:
                 core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
                 lane().AdmitPlate(next, QString(), false, c.entry);
+                answered();
                 break;
             }
             ASSERT_EQ(state().admittedPlate, next);
@@ -790,6 +800,7 @@ TEST_P(TruckWhereabouts, LateEntryAcknowledgementAfterTheNextAdmissionLeavesTheN
     lane().ClearLane();
     const QString next = QStringLiteral("粤D77777");
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     ASSERT_TRUE(processUntil([&] { return !state().owedEntry.isOwed(); }));
     ASSERT_TRUE(processUntil([&] { return ledShows(next + QStringLiteral("请上磅")); }));
@@ -837,6 +848,7 @@ TEST_P(TruckWhereabouts, OwedExitBarrierWaitsWhileTheNextTruckStandsOnTheScale) 
     // The staff let the weighed truck out by hand: the queued truck's barrier opens, and it drives on.
     reading(QStringLiteral("0"));
     reading(QStringLiteral("0"));
+    answered();
     ASSERT_EQ(entry.gateRequests(), 1);
     reading(QStringLiteral("25.5"));
     reading(QStringLiteral("25.5"));
@@ -854,6 +866,7 @@ TEST_P(TruckWhereabouts, OwedExitBarrierWaitsWhileTheNextTruckStandsOnTheScale) 
     core.settings.finishWeightAutoClear = false;
     state().stableLight = true;
     weighing().WeighTimerTick();
+    answered();
     ASSERT_TRUE(state().done);
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_FALSE(state().owedExit.isOwed());
@@ -886,7 +899,7 @@ TEST_P(TruckWhereabouts, ExitCurtainPassedWithALoadEndsTheEarlierTrucksExitDebt)
     processFor(300);
     EXPECT_EQ(exit->gateRequests(), 1);
     // It did back onto the scale: the staff's 下磅 opens its barrier.
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), 2);
 }
 
@@ -907,6 +920,7 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     const QString next = QStringLiteral("粤D77777");
     bills.weighed.clear();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上已过磅车辆%3尚未下磅,请等其下磅后再过磅;如%3仍在磅上,"
                                        "请按下%2磅让其下磅;如%3已离开地磅,请按清清空本车道后再按一次清")
@@ -958,7 +972,7 @@ TEST_P(TruckWhereabouts, OnePassageOfTheExitCurtainEndsOneExitDebt) {
     lane().OnCurtainsRead();
     ASSERT_FALSE(state().owedExit.isOwed());
     // The staff's 下磅 while the camera still refuses: owed again.
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     ASSERT_TRUE(state().owedExit.isOwed());
     for (int tick = 0; tick < 3; ++tick) {
         lane().OnCurtainsRead(); // the latch of the passage that was spent
@@ -972,7 +986,7 @@ TEST_P(TruckWhereabouts, OnePassageOfTheExitCurtainEndsOneExitDebt) {
 
     // A new passage (a signal, then none) ends a new debt.
     breakRelay(*exit, Refused);
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     ASSERT_TRUE(state().owedExit.isOwed());
     state().rightCurtainState = QStringLiteral("1");
     lane().OnCurtainsRead();
@@ -1017,7 +1031,7 @@ TEST_P(TruckWhereabouts, OwedExitBarrierIsNotAskedForByItselfAfterAnEmptyReading
         EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 地磅%2出口道闸暂不补开(").arg(plate, c.letter)));
         EXPECT_TRUE(memoMentions(QStringLiteral(");如该车仍在磅上,请按下%1磅").arg(c.letter)));
         // The staff see it still there: 下磅 opens its barrier.
-        EXPECT_TRUE(lane().DownClick());
+        EXPECT_TRUE(downClick());
         EXPECT_EQ(exit->gateRequests(), before + 2);
         EXPECT_FALSE(state().owedExit.isOwed());
         truckLeaves();
@@ -1036,6 +1050,7 @@ TEST_P(TruckWhereabouts, WaitingEntryBarrierThatStaysShutIsToldOnce) {
     const QString next = QStringLiteral("粤D77777");
     const int before = entry.gateRequests();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     ASSERT_TRUE(state().owedEntry.isOwed());
     const QString told = QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(next, c.letter);
@@ -1063,6 +1078,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     lane().ResetLane(); // as the reload does
     reading(QStringLiteral("30.12"));
@@ -1071,6 +1087,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     const QString next = QStringLiteral("粤D77777");
     const int entryBefore = entry.gateRequests();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 地磅%2上有重量,但不是已登记车辆的").arg(next, c.letter)));
     state().stableLight = true;
@@ -1080,7 +1097,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     EXPECT_EQ(entry.gateRequests(), entryBefore);
 
     const int exitBefore = exit->gateRequests();
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
     EXPECT_EQ(state().admittedPlate, next);
     EXPECT_FALSE(state().leave);
@@ -1184,6 +1201,7 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     reading(QStringLiteral("0"));
     const int before = entry.gateRequests();
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
     ASSERT_FALSE(state().owedEntry.isOwed());
@@ -1207,6 +1225,7 @@ TEST_P(TruckWhereabouts, TruckThatLeftTheScaleIsNotWeighedAtTheLoadThatFollows) 
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
@@ -1234,6 +1253,7 @@ TEST_P(TruckWhereabouts, AnotherPlateAtTheOpenEntryBarrierIsSeenWhicheverWayItsE
         bills.weighed.clear();
         talk.memo.clear();
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_EQ(state().admittedPlate, plate);
         ASSERT_FALSE(state().owedEntry.isOwed());
         const Station::PlateEventData event{QStringLiteral("127.0.0.1"), queued, QStringLiteral("蓝色"), {}, {}};
@@ -1243,6 +1263,7 @@ TEST_P(TruckWhereabouts, AnotherPlateAtTheOpenEntryBarrierIsSeenWhicheverWayItsE
             UnitOrvane::Loadometer.tFlag = QStringLiteral("1");
             entry.setTriggerPlate(QStringLiteral("粤E55555"));
             lane().OnPlate(c.entry, event, true);
+            answered();
             UnitOrvane::Loadometer.tFlag = QStringLiteral("0");
         }
         EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
@@ -1273,6 +1294,7 @@ TEST_P(TruckWhereabouts, AdmissionWhoseLookUpOutlivedAnotherPlateOpensNoBarrierF
     };
     const int before = entry.gateRequests();
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 查询期间摄像头%2已识别车号%3").arg(plate, QString::number(c.entry), queued)));
     ASSERT_EQ(state().admittedPlate, queued);
     ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
@@ -1290,6 +1312,7 @@ TEST_P(TruckWhereabouts, TruckClearedAsItDrivesOnLeavesTheNextLoadToTheStaff) {
     core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     ASSERT_FALSE(state().owedEntry.isOwed());
     talk.yesNo = true;
@@ -1297,6 +1320,7 @@ TEST_P(TruckWhereabouts, TruckClearedAsItDrivesOnLeavesTheNextLoadToTheStaff) {
     ASSERT_TRUE(state().isFree());
 
     lane().AdmitPlate(queued, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, queued);
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 已清除的车号%2").arg(queued, plate)));
     reading(QStringLiteral("30.12")); // the cleared truck comes on
@@ -1355,6 +1379,7 @@ TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
 
     const int before = entry.gateRequests();
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     EXPECT_TRUE(state().isFree());
     processFor(100);
     EXPECT_EQ(entry.gateRequests(), before);
@@ -1388,6 +1413,7 @@ TEST_P(TruckWhereabouts, TruckPlacedByTheStaffStaysWeighableThroughTheOtherLanes
     other.AdmitPlate(plate, QString(), false, Station::NoCamera);
     ASSERT_EQ(other.lane().admittedPlate, plate);
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_TRUE(state().isFree());
     ASSERT_EQ(state().waitingPlate, plate);
     otherReading(QStringLiteral("30.12"));
@@ -1431,6 +1457,7 @@ TEST_P(TruckWhereabouts, AdmittedTruckReadAgainAsItsCameraReadsItIsThatTruck) {
             breakRelay(entry, Refused);
         }
         lane().AdmitPlate(read, QString(), false, c.entry);
+        answered();
         ASSERT_EQ(state().admittedPlate, plate);
         ASSERT_EQ(state().owedEntry.isOwed(), shut);
         const int toldBefore = static_cast<int>(talk.memo.count(told("入口")));
@@ -1457,6 +1484,7 @@ TEST_P(TruckWhereabouts, TruckInDoubtIsWeighedOnceTheStaffSayItIsOnTheScale) {
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("0"));
@@ -1491,7 +1519,7 @@ TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
     EXPECT_EQ(told(noTruck), 1);
     state().lastCamera = c.entry;
     const int before = exit->gateRequests();
-    EXPECT_TRUE(lane().DownClick()); // 下磅 lets it out through the far barrier
+    EXPECT_TRUE(downClick()); // 下磅 lets it out through the far barrier
     EXPECT_EQ(exit->gateRequests(), before + 1);
     reload();
     reading(QStringLiteral("30.12"));
@@ -1501,6 +1529,7 @@ TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
     reading(QStringLiteral("0"));
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     talk.yesNo = true;
@@ -1566,13 +1595,14 @@ TEST_P(TruckWhereabouts, TruckLetOffUnweighedIsOwedNoExitBarrier) {
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     talk.yesNo = true;
     lane().ClearLane();
     ASSERT_TRUE(lane().earlierTruckOnScale());
     breakRelay(*exit, Refused);
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     EXPECT_FALSE(state().owedExit.isOwed());
     mendRelay(*exit);
     state().stableLight = true;
@@ -1580,7 +1610,7 @@ TEST_P(TruckWhereabouts, TruckLetOffUnweighedIsOwedNoExitBarrier) {
     const int before = exit->gateRequests();
     fireAllRetries();
     EXPECT_EQ(exit->gateRequests(), before);
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), before + 1);
 }
 
@@ -1590,6 +1620,7 @@ TEST_P(TruckWhereabouts, ForcedAdmissionAtACameraIsNotToldAsABarrierThatOpened) 
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), true, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     EXPECT_FALSE(ledShows(plate + QStringLiteral("请上磅")));
     EXPECT_FALSE(memoHas(triggered(plate)));
@@ -1693,6 +1724,7 @@ protected:
             break;
         case HeldBy::ClearedUnweighed:
             lane().AdmitPlate(plate, QString(), false, c.entry);
+            answered();
             ASSERT_EQ(state().admittedPlate, plate);
             reading(QStringLiteral("30.12"));
             reading(QStringLiteral("30.12"));
@@ -1730,6 +1762,7 @@ TEST_P(HeldLoad, ClearAsksWhetherTheTruckHasLeftBeforeItIsForgotten) {
     const int entryBefore = entry.gateRequests();
     const size_t weighedBefore = bills.weighed.size();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     steadyAt(QStringLiteral("30.12"));
     weighing().WeighTimerTick();
@@ -1737,7 +1770,7 @@ TEST_P(HeldLoad, ClearAsksWhetherTheTruckHasLeftBeforeItIsForgotten) {
     EXPECT_EQ(bills.weighed.size(), weighedBefore);
 
     const int exitBefore = exit->gateRequests();
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
     EXPECT_EQ(state().admittedPlate, next);
 
@@ -1784,6 +1817,7 @@ TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
         lane().ChangePlate();
         core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
         lane().AdmitPlate(plate, QString(), false, c.entry); // a camera that ignores the weight reads it
+        answered();
         EXPECT_TRUE(state().isFree());
         EXPECT_EQ(std::count_if(talk.memo.begin(), talk.memo.end(),
                                 [&](const QString& l) {
@@ -1797,7 +1831,7 @@ TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
         ASSERT_TRUE(state().owedExit.isOwed());
         mendRelay(*exit);
         const int exitBefore = exit->gateRequests();
-        EXPECT_TRUE(lane().DownClick());
+        EXPECT_TRUE(downClick());
         EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
         EXPECT_FALSE(state().owedExit.isOwed());
         return;
