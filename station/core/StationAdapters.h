@@ -62,9 +62,11 @@ private:
 // The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects). On line is
 // whether its link is up and it answers, told without asking it; screen
 // texts, the status query, barrier commands and captures go out without
-// waiting (postStatus, postOpenGate, postCapture). Only status, openGate and
-// triggerCapture wait for the camera (each at most one reply time-out, and
-// never while it is off line or not answering): the lanes do not use them.
+// waiting (postStatus, postOpenGate, postCapture), their answers settled on
+// the screen's thread. status, openGate and triggerCapture wait for the
+// camera (each at most one reply time-out, and not while it is off line or
+// not answering); the station does not call them. The plate mailbox is a
+// file of the program (bin/CarnoCamera.ini), not the camera.
 class CarnoCameras final : public PlateCameraPort, public PlateEventPort {
 public:
     bool isOpen(int camera) const override;
