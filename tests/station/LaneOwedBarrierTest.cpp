@@ -388,7 +388,7 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
 
     // 下A磅 / 下B磅: the weighed truck's barrier, not the queued truck's leave.
     mendRelay(*exit);
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
     EXPECT_FALSE(state().owedExit.isOwed());
@@ -399,6 +399,7 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
     // The scale reads empty, but the queued truck's entry relay refuses: told and owed, no "please drive on".
     breakRelay(entry, Refused);
     truckLeaves();
+    answered();
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_FALSE(memoMentions(QStringLiteral("地磅已清空,请上磅")));
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(queued, c.letter)));
@@ -423,7 +424,7 @@ TEST_P(ClearingOwesTheExit, OwedExitBarrierIsNoLongerOpenedOnceTheScaleHasReadEm
     mendRelay(*exit);
     retries.fireAll();
     onCameras.OnCameraOnline(c.exit);
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     EXPECT_EQ(exit->gateRequests(), 1);
 }
 
