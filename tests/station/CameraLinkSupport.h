@@ -33,8 +33,8 @@ inline quint16 freeCameraPort() {
 // Lets the event loop run until neither lane waits for a camera's answer to a
 // barrier command or a second look it sent, for at most ms; False when one still waits.
 inline bool answersIn(Station::StationControl& station, int ms = 5000) {
-    return TestSupport::processUntil(
-        [&] { return !station.lane(1).awaitsCamera() && !station.lane(2).awaitsCamera(); }, ms);
+    return TestSupport::processUntil([&] { return !station.lane(1).awaitsCamera() && !station.lane(2).awaitsCamera(); },
+                                     ms);
 }
 
 // 下A磅 / 下B磅 on the lane, its barrier's answer waited for: whether the leave went through.
