@@ -807,8 +807,29 @@ void LaneControl::forgetOtherTrucksWeighing(const QString& plate, const TVCarWei
                                   QStringLiteral(" 未收到结果的过磅可能已记录;改车牌为") + plate +
                                   QStringLiteral(",按其单据过磅"),
                               description().settingsPrefix + QStringLiteral("velkLane"), true);
+    const QString sentPlate = sent.carNo.trimmed();
     l.unconfirmedWeighing.reset();
     l.weighingStopped = false;
+    // A 下磅 pressed for that truck sent it off, not this one. The readings
+    // so far may still be that truck's, or this one's as it drove on: its
+    // load is the one the scale settles on from now. It was let on at no
+    // camera of this visit: it leaves as a plate typed in, by the end the
+    // staff say (下磅) or open.
+    if (l.leave) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + sentPlate + QStringLiteral(" 已下磅;") + plate +
+                                      QStringLiteral("按其单据过磅,等地磅重新稳定后称重"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        l.leave = false;
+        l.downButtonRed = false;
+        l.loadReadFrom = l.readingsTaken;
+        l.entryCamera = NoCamera;
+        if (l.truck.visit == l.visit) {
+            l.truck.entryCamera = NoCamera;
+            // What the lane told of the truck sent off standing there is not of this one.
+            l.truck.loadedAfterDone = 0;
+            l.truck.toldStillOn = false;
+        }
+    }
 }
 
 void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {

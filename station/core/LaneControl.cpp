@@ -117,6 +117,7 @@ void LaneControl::ResetLane() {
     l.truck = LaneTruck{};
     l.done = false;
     l.leave = false;
+    l.loadReadFrom.reset();
     l.admittedPlate.clear();
     l.admittedPicture.clear();
     l.phase.clear();

@@ -172,7 +172,10 @@ public:
     // A truck that came in by a plate typed in leaves by the end opposite
     // the camera that last read it; with none, the staff are told to open
     // the barrier by hand. The staff's 下磅 before a weighing means no
-    // weighing is made in that visit (DeckKnowledge::Doubt::SentOff).
+    // weighing is made in that visit (DeckKnowledge::Doubt::SentOff), unless
+    // a plate with a bill entry of its own is typed over a weighing of the
+    // visit without an answer: the 下磅 was that weighing's truck's
+    // (Lane::loadReadFrom).
     // While the truck of an earlier visit holds the load, or a truck the lane
     // does not know stands on the scale before the admitted one, it opens that
     // truck's exit barrier and leaves the lane's own truck as it is. For the

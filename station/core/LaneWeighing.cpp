@@ -1192,6 +1192,11 @@ std::optional<QString> LaneWeighing::LoadRefusal() const {
     if (needsEmptyScale()) {
         return ScaleNotClearedText;
     }
+    // The weighing settles on the last three readings: all of them taken
+    // since the plate was typed over a truck sent off.
+    if (l.loadReadFrom && l.readingsTaken < *l.loadReadFrom + 3) {
+        return l.weightValue.trimmed() + kNotStable;
+    }
     return std::nullopt;
 }
 

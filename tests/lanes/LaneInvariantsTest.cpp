@@ -2953,6 +2953,19 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
         // the same for a truck sent off after a weighing without answer
         "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
+        // … and the next truck swapped in and typed with 改车牌 as the line asks: the visit stayed sent off, so it
+        // was never weighed; weighed, it is weighed at a load settled after its plate was typed, not the readings
+        // the truck sent off left behind as it drove on
+        "693: arrive(A,3) plc(A,4) weighings(A,12) pass(A,0) quiet(A,137) swap(A,0)",
+        "1142: weighings(B,1) pass(A,0) arrive(A,1) weighings(A,14) quiet(A,73) swap(A,0)",
+        "3288: arrive(B,1) weighings(B,4) advance(A,1963) drive(B,2) advance(B,1964) drive(B,0) arrive(B,1) pass(A,0) "
+        "swap(B,0)",
+        "12341: arrive(A,1) advance(B,2715) weighings(A,4) drive(A,2) arrive(A,1) advance(A,1139) drive(A,0) pass(B,1) "
+        "swap(A,0)",
+        // … the typed truck come on through the barrier the truck sent off left by: its way out is not that one's
+        "113888: weighings(A,14) plc(B,1) pass(A,0) arrive(A,1) advance(A,1569) handOpen(A,2) drive(A,2) "
+        "changePlate(A,0)",
+        "116907: weighings(A,4) pass(A,1) arrive(A,0) changePlate(A,1) ackMode(A,2) down(A,3)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
@@ -2967,11 +2980,7 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
 // test; a seed here that passes is printed, to be taken off the list.
 // WS_LANE_OPEN=0 counts them as the failures they are.
 const std::map<int, int>& openFaults() {
-    static const std::map<int, int> open = {
-        // a weighing without an answer and 下磅 for its truck, then the next truck swapped in: the staff type it with
-        // 改车牌 as the memo asks, but the visit stays sent off and the typed truck is never weighed
-        {693, 4}, {1142, 4}, {3288, 4},
-    };
+    static const std::map<int, int> open = {};
     return open;
 }
 
