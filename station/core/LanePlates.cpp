@@ -154,9 +154,13 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
         return;
     }
     // A barrier still owed opens for no other truck; a load on the scale
-    // leaves the reading to the scale.
+    // leaves the reading to the scale. A reading that failed while no truck
+    // of the lane held the load shows none: the admitted truck may as well
+    // still be before the barrier.
     const OwedBarrier& owed = m_lane.owedEntry;
-    if ((owed.isOwed() && owed.visit == t.visit) || !deck().isEmpty()) {
+    const DeckKnowledge d = deck();
+    const bool failedReading = !m_lane.weightValid && d.doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    if ((owed.isOwed() && owed.visit == t.visit) || (!d.isEmpty() && !failedReading)) {
         return;
     }
     // The barrier opened for the admitted truck, which has not come on, and

@@ -2279,7 +2279,8 @@ bool Run::staffAct(StaffLine& line) {
         weighButton(lane, true);
         return true;
     case Act::TypeAgain:
-        if (named == nullptr || named->place == Place::Gone) {
+        // Not once it has gone, or moved to the other lane: it is not this lane's truck to type.
+        if (named == nullptr || named->place == Place::Gone || named->lane != lane) {
             return true;
         }
         // Not over another truck that stands on the lane's scale: the plate would be that truck's.
@@ -2966,6 +2967,15 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "113888: weighings(A,14) plc(B,1) pass(A,0) arrive(A,1) advance(A,1569) handOpen(A,2) drive(A,2) "
         "changePlate(A,0)",
         "116907: weighings(A,4) pass(A,1) arrive(A,0) changePlate(A,1) ackMode(A,2) down(A,3)",
+        // another truck read at an entry barrier opened for a truck that changed lanes, while the readings failed
+        "121587: arrive(B,1) arrive(B,1) otherLane(B,1) scaleFails(A,4) advance(A,3064)",
+        "102455: advance(B,1324) scaleFails(B,4) arrive(A,0) advance(A,1273) otherLane(A,0) arrive(A,1)",
+        "13427: arrive(A,1) advance(A,3049) scaleFails(A,4) advance(A,2926) otherLane(A,1) pass(A,1)",
+        "24044: advance(A,2393) arrive(A,1) scaleFails(A,3) advance(B,1678) otherLane(A,1) pass(A,0)",
+        "117504: arrive(B,0) advance(B,2556) scaleFails(B,2) advance(B,1143) otherLane(B,0) pass(B,1)",
+        "33272: pass(A,1) advance(B,650) arrive(A,1) scaleFails(A,4) advance(B,704) otherLane(A,1) arrive(A,0)",
+        // the staff typing again, as asked, a plate whose truck has moved to the other lane
+        "125024: arrive(B,0) changePlate(B,1) otherLane(B,0) scaleFails(A,3) arrive(B,1) advance(A,2686)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

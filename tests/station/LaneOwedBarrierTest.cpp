@@ -1219,6 +1219,34 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     EXPECT_TRUE(bills.weighed.empty());
 }
 
+// The same while the scale's readings fail: a failed reading shows no load,
+// so the admitted truck may still be before the barrier, where the camera
+// reads another truck. Neither truck is weighed at the load that follows.
+TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierWhileTheReadingsFailIsNotWeighedAsTheAdmittedOne) {
+    start(true);
+    reading(QStringLiteral("0"));
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    ASSERT_FALSE(state().owedEntry.isOwed());
+    state().weightValid = false;
+    reading(QStringLiteral("0.001"));
+    const int seen = target.plates;
+    entry.sendPlate(queued);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.entry));
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
+                                 .arg(plate, QString::number(c.entry), queued)));
+    state().weightValid = true;
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
 // The admitted truck stood on the scale and the scale read empty since: the
 // load that follows may be another truck's. It is not weighed, and the staff
 // are told how to go on.
