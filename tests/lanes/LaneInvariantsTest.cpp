@@ -2939,6 +2939,12 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
         // the same for a truck sent off after a weighing without answer
         "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
+        // a truck read on the scale after a reload, before the scale was read, taken for the end it came in by
+        "102276: arrive(A,2) advance(A,1753) reload(A,0) lookups(B,2) pass(A,1) reload(A,0) readDeck(A,1) "
+        "advance(B,2353)",
+        // the weighed truck read on the scale by a camera that did not answer its status, let on again once gone
+        "35102: advance(A,2344) arrive(A,1) hold(B,13) drive(A,2) arrive(B,1) pass(B,0) drive(A,0) advance(A,604) "
+        "ackMode(A,15) readDeck(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
