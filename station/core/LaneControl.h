@@ -61,7 +61,8 @@ public:
 
     // A plate event of one of this lane's cameras (OnPlateRecognised from the lane decision on).
     // When the camera's status query got no answer the plate is kept as the
-    // waiting plate for the look-up retry and not admitted now.
+    // waiting plate for the look-up retry and not admitted now (the weighed
+    // truck still on the scale is told to leave, as for any read of it).
     void OnPlate(int camera, const PlateEventData& event, bool cameraAnswered = true);
 
     // Admission of a plate (force: no occupancy or weight check, no barrier).
@@ -375,8 +376,9 @@ private:
     // plate is the camera's): no camera read it, so its retries open no barrier.
     QString m_typedWaitingPlate;
     // The lane's cameras whose last plate came while the scale carried a
-    // load, until the scale reads empty: a truck on the scale can be read
-    // at either end, so such a read tells nothing of the way it faces.
+    // load (or had not been read yet), until the scale reads empty: a truck
+    // on the scale can be read at either end, so such a read tells nothing
+    // of the way it faces.
     QList<int> m_readOverLoad;
     // A 改车牌 was refused while a weighing of the lane ran (WeighingEnded).
     bool m_plateChangeRefusedWhileWeighing = false;

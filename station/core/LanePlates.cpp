@@ -44,7 +44,9 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         return;
     }
     plate = NormalisePlate(plate, colour);
-    const bool overLoad = m_lane.scaleRead() && m_lane.weightValid && !scaleEmpty();
+    // Before the scale has been read (since a start or a reload) the read may
+    // as well be of a truck standing on it as of one before the barrier.
+    const bool overLoad = !m_lane.scaleRead() || (m_lane.weightValid && !scaleEmpty());
     m_readOverLoad.removeAll(camera);
     if (overLoad) {
         m_readOverLoad.append(camera);
@@ -68,6 +70,12 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         velkLogUnit::WriteLogTo(line, QStringLiteral("velkCamera"));
         velkLogUnit::WriteErrorLog(line);
         noteAnotherTruckAtEntry(camera, plate);
+        // The weighed truck still on the scale, read there: no retry lets it on
+        // again once it has left.
+        if (weighedTruckStillOn(plate)) {
+            tellWeighedTruckToLeave(plate, camera);
+            return;
+        }
         m_lane.parkedPlate.clear();
         m_lane.waitingPlate = plate;
         m_lane.waitingPicture = picture;

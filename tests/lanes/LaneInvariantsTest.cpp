@@ -2976,6 +2976,12 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "33272: pass(A,1) advance(B,650) arrive(A,1) scaleFails(A,4) advance(B,704) otherLane(A,1) arrive(A,0)",
         // the staff typing again, as asked, a plate whose truck has moved to the other lane
         "125024: arrive(B,0) changePlate(B,1) otherLane(B,0) scaleFails(A,3) arrive(B,1) advance(A,2686)",
+        // a truck read on the scale after a reload, before the scale was read, taken for the end it came in by
+        "102276: arrive(A,2) advance(A,1753) reload(A,0) lookups(B,2) pass(A,1) reload(A,0) readDeck(A,1) "
+        "advance(B,2353)",
+        // the weighed truck read on the scale by a camera that did not answer its status, let on again once gone
+        "35102: advance(A,2344) arrive(A,1) hold(B,13) drive(A,2) arrive(B,1) pass(B,0) drive(A,0) advance(A,604) "
+        "ackMode(A,15) readDeck(A,1)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

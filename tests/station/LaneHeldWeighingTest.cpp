@@ -217,17 +217,21 @@ TEST_P(HeldWeighing, PlateChangeRefusedWhileAnEndedVisitsWeighingRunsIsAskedForA
 }
 
 // A truck on the scale whose load the lane cannot place, typed with 改车牌,
-// and the staff say it is there. A camera that read it over that load may
-// have read it at either end: the lane takes no end for its exit from it,
-// and 下磅 asks the staff to open the exit barrier by hand. A camera that
-// read it before it drove on is its entry: 下磅 opens the barrier opposite.
+// and the staff say it is there. A camera that read it over that load, or
+// before the scale was read after a reload, may have read it at either end:
+// the lane takes no end for its exit from it, and 下磅 asks the staff to open
+// the exit barrier by hand. A camera that read it before it drove on is its
+// entry: 下磅 opens the barrier opposite.
 TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
     const int other = lane().description().exitCameraFor(c.entry);
+    enum class Read { BeforeItDroveOn, OnTheScale, BeforeTheScaleWasRead };
     struct Case {
         const char* name;
-        bool readOnTheScale;
+        Read read;
     };
-    for (const Case k : {Case{"read on the scale", true}, Case{"read before it drove on", false}}) {
+    for (const Case k :
+         {Case{"read before it drove on", Read::BeforeItDroveOn}, Case{"read on the scale", Read::OnTheScale},
+          Case{"read after a reload, before the scale was read", Read::BeforeTheScaleWasRead}}) {
         SCOPED_TRACE(k.name);
         lane().ResetLane();
         cameras.events.clear();
@@ -239,12 +243,17 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
         event.plate = c.plate;
         cameras.events[c.entry] = event;
         bills.found = false; // not let on by the camera
-        if (!k.readOnTheScale) {
+        if (k.read == Read::BeforeItDroveOn) {
+            onBills.OnPlateRecognised(c.entry);
+        }
+        if (k.read == Read::BeforeTheScaleWasRead) {
+            onBills.ReloadConfiguration();
+            ASSERT_FALSE(state().scaleRead());
             onBills.OnPlateRecognised(c.entry);
         }
         reading(QStringLiteral("30.12")); // a load no truck of the lane holds
         reading(QStringLiteral("30.12"));
-        if (k.readOnTheScale) {
+        if (k.read == Read::OnTheScale) {
             onBills.OnPlateRecognised(c.entry);
         }
         ASSERT_TRUE(state().isFree());
@@ -255,7 +264,7 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
         // Read again as it stands there.
         onBills.OnPlateRecognised(c.entry);
         ASSERT_TRUE(lane().DownClick());
-        if (k.readOnTheScale) {
+        if (k.read != Read::BeforeItDroveOn) {
             EXPECT_TRUE(cameras.gates.empty());
             EXPECT_FALSE(talk.memo.filter(Station::OpenExitByHandText).isEmpty()) << talk.memo.join('|').toStdString();
         } else {

@@ -1883,6 +1883,29 @@ TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
     EXPECT_EQ(entry.gateRequests(), entryBefore);
 }
 
+// The weighed truck read where it stands by a camera that did not answer its
+// status query: it is told to leave as for any read, and no look-up retry
+// lets it on again once it has gone.
+TEST_P(HeldLoad, WeighedTruckReadByACameraWithoutStatusIsNotLetOnAgainOnceGone) {
+    if (!weighed()) {
+        GTEST_SKIP() << "a truck cleared unweighed is taken on again when read";
+    }
+    ASSERT_NO_FATAL_FAILURE(holdTheLoad());
+    mendRelay(entry);
+    Station::PlateEventData event;
+    event.plate = plate;
+    lane().OnPlate(c.entry, event, false);
+    EXPECT_TRUE(talk.spoken.contains(QStringLiteral("请拿小票下磅,没有则联系管理员补打")));
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+        reading(QStringLiteral("0"));
+    }
+    ASSERT_FALSE(state().earlierTruck.there());
+    const int entryBefore = entry.gateRequests();
+    lane().LikeTimerTick();
+    EXPECT_TRUE(state().isFree());
+    EXPECT_EQ(entry.gateRequests(), entryBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, HeldLoad,
                          ::testing::Combine(::testing::Values(LaneA, LaneB),
                                             ::testing::Values(HeldBy::WeighedAndFinishedAtOnce,
