@@ -278,7 +278,7 @@ struct Barrier {
 
 constexpr int Division = 20;             // kg: what a settling reading drifts by
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
-constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
+constexpr qint64 StillMs = 1000;         // a truck part on the scale reads stable once it stood still this long
 constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
 constexpr qint64 MoveUpMs = 3000;        // the next truck takes this long to move up to the camera, which reads it then
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
@@ -3111,6 +3111,9 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
         // the same for a truck sent off after a weighing without answer
         "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
+        // a truck that nosed into its exit curtain while its look-up and pictures were under way, standing still
+        // there: weighed at its part load, the curtains not asked again
+        "3477: hold(B,22) pass(A,1) nose(A,2) advance(A,2554)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
