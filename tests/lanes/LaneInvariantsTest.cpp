@@ -147,11 +147,11 @@ enum Answer { Ok, Refused, Lost, Http500, Http500Saved, AnswerCount };
 
 const int Cameras[] = {1, 11, 2, 12};
 
-const char* const EventNames[] = {
-    "advance",  "quiet",      "arrive",  "reread",    "drive",    "pass",    "nose",       "handOpen", "ackMode",
-    "lateAcks", "cameraBack", "lookups", "weighings", "hold",     "plc",     "scaleFails", "clear",    "changePlate",
-    "down",     "weigh",      "reload",  "autoClear", "turnAway", "misread", "otherLane",  "swap",     "readDeck",
-    "handOver"};
+const char* const EventNames[] = {"advance",   "quiet",    "arrive",   "reread",     "drive",      "pass",
+                                  "nose",      "handOpen", "ackMode",  "lateAcks",   "cameraBack", "lookups",
+                                  "weighings", "hold",     "plc",      "scaleFails", "clear",      "changePlate",
+                                  "down",      "weigh",    "reload",   "autoClear",  "turnAway",   "misread",
+                                  "otherLane", "swap",     "readDeck", "handOver"};
 static_assert(std::size(EventNames) == static_cast<size_t>(Ev::HandOver) + 1);
 
 std::string describe(const Event& e) {
@@ -198,7 +198,6 @@ struct SequenceSetup {
     int gap = 2;
     bool secondLook = false; // a plate the camera's second look does not confirm waits (the device record's tFlag)
     bool billPlates = false; // some entries name the truck's plate otherwise than its camera reads it
-    int readingMs = 700;     // the scale's reading interval (地磅速率)
     bool tight() const { return gap < 2; }
     int mode(int camera) const {
         for (int i = 0; i < 4; ++i) {
@@ -213,9 +212,7 @@ struct SequenceSetup {
         os << "modes " << modes[0] << '/' << modes[1] << '/' << modes[2] << '/' << modes[3] << " curtains "
            << curtains[0] << curtains[1] << " autoClear " << autoClear << " askDown " << askDown << " weigh " << weighMs
            << " gap " << gap << " secondLook " << secondLook << " billPlates " << billPlates;
-        if (readingMs != 700) {
-            os << " reading " << readingMs;
-        }
+
         return os.str();
     }
 };
@@ -710,7 +707,8 @@ private:
         m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
     std::map<int, int> m_deckAtLastReading; // lane -> the truck on its deck, wholly or partly, at its last good reading
     std::map<int, int> m_passages; // camera -> trucks that broke the curtain at its end since the lane last told of one
-    std::map<int, qint64> m_passingUntil; // camera -> a truck driving off or on by hand breaks the curtain there until then
+    std::map<int, qint64>
+        m_passingUntil;              // camera -> a truck driving off or on by hand breaks the curtain there until then
     std::map<QString, int> m_readBy; // plate -> the camera that read it last
     std::map<QString, int> m_readByLane[3]; // by lane: plate -> the lane's camera that read it last
     std::optional<Violation> m_violation;
@@ -812,7 +810,6 @@ Run::Run(const SequenceSetup& setup) : m_setup(setup) {
     core.emptyWeight = QStringLiteral("0.2");
     core.settings.weightIP = QStringLiteral("scale");
     core.settings.rasterIP = QStringLiteral("plc");
-    core.settings.weightIPRate = QString::number(setup.readingMs);
     core.settings.finishWeightAutoClear = setup.autoClear;
     m_autoClear = setup.autoClear;
     Station::LaneSettings* lanes[] = {&core.settings.a, &core.settings.b};
@@ -1781,8 +1778,8 @@ void Run::handOver(int lane) {
     const auto ready = [&] {
         const Truck* d = deckTruck(lane);
         const Truck* f = d != nullptr ? front(d->camera) : nullptr;
-        return d != nullptr && d->place == Place::OnDeck && !d->nosed && !d->spanning && d->confirmed &&
-               f != nullptr && !passing(d->camera);
+        return d != nullptr && d->place == Place::OnDeck && !d->nosed && !d->spanning && d->confirmed && f != nullptr &&
+               !passing(d->camera);
     };
     for (int round = 0; !ready(); ++round) {
         if (round == 60 || m_violation) {
@@ -2757,11 +2754,6 @@ SequenceSetup makeSetup(std::mt19937& rng) {
     // Drawn last, so that the setups of the sequences printed before stay as they were.
     s.secondLook = rng() % 4 == 0;
     s.billPlates = rng() % 4 == 0;
-    // From a stream of its own, so that the events drawn after the setup stay as they were.
-    std::mt19937 site = rng;
-    site.discard(5000);
-    s.readingMs = site() % 4 == 0 ? 1000 : 700;
-    s.readingMs = 700;
     return s;
 }
 
@@ -2893,9 +2885,9 @@ void addBusyStretch(std::mt19937& rng, std::vector<Event>& events) {
         int weight;
     };
     static const Weighted table[] = {
-        {Ev::Advance, 20}, {Ev::Arrive, 8}, {Ev::Pass, 10},    {Ev::Drive, 14},   {Ev::HandOver, 5},
-        {Ev::Swap, 2},     {Ev::HandOpen, 3}, {Ev::AckMode, 6}, {Ev::Nose, 5},     {Ev::Plc, 3},
-        {Ev::ScaleFails, 2}, {Ev::Weigh, 3}, {Ev::Weighings, 1}, {Ev::LateAcks, 1},
+        {Ev::Advance, 20},   {Ev::Arrive, 8},   {Ev::Pass, 10},     {Ev::Drive, 14},   {Ev::HandOver, 5},
+        {Ev::Swap, 2},       {Ev::HandOpen, 3}, {Ev::AckMode, 6},   {Ev::Nose, 5},     {Ev::Plc, 3},
+        {Ev::ScaleFails, 2}, {Ev::Weigh, 3},    {Ev::Weighings, 1}, {Ev::LateAcks, 1},
     };
     int total = 0;
     for (const Weighted& w : table) {
