@@ -308,30 +308,9 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         announce(*refusal, n);
         return false;
     }
-    if (settings().rasterEnabled) {
-        if (CurtainsUnreadable()) {
-            announce(CurtainsUnreadableText, n);
-            return false;
-        }
-        const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
-        const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
-        const LaneDescription& d = m_lane.description();
-        QString refusal;
-        if (l.entryCamera == d.leftCamera) {
-            refusal = left ? kTailNotThrough : right ? kHeadBeyond : QString();
-        } else if (l.entryCamera == d.rightCamera) {
-            refusal = left ? kHeadBeyond : right ? kTailNotThrough : QString();
-        } else if (left || right) {
-            refusal = kBeyondScale;
-        }
-        if (!refusal.isEmpty()) {
-            announce(refusal, n);
-            return false;
-        }
-        if (CurtainsApartFromReadings()) {
-            announce(CurtainsNotYetReadText, n);
-            return false;
-        }
+    if (const std::optional<QString> refusal = CurtainRefusal()) {
+        announce(*refusal, n);
+        return false;
     }
     if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
         announce(*refusal, n);
@@ -339,6 +318,34 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
     }
     l.weightTaken = l.weightValue.trimmed();
     return true;
+}
+
+std::optional<QString> LaneWeighing::CurtainRefusal() {
+    const Lane& l = lane();
+    if (!settings().rasterEnabled) {
+        return std::nullopt;
+    }
+    if (CurtainsUnreadable()) {
+        return CurtainsUnreadableText;
+    }
+    const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
+    const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
+    const LaneDescription& d = m_lane.description();
+    QString refusal;
+    if (l.entryCamera == d.leftCamera) {
+        refusal = left ? kTailNotThrough : right ? kHeadBeyond : QString();
+    } else if (l.entryCamera == d.rightCamera) {
+        refusal = left ? kHeadBeyond : right ? kTailNotThrough : QString();
+    } else if (left || right) {
+        refusal = kBeyondScale;
+    }
+    if (!refusal.isEmpty()) {
+        return refusal;
+    }
+    if (CurtainsApartFromReadings()) {
+        return CurtainsNotYetReadText;
+    }
+    return std::nullopt;
 }
 
 // ---- snapshots -------------------------------------------------------------------------------------------------
@@ -736,8 +743,14 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
     const int n = number();
     // The uploads may have let the reading change since the pre-check, and
     // the staff's buttons run: the deck decides again (a truck sent off with
-    // 下磅 meanwhile is weighed no more).
+    // 下磅 meanwhile is weighed no more), and so do the curtains (a truck that
+    // moved into one meanwhile may stand still there at a steady part load).
     if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
+        announce(*refusal, n);
+        end(run, false);
+        return;
+    }
+    if (const std::optional<QString> refusal = CurtainRefusal()) {
         announce(*refusal, n);
         end(run, false);
         return;
