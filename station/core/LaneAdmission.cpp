@@ -814,8 +814,9 @@ void LaneControl::forgetOtherTrucksWeighing(const QString& plate, const TVCarWei
     // so far may still be that truck's, or this one's as it drove on: its
     // load is the one the scale settles on from now. It was let on at no
     // camera of this visit: it leaves as a plate typed in, by the end the
-    // staff say (下磅) or open.
-    if (l.leave) {
+    // staff say (下磅) or open. A 下磅 whose barrier has not answered yet was
+    // that truck's as well (its answer sends nobody off once the plate changed).
+    if (l.leave || m_exitAsked.count(l.visit) > 0) {
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + sentPlate + QStringLiteral(" 已下磅;") + plate +
                                       QStringLiteral("按其单据过磅,等地磅重新稳定后称重"),
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);

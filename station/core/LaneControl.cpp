@@ -1170,7 +1170,9 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
                 finish(false);
                 return;
             }
-            if (m_lane.visit != visit || m_lane.done) {
+            // The staff typed another plate over the visit while the barrier
+            // answered: the truck let off was the one pressed for, not the typed one.
+            if (m_lane.visit != visit || m_lane.done || m_lane.admittedPlate.trimmed().compare(plate, Qt::CaseInsensitive) != 0) {
                 logVisitEnded(QStringLiteral("下磅 车号:") + plate);
                 finish(false);
                 return;

@@ -3131,6 +3131,8 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "113888: weighings(A,14) plc(B,1) pass(A,0) arrive(A,1) advance(A,1569) handOpen(A,2) drive(A,2) "
         "changePlate(A,0)",
         "116907: weighings(A,4) pass(A,1) arrive(A,0) changePlate(A,1) ackMode(A,2) down(A,3)",
+        // … with the 下磅's barrier answering late, after the typed plate: that answer sent the typed truck off
+        "740: weighings(A,3) ackMode(A,102) pass(A,1) weighings(B,2) arrive(A,1) pass(B,0) swap(A,0) pass(A,0)",
         // another truck read at an entry barrier opened for a truck that changed lanes, while the readings failed
         "121587: arrive(B,1) arrive(B,1) otherLane(B,1) scaleFails(A,4) advance(A,3064)",
         "102455: advance(B,1324) scaleFails(B,4) arrive(A,0) advance(A,1273) otherLane(A,0) arrive(A,1)",
