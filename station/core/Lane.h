@@ -245,6 +245,10 @@ struct Lane {
     // False while the newest reading stands for a failed reading (shown as
     // 0.001): the scale then never counts as empty.
     bool weightValid = true;
+    // The last reading that did not fail showed a load (none since the
+    // start or the last reload: false). Failed readings in between leave
+    // that load where it was.
+    bool lastValidReadingLoaded = false;
     // Readings taken so far (each tick that read the scale, or took the test
     // weight, adds one; a tick that read nothing adds none).
     quint64 readingsTaken = 0;

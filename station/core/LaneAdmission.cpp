@@ -215,7 +215,12 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
                               QStringLiteral(")"));
         // A plate let on by force that got no answer is asked for by nobody
         // again: the staff type it again.
-        if (force && rec.outcome != CallOutcome::Refused && rec.code <= 0) {
+        // Nor is a typed plate whose look-ups failed without an answer of
+        // the back-end's own (an HTTP error status) once its retries are spent.
+        const bool typedRetry = !force && camera == NoCamera && sameText(given, m_typedWaitingPlate);
+        const bool retriesSpent =
+            rec.code > 0 && (force || typedRetry) && toInt(m_lane.likeCount) >= toInt(settings().maxLike);
+        if (rec.outcome != CallOutcome::Refused && ((force && rec.code <= 0) || retriesSpent)) {
             const QString line = QStringLiteral("车号:") + given + text(NoAnswerTypeAgainText);
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_ports.talk->MemoLog(line);
@@ -289,9 +294,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     // truck of the lane holds (one let on by hand, or on before a reload):
     // that load is not this truck's, which is still at the camera.
     // A plate typed over such a load is that truck when the staff said so.
-    // A reading that failed is no load: it holds nobody back.
-    const bool overUnknownLoad =
-        !itself && m_lane.weightValid && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    // A reading that failed is no load: it holds nobody back, unless the
+    // last reading that did not fail showed the load already.
+    const bool overUnknownLoad = !itself && (m_lane.weightValid || m_lane.lastValidReadingLoaded) &&
+                                 deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
     const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
     // The truck the staff say stands on the scale, read there at either end:

@@ -761,6 +761,15 @@ void LaneControl::OnCameraOnline(int camera) {
 void LaneControl::truckOnScale(const QString& why) {
     LaneTruck& t = m_lane.truck;
     t.place = TruckPlace::OnScale;
+    if (m_sentOffBeforeOnVisit != 0 && m_sentOffBeforeOnVisit == t.visit && m_lane.leave &&
+        t.visit == m_lane.visit) {
+        m_sentOffBeforeOnVisit = 0;
+        const QString line = QStringLiteral("车号:") + t.plate + text(SentOffCameOnText);
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        if (m_ports.talk != nullptr) {
+            m_ports.talk->MemoLog(line);
+        }
+    }
     if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
         giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,") + why);
     }
@@ -881,6 +890,7 @@ void LaneControl::trucksAfterReading() {
         return; // a reading that failed says nothing of a truck
     }
     const bool empty = scaleEmpty();
+    l.lastValidReadingLoaded = !empty;
     if (empty) {
         m_readOverLoad.clear();
     }
@@ -1193,6 +1203,11 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
         const bool loadShown = m_lane.weightValid && m_lane.scaleRead() && !scaleEmpty();
         const bool notOnYet =
             t.visit == m_lane.visit && t.place == TruckPlace::Waiting && t.readElsewhere && !loadShown;
+        // Sent off before it came on: once it does, the barrier opened now
+        // may have closed again, which the staff are told then.
+        if (!notOnYet && t.visit == m_lane.visit && t.place == TruckPlace::Waiting) {
+            m_sentOffBeforeOnVisit = m_lane.visit;
+        }
         if (notOnYet) {
             const QString line = QStringLiteral("车号:") + plate + text(NotOnScaleDownText);
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);

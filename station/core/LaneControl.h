@@ -382,6 +382,9 @@ private:
     QList<int> m_readOverLoad;
     // A 改车牌 was refused while a weighing of the lane ran (WeighingEnded).
     bool m_plateChangeRefusedWhileWeighing = false;
+    // The visit whose truck was sent off with 下磅 before it came on (0: none):
+    // told to the staff once it does come on.
+    quint64 m_sentOffBeforeOnVisit = 0;
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;

@@ -61,6 +61,9 @@ inline constexpr char UnknownTruckExitFailedText[] = "地磅%1出口道闸未能
 inline constexpr char TypeAgainLaterText[] = " 地磅%1尚未读数,请稍后再改车牌";
 // A plate typed whose look-up got no answer: nothing asks for it again.
 inline constexpr char NoAnswerTypeAgainText[] = " 查询未得到应答,地磅%1未登记该车,请稍后再改车牌";
+// A truck sent off with 下磅 before it came on, now on the scale: the
+// barrier that 下磅 opened may have closed again before it got there.
+inline constexpr char SentOffCameOnText[] = " 上磅前已按下%1磅;如该车仍在磅上且出口道闸未开,请再按下%1磅";
 // A truck let on: it may drive onto the scale.
 inline constexpr char LetOnText[] = "请上%1地磅 【触发成功】";
 // A sale above its order: only the password weighs it.

@@ -82,6 +82,7 @@ void StationControl::ReloadConfiguration() {
         lane->weightValue.clear();
         lane->weightValue2.clear();
         lane->weightValue3.clear();
+        lane->lastValidReadingLoaded = false;
     }
 
     const StationSettings& s = m_core.settings;

@@ -685,6 +685,7 @@ private:
         qint64 notBefore;
         size_t trucks;            // trucks there were when it was written: it is about one of them
         bool downPressed = false; // 下磅 pressed for the truck it names
+        int goneReadings = 0;     // empty readings since the truck it names left, when it was written
     };
     // A line the station wrote: the staff act on it at once when it asks for
     // something, or keep it until things are as it says.
@@ -2168,6 +2169,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
             lanes(Station::NoAnswerTypeAgainText, Act::TypeAgain),
+            lanes(Station::SentOffCameOnText, Act::DownIfOnScale),
             lanes(Station::EntryBarrierFailedText, Act::OpenEntryByHand),
             lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
             lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
@@ -2220,6 +2222,11 @@ void Run::staffRead(int lane, const QString& text) {
             if (!kept) {
                 m_pending.push_back(
                     {on, text, ask.act, agenda.now + (ask.act == Act::TypeAgain ? StaffPauseMs : 0), m_trucks.size()});
+                if (const QStringList plates = platesIn(text); !plates.isEmpty()) {
+                    if (const Truck* named = byPlate(plates.first()); named != nullptr && named->place == Place::Gone) {
+                        m_pending.back().goneReadings = named->readingsGone;
+                    }
+                }
             }
             return;
         }
@@ -2279,6 +2286,16 @@ bool Run::staffAct(StaffLine& line) {
         if (std::none_of(m_trucks.begin(), m_trucks.begin() + static_cast<std::ptrdiff_t>(line.trucks),
                          [&](const Truck& t) { return t.lane == lane && t.place != Place::Gone && !t.weighed(); })) {
             return true;
+        }
+        // They pressed 下磅 for it and the lane did not take it: they press it again, as the line offers.
+        if (onDeck && !d->weighed() && d->downPressed && !d->sentOffByDown &&
+            static_cast<size_t>(d->id) <= line.trucks) {
+            if (!line.downPressed) {
+                line.downPressed = true;
+                trace(QStringLiteral("the staff press %1 again for %2 as the line says").arg(down, d->plate));
+                pressDown(lane, true);
+            }
+            return false;
         }
         if (!onDeck || d->weighed() || d->downPressed || static_cast<size_t>(d->id) > line.trucks) {
             return false; // once one of them stands on the scale unweighed
@@ -2392,7 +2409,7 @@ bool Run::staffAct(StaffLine& line) {
         if (named == nullptr || named->onScale()) {
             return named == nullptr;
         }
-        if (named->readingsGone >= 2) {
+        if (named->readingsGone - line.goneReadings >= 2) {
             return true;
         }
         if (d == nullptr || d == named) {
@@ -3151,6 +3168,19 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // a truck that nosed into its exit curtain while its look-up and pictures were under way, standing still
         // there: weighed at its part load, the curtains not asked again
         "3477: hold(B,22) pass(A,1) nose(A,2) advance(A,2554)",
+        // a typed plate whose look-ups failed until the retries were spent: nobody asked to type it again
+        "100322: lookups(B,4) arrive(A,2) changePlate(A,1) pass(B,0)",
+        // failed readings hiding a load of no truck from a camera that ignores the weight
+        "128128: arrive(B,0) arrive(B,2) pass(B,1) arrive(A,3) pass(B,0) drive(A,2) arrive(A,0) reload(A,0) "
+        "advance(A,1637) clear(A,1) advance(A,1990) scaleFails(A,4) advance(B,2331)",
+        // a truck sent off with 下磅 before it came on, on the scale after that barrier closed again
+        "126463: pass(B,0) arrive(A,0) lookups(B,3) down(A,0) changePlate(A,1) pass(B,0)",
+        "112968: autoClear(B,1) arrive(A,2) pass(B,0) pass(A,0) changePlate(A,1) down(A,3)",
+        // the staff's 下磅 that the lane did not take, and a truck told still on long after it left
+        "104553: advance(A,2005) arrive(A,0) lookups(A,4) reload(B,0) drive(A,1) pass(B,1) drive(A,0) reload(B,0) "
+        "down(A,3)",
+        "113888: weighings(A,14) advance(A,147) plc(B,1) pass(A,0) arrive(A,1) advance(A,1569) handOpen(A,2) "
+        "drive(A,2)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);

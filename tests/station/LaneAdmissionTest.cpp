@@ -486,4 +486,31 @@ TEST_F(LaneAdmission, PlateReadBeforeTheFirstReadingAfterAReloadWaitsForIt) {
     }
 }
 
+// A plate the staff typed names a truck that no camera reads: once the
+// retries of its look-ups, failed with an HTTP error status, are spent,
+// nothing would ask for it again, so the staff are told to type it once more.
+TEST_F(LaneAdmission, TypedPlateWhoseRetriesAreSpentIsAskedForAgain) {
+    const QString retype = "车号:闽A22222 查询未得到应答,地磅A未登记该车,请稍后再改车牌";
+    talk.plate = "闽A22222";
+    core.settings.a.maxLike = "2";
+    backend.answer = Backend::refused(500, "服务错误！请稍等后，再测试！");
+    backend.outcome = CallOutcome::NoAnswer;
+    laneA().ChangePlate();
+    laneA().LikeTimerTick();
+    EXPECT_FALSE(talk.memo.contains(retype));
+    laneA().LikeTimerTick();
+    EXPECT_EQ(talk.memo.count(retype), 1);
+    EXPECT_TRUE(a().isFree());
+    laneA().LikeTimerTick(); // the limit: the timer stops
+
+    // A plate a camera read is read again there: nobody is asked to type it.
+    talk.memo.clear();
+    a().waitingPlate = "闽A33333";
+    a().lastCamera = 1;
+    laneA().AdmitPlate("闽A33333", {}, false, 1);
+    laneA().LikeTimerTick();
+    laneA().LikeTimerTick();
+    EXPECT_FALSE(talk.memo.contains("车号:闽A33333 查询未得到应答,地磅A未登记该车,请稍后再改车牌"));
+}
+
 } // namespace

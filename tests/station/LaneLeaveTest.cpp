@@ -105,6 +105,35 @@ TEST_F(LaneLeave, LeaveBeforeTheWeighingOpensTheExitBarrier) {
     EXPECT_EQ(a().ticks, 3);
 }
 
+// Sent off before it came on, a truck may come on after the barrier that
+// 下磅 opened has closed again: once the lane sees it on the scale, the staff
+// are told to press 下磅 again should it still stand there. A truck sent off
+// from the scale is told nothing more.
+TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
+    const auto loaded = [&](Station::Lane& lane, Station::LaneControl& control) {
+        for (int i = 0; i < 3; ++i) {
+            lane.weightValue = "20";
+            control.OnScaleReading();
+        }
+    };
+    const QString toldA = "车号:闽A11111 上磅前已按下A磅;如该车仍在磅上且出口道闸未开,请再按下A磅";
+    admitA("闽A11111", 1);
+    EXPECT_TRUE(laneA().DownClick());
+    EXPECT_FALSE(talk.memo.contains(toldA));
+    loaded(a(), laneA());
+    EXPECT_EQ(talk.memo.count(toldA), 1);
+
+    backend.answer = LaneFakes::Backend::found();
+    laneB().AdmitPlate("闽B22222", {}, false, 2);
+    ASSERT_EQ(b().admittedPlate, "闽B22222");
+    loaded(b(), laneB());
+    EXPECT_TRUE(laneB().DownClick());
+    loaded(b(), laneB());
+    for (const QString& line : talk.memo) {
+        EXPECT_FALSE(line.contains("上磅前已按下B磅")) << line.toStdString();
+    }
+}
+
 TEST_F(LaneLeave, LeaveAsksOnceWhenTheDeviceWantsAReminder) {
     UnitOrvane::Loadometer.commStopBits = "1";
     admitA("闽A11111", 11);

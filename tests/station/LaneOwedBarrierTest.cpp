@@ -1533,6 +1533,33 @@ TEST_P(TruckWhereabouts, TruckInDoubtIsWeighedOnceTheStaffSayItIsOnTheScale) {
     EXPECT_EQ(bills.weighed[0].carArriveWeightAmount, QStringLiteral("30.12"));
 }
 
+// Readings that fail (shown as 0.001) say nothing of the load: they do not
+// hide from a camera that ignores the weight the load of no truck that the
+// last reading that did not fail showed.
+TEST_P(TruckWhereabouts, FailedReadingsDoNotHideALoadOfNoTruck) {
+    start(true);
+    const auto failed = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            state().weightValue = QStringLiteral("0.001");
+            state().weightValid = false;
+            weighing().OnScaleReading();
+        }
+        state().weightValid = true;
+    };
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    failed(1);
+    state().weightValid = false;
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    const QString next = QStringLiteral("粤D77777");
+    const int entryBefore = entry.gateRequests();
+    lane().AdmitPlate(next, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, next);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 地磅%2上有重量,但不是已登记车辆的").arg(next, c.letter)));
+    EXPECT_EQ(entry.gateRequests(), entryBefore);
+    EXPECT_TRUE(state().truck.behindUnknownLoad);
+}
+
 // Holds on a free lane tell the staff once, with what ends them: a load that
 // no truck of the lane holds (say, on the scale across a reload), and a truck
 // cleared unweighed that still holds the load; told again after a reload.
