@@ -124,7 +124,8 @@ enum class Ev {
     Misread,   // the lane's camera (arg side) reads the plate of the truck in front of it wrong, once
     OtherLane, // the front truck at the lane's camera (arg side) changes lanes to the other lane's camera there
     Swap,      // the staff lift both barriers by hand: the truck on the scale drives off as the next drives on
-    ReadDeck,  // the lane's camera (arg side), with nobody before it, reads the truck on the scale
+    ReadDeck,  // the lane's camera (arg side), with nobody before it, reads the truck on the scale; arg >= 2: once
+               // that truck is weighed and stands still
 };
 
 // The waits a Hold may wait for (arg / 10): the next of any, or the next of one kind.
@@ -631,6 +632,7 @@ private:
     void otherLane(int camera);
     void swap(int lane);
     void readDeck(int camera);
+    std::optional<int> waitForTheWeighing(int lane);
     // 改车牌 on the lane, the staff typing the plate of the truck they see.
     void changePlate(int lane, const Truck* seen);
     void press(int lane, const std::function<void()>& button, bool answer);
@@ -1248,6 +1250,17 @@ void Run::waitBegins(Wait wait, qint64 timeoutMs) {
     for (int k = 0; k < n && m_next < m_events.size() && !m_violation; ++k) {
         apply(m_events[m_next++]);
     }
+    // A slow look-up takes its time: a truck that moved up to a camera
+    // meanwhile stands there and is read before the answer comes.
+    if (wait == Lookup) {
+        qint64 up = agenda.now;
+        for (int camera : Cameras) {
+            if (const Truck* f = front(camera); f != nullptr && f->upAt > agenda.now) {
+                up = std::max(up, f->upAt);
+            }
+        }
+        advance(up - agenda.now);
+    }
     m_down = down;
     m_waitUntil = until;
     trace(QStringLiteral("the wait ends"));
@@ -1708,13 +1721,18 @@ void Run::otherLane(int camera) {
 // the front truck at its entry drives on, and the scale never reads empty
 // between them.
 void Run::swap(int lane) {
-    // They let a weighed truck out so: the next truck, on by hand, is not the weighed one.
+    // They let a weighed truck out so: the next truck, on by hand, is not the
+    // weighed one. A truck still to be weighed they wait for, as long as a
+    // weighing takes, and then swap it only for a truck of another load: two
+    // of a like load swapped so, with nothing seen between them, nobody could
+    // tell apart.
+    const std::optional<int> waitedFor = waitForTheWeighing(lane);
     Truck* d = deckTruck(lane);
     if (d == nullptr || d->place != Place::OnDeck || d->nosed || d->spanning || !d->weighed()) {
         return;
     }
     Truck* f = front(d->camera);
-    if (f == nullptr || passing(d->camera)) {
+    if (f == nullptr || passing(d->camera) || (waitedFor == d->id && qAbs(f->kg - d->kg) < 1000)) {
         return;
     }
     trace(QStringLiteral("the staff lift barriers %1 and %2 by hand: %3 drives off as %4 drives on")
@@ -1758,6 +1776,23 @@ void Run::readDeck(int camera) {
     m_readByLane[laneOf(camera)][d->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2 on the scale").arg(camera).arg(d->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
+}
+
+// The staff wait for the unweighed truck on the scale to be weighed, doing
+// what is asked of them meanwhile; the drivers stay where they are.
+// The truck waited for, if any.
+std::optional<int> Run::waitForTheWeighing(int lane) {
+    std::optional<int> waited;
+    for (int k = 0; k < 80 && !m_violation; ++k) {
+        const Truck* d = deckTruck(lane);
+        if (d == nullptr || d->place != Place::OnDeck || (d->weighed() && agenda.now - d->movedAt >= StillMs)) {
+            break;
+        }
+        waited = d->id;
+        advance(250);
+        staffWork();
+    }
+    return waited;
 }
 
 void Run::openByHand(int camera) {
@@ -2008,6 +2043,9 @@ void Run::apply(const Event& e) {
         swap(lane);
         break;
     case Ev::ReadDeck:
+        if (e.arg >= 2) {
+            waitForTheWeighing(lane); // its driver takes the ticket, standing still
+        }
         readDeck(cameraOf(lane, e.arg % 2));
         break;
     case Ev::Reload:
@@ -2720,8 +2758,10 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         case Ev::TurnAway:
         case Ev::Misread:
         case Ev::OtherLane:
-        case Ev::ReadDeck:
             e.arg = below(2);
+            break;
+        case Ev::ReadDeck:
+            e.arg = below(4); // the same side as below(2) would draw
             break;
         case Ev::Drive:
         case Ev::ChangePlate:
