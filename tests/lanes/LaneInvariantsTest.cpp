@@ -279,6 +279,7 @@ constexpr qint64 MoveUpMs = 3000;        // the next truck takes this long to mo
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
 constexpr qint64 SentOffStillMs = 15000; // a driver sent off who stands still first stands this long
 constexpr qint64 StaffPauseMs = 1500;    // the staff do again what a line asks them to do again later
+constexpr qint64 TicketMs = 12000;       // a weighed driver who takes the ticket first stands still this long
 constexpr qint64 FreshTruckMs = 30000;   // when the tail's fresh trucks arrive
 constexpr qint64 CallMs = 10000;         // a back-end call's time-outs
 constexpr qint64 PlcReadMs = 3600;       // a PLC read's: three tries of 600 ms with 600 ms pauses, and some slack
@@ -2044,7 +2045,10 @@ void Run::apply(const Event& e) {
         break;
     case Ev::ReadDeck:
         if (e.arg >= 2) {
-            waitForTheWeighing(lane); // its driver takes the ticket, standing still
+            waitForTheWeighing(lane);
+            if (Truck* d = deckTruck(lane); d != nullptr && d->weighed()) {
+                d->stillUntil = agenda.now + TicketMs; // its driver takes the ticket, standing still
+            }
         }
         readDeck(cameraOf(lane, e.arg % 2));
         break;
