@@ -114,7 +114,8 @@ enum class Ev {
     Plc,        // the PLC answers (0), is silent (1), slow (2), or loses one (3) or two (4) replies of each read
     ScaleFails, // the next arg readings fail
     Clear,      // 清; arg answers 未过磅,确定清空车牌吗？ (whether a truck has left is answered as it is)
-    ChangePlate, // 改车牌 with the plate of the truck the staff see: on the scale (arg 0), at the left or right camera
+    ChangePlate, // 改车牌 with the plate of the truck the staff see: on the scale (arg % 3 == 0; arg 3: once it is
+                 // weighed), at the left or right camera (arg % 3 == 1 or 2)
     Down, // 下A磅 / 下B磅; arg % 2 answers 未过磅,确定下地磅吗？; arg >= 2: the driver stands still a while first
     Weigh,     // A称重 / B称重 (arg % 2 == 0) or 密码; arg >= 2: once the truck on the scale stood still
     Reload,    // the reload of both lanes; the cameras read the trucks in front of them again
@@ -1996,6 +1997,9 @@ void Run::apply(const Event& e) {
         break;
     case Ev::ChangePlate:
         if (e.arg % 3 == 0) {
+            if (e.arg >= 3) {
+                waitForTheWeighing(lane);
+            }
             changePlate(lane, deckTruck(lane));
         } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1)); seen != nullptr) {
             // A truck before a camera is typed for the lane only where that is true: the
@@ -2768,9 +2772,11 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
             e.arg = below(4); // the same side as below(2) would draw
             break;
         case Ev::Drive:
-        case Ev::ChangePlate:
         case Ev::HandOpen:
             e.arg = below(3);
+            break;
+        case Ev::ChangePlate:
+            e.arg = below(6); // whom, as below(3) would draw
             break;
         case Ev::Plc:
             e.arg = below(5);
