@@ -1781,8 +1781,8 @@ void Run::readDeck(int camera) {
 }
 
 // The staff wait for the unweighed truck on the scale to be weighed, doing
-// what is asked of them meanwhile; the drivers stay where they are.
-// The truck waited for, if any.
+// what is asked of them meanwhile; the drivers stay where they are, and the
+// one weighed takes the ticket, standing still a while. The truck waited for, if any.
 std::optional<int> Run::waitForTheWeighing(int lane) {
     std::optional<int> waited;
     for (int k = 0; k < 80 && !m_violation; ++k) {
@@ -1793,6 +1793,9 @@ std::optional<int> Run::waitForTheWeighing(int lane) {
         waited = d->id;
         advance(250);
         staffWork();
+    }
+    if (Truck* d = deckTruck(lane); waited && d != nullptr && d->id == *waited && d->weighed()) {
+        d->stillUntil = agenda.now + TicketMs;
     }
     return waited;
 }
@@ -2050,9 +2053,6 @@ void Run::apply(const Event& e) {
     case Ev::ReadDeck:
         if (e.arg >= 2) {
             waitForTheWeighing(lane);
-            if (Truck* d = deckTruck(lane); d != nullptr && d->weighed()) {
-                d->stillUntil = agenda.now + TicketMs; // its driver takes the ticket, standing still
-            }
         }
         readDeck(cameraOf(lane, e.arg % 2));
         break;
