@@ -2997,6 +2997,25 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
     }
 }
 
+// Corners that the random sequences reach too seldom to count on, written
+// out: each leads the lanes there, and the invariants judge what follows.
+TEST_F(LaneInvariants, HoldOverCornersThatTheRandomSequencesSeldomReach) {
+    const char* const corners[] = {
+        // the weighed truck typed again with 改车牌 after the finish freed the lane, its driver taking the ticket
+        "3: arrive(A,0) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) changePlate(A,3)",
+        // the same truck read on the scale by a camera that lets trucks on over a load
+        "5: arrive(A,0) advance(A,2000) drive(A,1) advance(A,1500) drive(A,0) readDeck(A,2)",
+        // the exit barrier did not open for the weighed truck, and the staff swapped it for a truck of another load
+        "6: arrive(B,0) arrive(A,0) arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) "
+        "swap(A,0) advance(A,3000) advance(A,3000)",
+    };
+    for (const char* text : corners) {
+        SCOPED_TRACE(text);
+        const std::optional<std::string> failure = failureOfPrinted(text);
+        EXPECT_FALSE(failure) << *failure;
+    }
+}
+
 // Seeds of the suite whose sequences still find an open fault of the lanes,
 // with the invariant each fails: printed on every run, and not counted as
 // failures as long as they fail that invariant. Any other failure fails the
