@@ -114,8 +114,7 @@ enum class Ev {
     Plc,        // the PLC answers (0), is silent (1), slow (2), or loses one (3) or two (4) replies of each read
     ScaleFails, // the next arg readings fail
     Clear,      // 清; arg answers 未过磅,确定清空车牌吗？ (whether a truck has left is answered as it is)
-    ChangePlate, // 改车牌 with the plate of the truck the staff see: on the scale (arg % 3 == 0; arg 3: once it is
-                 // weighed), at the left or right camera (arg % 3 == 1 or 2)
+    ChangePlate, // 改车牌 with the plate of the truck the staff see: on the scale (arg 0), at the left or right camera
     Down, // 下A磅 / 下B磅; arg % 2 answers 未过磅,确定下地磅吗？; arg >= 2: the driver stands still a while first
     Weigh,     // A称重 / B称重 (arg % 2 == 0) or 密码; arg >= 2: once the truck on the scale stood still
     Reload,    // the reload of both lanes; the cameras read the trucks in front of them again
@@ -2001,7 +2000,7 @@ void Run::apply(const Event& e) {
     case Ev::ChangePlate:
         if (e.arg % 3 == 0) {
             if (e.arg >= 3) {
-                waitForTheWeighing(lane);
+                waitForTheWeighing(lane); // arg 3: once it is weighed
             }
             changePlate(lane, deckTruck(lane));
         } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1)); seen != nullptr) {
