@@ -349,6 +349,39 @@ bool TCarnoCamera::TriggerCapture() {
     }
 }
 
+bool TCarnoCamera::TriggerCaptureAsync(std::function<void(bool captured)> done) {
+    const PlateCamera::Handle h = handle.load();
+    if (h == 0 || !m_sdk) {
+        return false;
+    }
+    // On the SDK's thread, while the camera's link lives: the call queued with
+    // this object as its context is dropped once it is freed.
+    auto settle = [this, done = std::move(done)](const PlateCamera::PlateCameraSdk::Capture& capture) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, rc = capture.result, plate = capture.plate, colour = capture.colour] {
+                bool captured = false;
+                if (rc != 1) {
+                    triggerPlate = QByteArray(PlateSize, '\0');
+                    triggerColour = QByteArray(ColourSize, '\0');
+                } else {
+                    triggerPlate = PlateCamera::fitText(plate, PlateSize);
+                    triggerColour = PlateCamera::fitText(colour, ColourSize);
+                    captured = Gbk::decode(triggerPlate).compare(QStringLiteral("无牌车"), Qt::CaseInsensitive) != 0;
+                }
+                if (done) {
+                    done(captured);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        return m_sdk->postTrigger(h, std::move(settle));
+    } catch (...) {
+        return false;
+    }
+}
+
 void TCarnoCamera::onPlate(const PlateCamera::PlateEvent& raw) {
     PlateCamera::PlateEvent event;
     event.ip = PlateCamera::fitText(raw.ip, IpSize);

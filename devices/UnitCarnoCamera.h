@@ -118,6 +118,13 @@ public:
     void CameraPhraseIndex(const QString& phrase, QString& index) const;
     void CameraTextToIndexList(const QString& text, QString& list) const;
     bool TriggerCapture();
+    // TriggerCapture without waiting: True when the request went out, and
+    // `done` runs later, once, on the user-interface thread (not after the
+    // camera is freed), with TriggerCapture's result, triggerPlate and
+    // triggerColour set as it sets them; a camera that does not answer in
+    // time captured nothing. False when it could not go out (closed, off
+    // line, not answering): `done` is never called.
+    bool TriggerCaptureAsync(std::function<void(bool captured)> done);
 
     // LED screen frames.
     bool SendLedFrame(const QString& text, int command, int param);

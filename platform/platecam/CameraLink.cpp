@@ -471,4 +471,37 @@ int CameraLink::trigger(Handle handle, std::span<char> plate, std::span<char> co
     return rc;
 }
 
+bool CameraLink::postTrigger(Handle handle, std::function<void(const Capture& capture)> done) {
+    auto s = session(handle);
+    if (!s) {
+        return false;
+    }
+    const QString address = s->address;
+    // On the link's thread; on the closing thread when the camera is closed meanwhile.
+    auto completion = [this, address, done = std::move(done)](const Link::Reply& reply) {
+        Capture capture;
+        if (!reply.ok()) {
+            if (reply.status != Link::ReplyStatus::Stopped) {
+                note(address + QStringLiteral(" trigger: ") + failure(reply));
+            }
+        } else {
+            capture.result = reply.body.value(QStringLiteral("result")).toInt(0);
+            capture.plate = fitText(gbkText(reply.body, QStringLiteral("plate")), CapturePlateBuffer);
+            capture.colour = fitText(gbkText(reply.body, QStringLiteral("colour")), CaptureColourBuffer);
+            const QByteArray bytes =
+                Link::fromBase64(reply.body.value(QStringLiteral("picture"))).value_or(QByteArray());
+            capture.picture = bytes.left(CapturePictureBuffer);
+        }
+        if (done) {
+            done(capture);
+        }
+    };
+    const Link::ReplyStatus status = s->client.post(QStringLiteral("trigger"), {}, std::move(completion));
+    if (status != Link::ReplyStatus::Ok) {
+        note(address + QStringLiteral(" trigger: ") + Link::toString(status));
+        return false;
+    }
+    return true;
+}
+
 } // namespace PlateCamera

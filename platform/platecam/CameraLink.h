@@ -47,6 +47,7 @@ public:
     int transSerialPort(Handle handle, const QByteArray& bytes) override;
     int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
                 int& pictureLength, std::span<char> result) override;
+    bool postTrigger(Handle handle, std::function<void(const Capture& capture)> done) override;
     int broadcastGroup(Handle handle, const QByteArray& indexList) override;
     bool postSerialPort(Handle handle, const QByteArray& bytes) override;
     bool postBroadcastGroup(Handle handle, const QByteArray& indexList) override;

@@ -118,6 +118,23 @@ public:
     // picture (cut to fit, its length in pictureLength) and a result text.
     virtual int trigger(Handle handle, std::span<char> plate, std::span<char> colour, std::span<char> picture,
                         int& pictureLength, std::span<char> result) = 0;
+    // A triggered capture as trigger gives it into buffers of these sizes:
+    // result 1 = captured, the texts and the picture cut to fit them.
+    static constexpr int CapturePlateBuffer = 16;
+    static constexpr int CaptureColourBuffer = 32;
+    static constexpr int CapturePictureBuffer = 1024 * 1024;
+    struct Capture {
+        int result = 0;
+        QByteArray plate;   // GBK, without its zero
+        QByteArray colour;  // GBK, without its zero
+        QByteArray picture; // JPEG, cut to fit
+    };
+    // trigger without waiting: true when the request went out, and `done`
+    // gets the capture later (on the SDK's thread; result 0 also when the
+    // camera was closed or lost meanwhile, or did not answer in time); false
+    // when it was not sent (off line, not answering, too much waiting), and
+    // `done` is never called. This default waits, as trigger.
+    virtual bool postTrigger(Handle handle, std::function<void(const Capture& capture)> done);
     // Plays the clips of the comma-separated list; 1 = played.
     virtual int broadcastGroup(Handle handle, const QByteArray& indexList) = 0;
 };

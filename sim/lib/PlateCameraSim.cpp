@@ -38,6 +38,11 @@ void PlateCameraSim::setAnswering(bool answering) {
     m_answering = answering;
 }
 
+void PlateCameraSim::setTriggerAnswered(bool answered) {
+    std::lock_guard lock(m_mutex);
+    m_triggerAnswered = answered;
+}
+
 void PlateCameraSim::setTriggerPlate(const QString& plate, const QString& colour) {
     const QByteArray picture = plate.isEmpty() ? QByteArray() : drawPicture(plate);
     std::lock_guard lock(m_mutex);
@@ -69,6 +74,7 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
     int gate = 1;
     GateAnswer gateAnswer = GateAnswer::Result;
     bool answering = true;
+    bool triggerAnswered = true;
     QString triggerPlate, triggerColour;
     QByteArray triggerPicture;
     {
@@ -77,6 +83,7 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
         gate = m_gateResult;
         gateAnswer = m_gateAnswer;
         answering = m_answering;
+        triggerAnswered = m_triggerAnswered;
         triggerPlate = m_triggerPlate;
         triggerColour = m_triggerColour;
         triggerPicture = m_triggerPicture;
@@ -103,6 +110,9 @@ std::optional<QJsonObject> PlateCameraSim::handle(const QJsonObject& r) {
         return QJsonObject{{QStringLiteral("result"), 1}};
     }
     if (cmd == QStringLiteral("trigger")) {
+        if (!triggerAnswered) {
+            return std::nullopt;
+        }
         if (triggerPlate.isEmpty()) {
             return QJsonObject{{QStringLiteral("result"), 0}};
         }

@@ -36,6 +36,9 @@ public:
     // False: the connections are closed and no new one is taken in (see
     // LinkServer::setAccepting), as by a camera whose software has stopped.
     void setAccepting(bool accepting) { m_server.setAccepting(accepting); }
+    // False: trigger requests are recorded but never answered, while the
+    // other requests are answered.
+    void setTriggerAnswered(bool answered);
     // What a trigger reads; an empty plate makes the trigger fail.
     void setTriggerPlate(const QString& plate, const QString& colour = QStringLiteral("蓝色"));
     // One line per request received (runs on the server thread).
@@ -65,6 +68,7 @@ private:
     int m_gateResult = 1;
     GateAnswer m_gateAnswer = GateAnswer::Result;
     bool m_answering = true;
+    bool m_triggerAnswered = true;
     QString m_triggerPlate;
     QString m_triggerColour;
     QByteArray m_triggerPicture;

@@ -230,6 +230,11 @@ struct Lane {
 
     bool done = false;  // inputDone / outputDone: weighing completed
     bool leave = false; // inputLeave / outputLeave: sent off the scale without a weighing
+    // A plate typed over a visit whose truck the staff sent off, with a bill
+    // entry of its own: the readings taken until then (this many) may be of
+    // the truck sent off, so this truck's load is weighed only once the scale
+    // has settled on readings taken after them.
+    std::optional<quint64> loadReadFrom;
 
     // Scale readings in tonnes, newest first.
     QString weightValue;      // Edt_weightValue / Edt_weightValue11

@@ -351,22 +351,15 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     }
     // Only a barrier that opened is told as open ("请上磅", "【触发成功】"):
     // a forced admission opens none, a truck on the scale already needs none.
-    bool gateOpened = false;
-    bool gateFailed = false;
+    // The command does not wait for the camera: what its answer decides
+    // follows the answer.
     const bool gateWaits = camera != NoCamera && !force && (behindWeighed || behindUnknown);
+    const bool askGate = camera != NoCamera && !gateWaits && !force && !itself;
     if (camera != NoCamera) {
-        if (!gateWaits && !force && !itself) {
-            gateOpened = m_ports.cameras->openGate(camera);
-            gateFailed = !gateOpened;
-        }
         using UnitCarnoCamera::LedParamCommand;
         m_ports.cameras->sendLedFrame(camera, Clock::now().toString(QStringLiteral("yyyy-MM-dd")), LedParamCommand, 0);
         m_ports.cameras->sendLedFrame(camera, p, LedParamCommand, 1);
         m_ports.cameras->sendLedFrame(camera, QString(), LedParamCommand, 2);
-        // A barrier that stayed shut is told instead; "请上磅" follows once it opens.
-        if (gateOpened) {
-            m_ports.cameras->showLedText(camera, p + QStringLiteral("请上磅"));
-        }
         m_ports.cameras->writePlateMailbox(camera, lane);
     }
 
@@ -384,25 +377,71 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         scheduleGateRetry();
         return;
     }
-    if (gateFailed) {
-        OweEntryGate(p, camera);
+    if (askGate) {
+        const quint64 admitted = m_lane.visit;
+        m_entryAsked = EntryAsk{admitted, false};
+        const auto answered = [this, admitted, p, given, camera](bool opened) {
+            bool clearedWaiting = false;
+            if (m_entryAsked && m_entryAsked->visit == admitted) {
+                clearedWaiting = m_entryAsked->clearedWaiting;
+                m_entryAsked.reset();
+            }
+            entryGateAnswered(admitted, p, given, camera, opened, clearedWaiting);
+        };
+        if (!postGate(camera, answered)) {
+            answered(false);
+        }
+        return;
+    }
+    if (!itself && !typedIsTheLoad && !behindWeighed && !behindUnknown) {
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(TypedNotLetOnText));
+    }
+}
+
+void LaneControl::entryGateAnswered(quint64 visit, const QString& plate, const QString& given, int camera,
+                                    bool opened, bool clearedWaiting) {
+    if (m_lane.visit != visit || m_lane.truck.visit != visit || m_lane.entryCamera != camera) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸应答时车道已换车(") +
+                                      (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")) +
+                                      QStringLiteral(") 摄像头") + QString::number(camera),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        // A truck cleared before it came on, still the last its camera read,
+        // stands at the shut barrier: told, but nothing is owed to an ended visit.
+        if (!opened && clearedWaiting && sameText(plateReadAt(camera), given)) {
+            tellEntryGateShut(plate, camera);
+        }
+        // Cleared while its answer was out, it was taken as maybe driving on: a barrier that stayed shut let it not.
+        if (!opened && clearedWaiting && sameText(m_lane.mayBeDrivingOn, plate)) {
+            m_lane.mayBeDrivingOn.clear();
+            m_lane.mayBeDrivingOnLoaded = false;
+            m_lane.mayBeDrivingOnEmpty = 0;
+        }
+        return;
+    }
+    if (!opened && m_lane.truck.place != TruckPlace::Waiting) {
+        // No entry barrier is owed to a truck on the scale: it came on meanwhile.
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 地磅%1入口道闸应答未开闸,车辆已上磅") +
+                                      QStringLiteral(" 摄像头") + QString::number(camera),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        return;
+    }
+    if (!opened) {
+        // A barrier that stayed shut is told instead; "请上磅" follows once it opens.
+        OweEntryGate(plate, camera);
         m_lane.owedEntry.atCamera = given;
         return;
     }
-    if (gateOpened) {
-        m_lane.truck.entryOpened = true;
-        // The truck is at this lane's barrier: the other lane, which may have
-        // cleared it as it might drive on there, no longer waits for it.
-        Lane& other = m_core.lane(description().number == 2 ? 1 : 2);
-        if (sameText(other.mayBeDrivingOn, p)) {
-            other.mayBeDrivingOn.clear();
-            other.mayBeDrivingOnLoaded = false;
-            other.mayBeDrivingOnEmpty = 0;
-        }
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text("请上%1地磅 【触发成功】"));
-    } else if (!itself && !typedIsTheLoad && !behindWeighed && !behindUnknown) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(TypedNotLetOnText));
+    m_ports.cameras->showLedText(camera, plate + QStringLiteral("请上磅"));
+    m_lane.truck.entryOpened = true;
+    // The truck is at this lane's barrier: the other lane, which may have
+    // cleared it as it might drive on there, no longer waits for it.
+    Lane& other = m_core.lane(description().number == 2 ? 1 : 2);
+    if (sameText(other.mayBeDrivingOn, plate)) {
+        other.mayBeDrivingOn.clear();
+        other.mayBeDrivingOnLoaded = false;
+        other.mayBeDrivingOnEmpty = 0;
     }
+    m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + text("请上%1地磅 【触发成功】"));
 }
 
 bool LaneControl::admittedTruckIs(const QString& plate) const {
@@ -701,7 +740,8 @@ void LaneControl::ChangePlate() {
         return;
     }
 
-    int camera = m_lane.lastCamera;
+    // The camera that read a plate last, also where that plate still waits for its second look.
+    int camera = m_lookOut ? m_lookOut->camera : m_lane.lastCamera;
     if (camera == NoCamera && m_ports.plateEvents != nullptr) {
         for (const int own : {description().leftCamera, description().rightCamera}) {
             if (!m_ports.cameras->isOpen(own)) {
@@ -767,8 +807,29 @@ void LaneControl::forgetOtherTrucksWeighing(const QString& plate, const TVCarWei
                                   QStringLiteral(" 未收到结果的过磅可能已记录;改车牌为") + plate +
                                   QStringLiteral(",按其单据过磅"),
                               description().settingsPrefix + QStringLiteral("velkLane"), true);
+    const QString sentPlate = sent.carNo.trimmed();
     l.unconfirmedWeighing.reset();
     l.weighingStopped = false;
+    // A 下磅 pressed for that truck sent it off, not this one. The readings
+    // so far may still be that truck's, or this one's as it drove on: its
+    // load is the one the scale settles on from now. It was let on at no
+    // camera of this visit: it leaves as a plate typed in, by the end the
+    // staff say (下磅) or open.
+    if (l.leave) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + sentPlate + QStringLiteral(" 已下磅;") + plate +
+                                      QStringLiteral("按其单据过磅,等地磅重新稳定后称重"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        l.leave = false;
+        l.downButtonRed = false;
+        l.loadReadFrom = l.readingsTaken;
+        l.entryCamera = NoCamera;
+        if (l.truck.visit == l.visit) {
+            l.truck.entryCamera = NoCamera;
+            // What the lane told of the truck sent off standing there is not of this one.
+            l.truck.loadedAfterDone = 0;
+            l.truck.toldStillOn = false;
+        }
+    }
 }
 
 void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64 visit) {

@@ -87,6 +87,10 @@ DeckKnowledge LaneControl::deck() const {
 
 void LaneControl::ResetLane() {
     Lane& l = m_lane;
+    // A truck cleared before it came on while its entry barrier's answer is out still stands at that barrier.
+    if (m_entryAsked && m_entryAsked->visit == l.visit) {
+        m_entryAsked->clearedWaiting = l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting;
+    }
     // A weighed truck that has not gone, or a truck last seen on the scale,
     // stays in the lane's care: until it is off the scale the load is its
     // own, until it has gone its exit barrier may be owed.
@@ -101,8 +105,10 @@ void LaneControl::ResetLane() {
             tellClearedTruckOnTheScale();
         }
         truckReading(l.earlierTruck);
-    } else if (l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting && l.truck.entryOpened) {
-        // Its barrier opened and the lane has not seen it come on: it may be driving on still.
+    } else if (l.truck.visit == l.visit && l.truck.place == TruckPlace::Waiting &&
+               (l.truck.entryOpened || (m_entryAsked && m_entryAsked->visit == l.visit))) {
+        // Its barrier opened (or its answer is still out) and the lane has not
+        // seen it come on: it may be driving on still.
         l.mayBeDrivingOn = l.truck.plate;
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + l.truck.plate +
                                       text(" 已清除,其入口道闸已开,地磅%1上来车需工作人员确认"),
@@ -111,6 +117,7 @@ void LaneControl::ResetLane() {
     l.truck = LaneTruck{};
     l.done = false;
     l.leave = false;
+    l.loadReadFrom.reset();
     l.admittedPlate.clear();
     l.admittedPicture.clear();
     l.phase.clear();
@@ -183,26 +190,94 @@ void LaneControl::FinishLane(bool force) {
     }
 }
 
-bool LaneControl::OpenExitGate() {
+void LaneControl::lateAnswerHandled() const {
+    try {
+        if (m_afterLateAnswer) {
+            m_afterLateAnswer();
+        }
+    } catch (...) {
+        velkLogUnit::WriteErrorLog(QStringLiteral("camera answer: screen not shown"));
+    }
+}
+
+bool LaneControl::postGate(int camera, std::function<void(bool opened)> answered) {
+    if (m_ports.cameras == nullptr) {
+        return false;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    // Answered within the call, the caller shows the lane itself.
+    const auto asking = std::make_shared<bool>(true);
+    ++m_answersOut;
+    const bool sent =
+        m_ports.cameras->postOpenGate(camera, [this, alive, asking, answered = std::move(answered)](bool opened) {
+            if (alive.expired()) {
+                return;
+            }
+            --m_answersOut;
+            try {
+                answered(opened);
+            } catch (const std::exception& e) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("开闸应答: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("开闸应答: unknown error"));
+            }
+            if (!*asking) {
+                lateAnswerHandled();
+            }
+        });
+    *asking = false;
+    if (!sent) {
+        --m_answersOut;
+    }
+    return sent;
+}
+
+bool LaneControl::OpenExitGate(std::function<void(bool opened)> done) {
+    // An answer that came within the call is the result.
+    const auto inlineAnswer = std::make_shared<std::optional<bool>>();
+    const auto asking = std::make_shared<bool>(true);
+    const bool sent = sendExitGate([inlineAnswer, asking, done = std::move(done)](bool opened) {
+        if (*asking) {
+            *inlineAnswer = opened;
+        }
+        if (done) {
+            done(opened);
+        }
+    });
+    *asking = false;
+    return sent && inlineAnswer->value_or(true);
+}
+
+bool LaneControl::sendExitGate(std::function<void(bool opened)> done) {
     const int entry = m_lane.entryCamera;
+    const QString plate = m_lane.admittedPlate.trimmed();
     if (entry == NoCamera) {
         // A plate typed in names no camera: which end the truck leaves by is
         // the staff's to say (下磅), so nothing opens by itself.
-        velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 手工输入车牌,没有入口摄像头 车号:") +
-                                   m_lane.admittedPlate.trimmed());
+        velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 手工输入车牌,没有入口摄像头 车号:") + plate);
         return false;
     }
     if (m_ports.cameras == nullptr) {
         return false;
     }
     const int exit = description().exitCameraFor(entry);
-    const bool opened = exit != NoCamera && m_ports.cameras->openGate(exit);
-    m_ports.cameras->resetPlateMailbox(entry, description().number);
-    if (!opened) {
+    const auto shut = [this, exit, plate] {
         velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit) +
-                                   QStringLiteral(" 车号:") + m_lane.admittedPlate.trimmed());
+                                   QStringLiteral(" 车号:") + plate);
+    };
+    const bool sent = exit != NoCamera && postGate(exit, [shut, done = std::move(done)](bool opened) {
+                          if (!opened) {
+                              shut();
+                          }
+                          if (done) {
+                              done(opened);
+                          }
+                      });
+    m_ports.cameras->resetPlateMailbox(entry, description().number);
+    if (!sent) {
+        shut();
     }
-    return opened;
+    return sent;
 }
 
 void LaneControl::tellClearedTruckOnTheScale() {
@@ -251,7 +326,7 @@ void LaneControl::TruckWeighed() {
     }
 }
 
-bool LaneControl::OpenExitGateForTruck(bool byStaff) {
+void LaneControl::OpenExitGateForTruck(bool byStaff, std::function<void(bool opened)> then) {
     Lane& l = m_lane;
     if (l.done) {
         TruckWeighed();
@@ -263,46 +338,90 @@ bool LaneControl::OpenExitGateForTruck(bool byStaff) {
     if (typedExit) {
         exit = description().exitCameraFor(cameraThatLastRead(plate));
     }
+    const quint64 visit = l.visit;
+    if (m_exitAsked.count(visit) > 0) {
+        // Its answer decides: the same barrier is not asked for twice at once.
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + text(" 地磅%1出口道闸指令已发出,等待摄像头应答"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        return;
+    }
     // The exit barrier still owed to the truck weighed before waits while this
     // truck stands on the scale; the same barrier opening for this truck pays it.
     const bool earlierOwedHere = l.owedExit.isOwed() && l.owedExit.visit != l.visit && l.owedExit.camera == exit;
-    bool opened = false;
+    const ExitAsk ask{visit, plate, exit, l.entryCamera, l.done, earlierOwedHere ? l.owedExit.debt : 0};
+    m_exitAsked.insert(visit);
+    auto answered = [this, ask, then](bool opened) {
+        m_exitAsked.erase(ask.visit);
+        exitGateAnswered(ask, opened, then);
+    };
+    bool sent = false;
     if (!typedExit || exit == NoCamera) {
-        opened = OpenExitGate();
-    } else if (m_ports.cameras != nullptr) {
-        opened = m_ports.cameras->openGate(exit);
-        if (!opened) {
+        sent = sendExitGate(answered);
+    } else {
+        sent = postGate(exit, [this, answered, exit, plate](bool opened) {
+            if (!opened) {
+                velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit) +
+                                           QStringLiteral(" 车号:") + plate);
+            }
+            answered(opened);
+        });
+        if (!sent) {
             velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit) +
                                        QStringLiteral(" 车号:") + plate);
         }
     }
+    if (!sent) {
+        answered(false);
+    }
+}
+
+void LaneControl::exitGateAnswered(const ExitAsk& ask, bool opened, const std::function<void(bool opened)>& then) {
+    Lane& l = m_lane;
+    LaneTruck* t = l.truck.visit == ask.visit ? &l.truck : l.earlierTruck.visit == ask.visit ? &l.earlierTruck : nullptr;
+    // Weighed when it was sent, or while it was out (a 下磅 during the weighing).
+    const bool weighed = ask.weighed || (l.visit == ask.visit && l.done) || (t != nullptr && t->weighed());
+    // A weighed truck stays the lane's after its visit, until it has gone.
+    const bool current = l.visit == ask.visit || (weighed && t != nullptr && t->there());
+    if (!current) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + ask.plate + text(" 地磅%1出口道闸应答时该车已不在车道(") +
+                                      (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")) +
+                                      QStringLiteral(")"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        return;
+    }
+    const bool earlierOwedHere = ask.earlierDebt != 0 && l.owedExit.isOwed() && l.owedExit.debt == ask.earlierDebt;
     if (opened) {
-        if (l.owedExit.isOwed() && l.owedExit.visit == l.visit) {
+        if (l.owedExit.isOwed() && l.owedExit.visit == ask.visit) {
             l.owedExit.clear();
         } else if (earlierOwedHere) {
-            giveUp(l.owedExit, false, QStringLiteral("已随车号") + plate + QStringLiteral("打开"));
+            giveUp(l.owedExit, false, QStringLiteral("已随车号") + ask.plate + QStringLiteral("打开"));
         }
-        return true;
+        if (then) {
+            then(true);
+        }
+        return;
     }
     // Owed to a weighed truck that has not been seen leaving (a plate typed
     // in, with no camera to open, is told only: 下磅 serves it).
-    if (l.done && l.truck.there() && exit != NoCamera) {
-        if (l.owedExit.isOwed() && l.owedExit.visit != l.visit) {
+    if (weighed && t != nullptr && t->there() && ask.exit != NoCamera) {
+        if (l.owedExit.isOwed() && l.owedExit.visit != ask.visit) {
             // One debt a lane: this truck's takes the place of the earlier one's.
             giveUp(l.owedExit, false,
-                   (earlierOwedHere ? QStringLiteral("并入车号") : QStringLiteral("改为补开车号")) + plate +
+                   (earlierOwedHere ? QStringLiteral("并入车号") : QStringLiteral("改为补开车号")) + ask.plate +
                        QStringLiteral("的出口道闸"));
         }
-        owe(l.owedExit, plate, exit, l.entryCamera, l.visit);
+        owe(l.owedExit, ask.plate, ask.exit, ask.entryCamera, ask.visit);
     }
     if (m_ports.talk != nullptr) {
-        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate + text(ExitBarrierFailedText),
+        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + ask.plate + text(ExitBarrierFailedText),
                                    description().number);
     }
     if (l.owedExit.isOwed()) {
         scheduleGateRetry();
     }
-    return false;
+    if (then) {
+        then(false);
+    }
 }
 
 bool LaneControl::WeighedAfterItsVisit(quint64 visit, const QString& plate) {
@@ -414,19 +533,52 @@ bool LaneControl::entryGateOwed() {
     return false;
 }
 
-bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why) {
+bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why,
+                               std::function<void(bool opened)> answered) {
     if (!owed.isOwed() || m_ports.cameras == nullptr) {
+        answered(false);
+        return true;
+    }
+    const QString lane = description().settingsPrefix + QStringLiteral("velkLane");
+    if (owed.asking) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + owed.plate +
+                                      text(entry ? " 地磅%1入口道闸补开指令已发出,等待摄像头应答"
+                                                 : " 地磅%1出口道闸补开指令已发出,等待摄像头应答"),
+                                  lane, true);
         return false;
     }
     const OwedBarrier was = owed;
-    if (!m_ports.cameras->openGate(was.camera)) {
+    const auto shut = [this, entry, was, lane] {
         velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸仍未打开: 摄像头" : "地磅%1 出口道闸仍未打开: 摄像头") +
                                       QString::number(was.camera) + QStringLiteral(" 车号:") + was.plate,
-                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
-        return false;
+                                  lane, true);
+    };
+    owed.asking = true;
+    const bool sent = postGate(was.camera, [this, entry, was, why, lane, shut, answered](bool opened) {
+        OwedBarrier& now = entry ? m_lane.owedEntry : m_lane.owedExit;
+        if (!now.isOwed() || now.debt != was.debt) {
+            // Settled meanwhile: a late acknowledgement asks for nothing more.
+            velkLogUnit::WriteLogFile(text(entry ? "地磅%1 入口道闸补开应答迟到(已不再补开): "
+                                                 : "地磅%1 出口道闸补开应答迟到(已不再补开): ") +
+                                          (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")),
+                                      lane, true);
+            return;
+        }
+        now.asking = false;
+        if (!opened) {
+            shut();
+            answered(false);
+            return;
+        }
+        now.clear();
+        owedGateOpened(was, entry, why);
+        answered(true);
+    });
+    if (!sent) {
+        owed.asking = false;
+        shut();
+        answered(false);
     }
-    owed.clear();
-    owedGateOpened(was, entry, why);
     return true;
 }
 
@@ -871,12 +1023,20 @@ void LaneControl::OnCurtainsRead() {
     }
 }
 
-bool LaneControl::leaveEarlierTruck() {
+void LaneControl::leaveEarlierTruck(const std::function<void(bool sent)>& finish) {
     const LaneTruck& t = m_lane.earlierTruck;
     const int lane = description().number;
     const QString takeTicket = t.weighed() ? QStringLiteral("请拿小票下磅,没有则联系管理员补打")
                                            : QStringLiteral("无法称重,可先下磅,请联系管理员处理");
     try {
+        if (m_exitAsked.count(t.visit) > 0) {
+            // Its weighing's exit barrier is still being asked for: that answer decides.
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + t.plate +
+                                          text(" 地磅%1出口道闸指令已发出,等待摄像头应答"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            finish(false);
+            return;
+        }
         OwedBarrier& owed = m_lane.owedExit;
         const bool owedBefore = owed.isOwed() && owed.visit == t.visit;
         if (!owedBefore) {
@@ -889,52 +1049,86 @@ bool LaneControl::leaveEarlierTruck() {
             if (exit == NoCamera) {
                 tellExitByHand(t.plate);
                 m_ports.talk->AnnounceLane(takeTicket, lane);
-                return true;
+                finish(true);
+                return;
             }
             owe(owed, t.plate, exit, t.entryCamera, t.visit);
         }
-        if (openOwedGate(owed, false, QString())) {
-            m_ports.talk->AnnounceLane(takeTicket, lane);
-            return true;
-        }
-        if (!owedBefore) {
-            velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(owed.camera) +
-                                       QStringLiteral(" 车号:") + t.plate);
-        }
-        // A truck let off unweighed is owed nothing: a barrier asked for again
-        // by itself might open after it has gone unseen, for the next truck.
-        // The staff press 下磅 again.
-        if (!t.weighed()) {
-            giveUp(owed, false, QStringLiteral("未过磅车辆,请再按下磅"));
-        }
-        m_ports.talk->AnnounceLane(QStringLiteral("车号:") + t.plate + text(" 地磅%1出口道闸未能打开,请联系管理员"),
-                                   lane);
-        if (owed.isOwed()) {
-            scheduleGateRetry();
+        const QString plate = t.plate;
+        const bool weighed = t.weighed();
+        const int camera = owed.camera;
+        const bool asked = openOwedGate(
+            owed, false, QString(),
+            [this, lane, takeTicket, owedBefore, plate, weighed, camera, finish](bool opened) {
+                if (opened) {
+                    m_ports.talk->AnnounceLane(takeTicket, lane);
+                    finish(true);
+                    return;
+                }
+                OwedBarrier& now = m_lane.owedExit;
+                if (!owedBefore) {
+                    velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(camera) +
+                                               QStringLiteral(" 车号:") + plate);
+                }
+                // A truck let off unweighed is owed nothing: a barrier asked for again
+                // by itself might open after it has gone unseen, for the next truck.
+                // The staff press 下磅 again.
+                if (!weighed) {
+                    giveUp(now, false, QStringLiteral("未过磅车辆,请再按下磅"));
+                }
+                m_ports.talk->AnnounceLane(QStringLiteral("车号:") + plate +
+                                               text(" 地磅%1出口道闸未能打开,请联系管理员"),
+                                           lane);
+                if (now.isOwed()) {
+                    scheduleGateRetry();
+                }
+                finish(false);
+            });
+        if (!asked) {
+            finish(false);
         }
     } catch (...) {
         // Logged where it failed; the barrier stays owed.
+        finish(false);
     }
-    return false;
 }
 
-bool LaneControl::LeaveScale() {
+bool LaneControl::LeaveScale(std::function<void(bool sent)> done) {
+    const auto result = std::make_shared<std::optional<bool>>();
+    const std::function<void(bool)> finish = [result, done = std::move(done)](bool sent) {
+        if (result->has_value()) {
+            return;
+        }
+        *result = sent;
+        if (done) {
+            done(sent);
+        }
+    };
+    leaveScale(finish);
+    return result->value_or(false);
+}
+
+void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
     // The truck weighed before the lane was cleared still stands on the
     // scale: its exit barrier, for that truck; the lane's own truck stays as it is.
     if (earlierTruckOnScale()) {
-        return leaveEarlierTruck();
+        leaveEarlierTruck(finish);
+        return;
     }
     if (m_lane.admittedPlate.trimmed().isEmpty()) {
         // A load that no truck of the lane holds: its barrier, for that truck.
         if (deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck) {
-            return leaveUnknownTruck();
+            leaveUnknownTruck(finish);
+            return;
         }
-        return false;
+        finish(false);
+        return;
     }
     // The load on the scale is a truck the lane does not know; the admitted
     // truck still waits at its camera and stays as it is.
     if (laneTruckBehindUnknownLoad()) {
-        return leaveUnknownTruck();
+        leaveUnknownTruck(finish);
+        return;
     }
     try {
         const int lane = description().number;
@@ -944,24 +1138,50 @@ bool LaneControl::LeaveScale() {
         const bool byHand = m_lane.entryCamera == NoCamera && cameraThatLastRead(plate) == NoCamera;
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
         if (m_lane.done) {
+            const auto sentOff = [this, lane, finish](bool opened) {
+                if (opened) {
+                    m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
+                }
+                finish(opened);
+            };
             if (byHand) {
                 tellExitByHand(plate);
-            } else if (!OpenExitGateForTruck(true)) {
-                return false;
+                sentOff(true);
+            } else {
+                OpenExitGateForTruck(true, sentOff);
             }
-            m_ports.talk->AnnounceLane(QStringLiteral("请拿小票下磅,没有则联系管理员补打"), lane);
-            return true;
+            return;
         }
         if (!m_lane.leave && UnitOrvane::Loadometer.commStopBits.trimmed() != QLatin1String("0")) {
             const quint64 visit = m_lane.visit;
             if (!m_ports.talk->AskYesNo(QStringLiteral("未过磅,确定下地磅吗？"))) {
-                return false;
+                finish(false);
+                return;
             }
             if (m_lane.visit != visit) {
                 logVisitEnded(QStringLiteral("下磅确认"));
-                return false;
+                finish(false);
+                return;
             }
         }
+        const quint64 visit = m_lane.visit;
+        const auto sentOff = [this, lane, visit, plate, finish](bool opened) {
+            if (!opened) {
+                finish(false);
+                return;
+            }
+            if (m_lane.visit != visit || m_lane.done) {
+                logVisitEnded(QStringLiteral("下磅 车号:") + plate);
+                finish(false);
+                return;
+            }
+            if (!m_lane.leave) {
+                m_lane.ticks = 0;
+            }
+            m_lane.leave = true;
+            m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+            finish(true);
+        };
         // The lane's truck has not come on and was read at another camera
         // since, while the scale shows no load: its exit barrier would let
         // nobody off, but would let on whoever stands before it, across the
@@ -975,56 +1195,86 @@ bool LaneControl::LeaveScale() {
             const QString line = QStringLiteral("车号:") + plate + text(NotOnScaleDownText);
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_ports.talk->MemoLog(line);
+            sentOff(true);
         } else if (byHand) {
             tellExitByHand(plate);
-        } else if (!OpenExitGateForTruck(true)) {
-            return false;
+            sentOff(true);
+        } else {
+            OpenExitGateForTruck(true, sentOff);
         }
-        if (!m_lane.leave) {
-            m_lane.ticks = 0;
-        }
-        m_lane.leave = true;
-        m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
     } catch (...) {
         // The driver was told what could be told; the lane stays as far as it got.
+        finish(true);
     }
-    return true;
 }
 
 bool LaneControl::laneTruckBehindUnknownLoad() const {
     return m_lane.truck.visit == m_lane.visit && m_lane.truck.behindUnknownLoad;
 }
 
-bool LaneControl::leaveUnknownTruck() {
+void LaneControl::leaveUnknownTruck(const std::function<void(bool sent)>& finish) {
     const int lane = description().number;
     // The side it faces: opposite the lane's entry camera, or on a free lane
     // the camera that read a plate last; with neither the staff open it.
     const int from = m_lane.isFree() ? m_lane.lastCamera : m_lane.entryCamera;
     const int exit = description().exitCameraFor(from);
+    const QString log = description().settingsPrefix + QStringLiteral("velkLane");
     if (exit == NoCamera) {
         const QString line = text("下%1磅: 磅上车辆未登记,出口方向不明,") + OpenExitByHandText;
-        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        velkLogUnit::WriteLogFile(line, log, true);
         m_ports.talk->MemoLog(line);
-        return false;
+        finish(false);
+        return;
     }
-    velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆未登记,为其打开出口道闸 摄像头") + QString::number(exit),
-                              description().settingsPrefix + QStringLiteral("velkLane"), true);
-    if (m_ports.cameras != nullptr && !m_ports.cameras->openGate(exit)) {
-        velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit));
-        m_ports.talk->AnnounceLane(text(UnknownTruckExitFailedText), lane);
-        return false;
+    if (m_unknownExitAsked == m_lane.visit) {
+        velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆的出口道闸指令已发出,等待摄像头应答"), log, true);
+        finish(false);
+        return;
     }
-    m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
-    return true;
+    velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆未登记,为其打开出口道闸 摄像头") + QString::number(exit), log, true);
+    if (m_ports.cameras == nullptr) {
+        m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+        finish(true);
+        return;
+    }
+    const quint64 visit = m_lane.visit;
+    m_unknownExitAsked = visit;
+    const auto answered = [this, lane, exit, visit, log, finish](bool opened) {
+        if (m_unknownExitAsked == visit) {
+            m_unknownExitAsked.reset();
+        }
+        if (m_lane.visit != visit) {
+            velkLogUnit::WriteLogFile(text("下%1磅: 磅上车辆的出口道闸应答时车道已换车(") +
+                                          (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")) +
+                                          QStringLiteral(") 摄像头") + QString::number(exit),
+                                      log, true);
+            return;
+        }
+        if (!opened) {
+            velkLogUnit::WriteErrorLog(text("地磅%1 出口道闸未能打开: 摄像头") + QString::number(exit));
+            m_ports.talk->AnnounceLane(text(UnknownTruckExitFailedText), lane);
+            finish(false);
+            return;
+        }
+        m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+        finish(true);
+    };
+    if (!postGate(exit, answered)) {
+        answered(false);
+    }
 }
 
-bool LaneControl::DownClick() {
+bool LaneControl::DownClick(std::function<void(bool sent)> done) {
     const bool earlierTruck = earlierTruckOnScale() || laneTruckBehindUnknownLoad();
-    const bool sent = LeaveScale();
-    if (sent && !earlierTruck) {
-        m_lane.downButtonRed = true;
-    }
-    return sent;
+    const quint64 visit = m_lane.visit;
+    return LeaveScale([this, earlierTruck, visit, done = std::move(done)](bool sent) {
+        if (sent && !earlierTruck && m_lane.visit == visit) {
+            m_lane.downButtonRed = true;
+        }
+        if (done) {
+            done(sent);
+        }
+    });
 }
 
 void LaneControl::ClearLane() {

@@ -12,8 +12,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace Station {
 
@@ -58,7 +61,8 @@ public:
 
     // A plate event of one of this lane's cameras (OnPlateRecognised from the lane decision on).
     // When the camera's status query got no answer the plate is kept as the
-    // waiting plate for the look-up retry and not admitted now.
+    // waiting plate for the look-up retry and not admitted now (the weighed
+    // truck still on the scale is told to leave, as for any read of it).
     void OnPlate(int camera, const PlateEventData& event, bool cameraAnswered = true);
 
     // Admission of a plate (force: no occupancy or weight check, no barrier).
@@ -82,10 +86,14 @@ public:
     void ResetLane();
     // Reset, then admit the waiting plate when another one waits.
     void FinishLane(bool force);
-    // Opens the barrier at the other end from the entry camera; False when
-    // the barrier could not be opened, and for a plate typed in (no entry
-    // camera): the lane cannot tell which end that truck leaves by.
-    bool OpenExitGate();
+    // Opens the barrier at the other end from the entry camera without
+    // waiting for it: `done` gets the camera's acknowledgement (a barrier
+    // that stayed shut is logged). False when the command could not go out,
+    // and for a plate typed in (no entry camera): the lane cannot tell which
+    // end that truck leaves by; `done` is not called then. False too when
+    // the camera answered within the call that the barrier stayed shut.
+    // True otherwise: opened, or the answer is still to come.
+    bool OpenExitGate(std::function<void(bool opened)> done = {});
     // The lane's truck has been weighed and stands on the scale (a weighed
     // lane's exit barrier marks it so too).
     void TruckWeighed();
@@ -101,8 +109,12 @@ public:
     // own: it is told as a barrier that did not open, and nothing is owed.
     // byStaff (下磅): for such a truck the barrier opposite the camera that
     // last read it (cameraThatLastRead) is opened, and owed as any exit
-    // barrier. True when the barrier opened.
-    bool OpenExitGateForTruck(bool byStaff = false);
+    // barrier. The command does not wait for the camera: all of this follows
+    // its acknowledgement (at once when it could not go out), and then `then`
+    // gets whether the barrier opened, unless the truck is no longer the
+    // lane's by then (logged). While it is out, the truck's barrier is not
+    // asked for again (logged; `then` is not called for that second try).
+    void OpenExitGateForTruck(bool byStaff = false, std::function<void(bool opened)> then = {});
     // A weighing of an earlier visit that the back-end recorded after that
     // visit ended (清 or a reload while its calls ran) is that truck's: the
     // lane's earlier truck of that visit counts as weighed, and its exit
@@ -119,6 +131,21 @@ public:
     // the lane holds its visit unweighed and the truck has not arrived on the
     // scale, asked for again as the exit barrier is.
     void OweEntryGate(const QString& plate, int camera);
+    // An entry barrier that did not open, told to the driver and the staff.
+    void TellEntryGateShut(const QString& plate, int camera) { tellEntryGateShut(plate, camera); }
+    // Runs after the lane went on with a camera's answer that came after the
+    // call that asked (a barrier's acknowledgement, a second look): the
+    // screen shows the lane anew.
+    void setAfterLateAnswer(std::function<void()> fn) { m_afterLateAnswer = std::move(fn); }
+    // Sends the barrier command at the camera without waiting for it: False
+    // when it could not go out (off line, or not answering), and nothing
+    // more happens; otherwise `answered` runs once with the acknowledgement,
+    // on the screen's thread, within this call or later, never after the
+    // lane is gone. A failure thrown in it is logged.
+    bool postGate(int camera, std::function<void(bool opened)> answered);
+    // Whether a barrier command or a second look the lane sent is still
+    // waiting for the camera's answer.
+    bool awaitsCamera() const { return m_answersOut > 0; }
     // A plate camera came on line (again): the barriers owed at it are asked
     // for without waiting; their acknowledgements settle them.
     void OnCameraOnline(int camera);
@@ -139,21 +166,29 @@ public:
     // The truck of an earlier visit (weighed, or cleared unweighed while on
     // the scale) holds the load: the lane's truck waits until it is off.
     bool earlierTruckOnScale() const { return m_lane.earlierTruck.onTheScale(); }
-    // Sends the driver off the scale (LeaveScaleA); False when nothing was done.
+    // Sends the driver off the scale (LeaveScaleA); False when nothing was
+    // done, or not yet: where an exit barrier must open first, the rest
+    // follows its acknowledgement, and `done` gets whether the leave went
+    // through (at once, or once the camera answered).
     // A truck that came in by a plate typed in leaves by the end opposite
     // the camera that last read it; with none, the staff are told to open
     // the barrier by hand. The staff's 下磅 before a weighing means no
-    // weighing is made in that visit (DeckKnowledge::Doubt::SentOff).
+    // weighing is made in that visit (DeckKnowledge::Doubt::SentOff), unless
+    // a plate with a bill entry of its own is typed over a weighing of the
+    // visit without an answer: the 下磅 was that weighing's truck's
+    // (Lane::loadReadFrom).
     // While the truck of an earlier visit holds the load, or a truck the lane
     // does not know stands on the scale before the admitted one, it opens that
     // truck's exit barrier and leaves the lane's own truck as it is. For the
     // lane's truck that has not come on and was read at another camera since
     // (LaneTruck::readElsewhere), with no load shown, no barrier opens: the
     // truck is sent off and the staff are told to press again once it is on.
-    bool LeaveScale();
+    bool LeaveScale(std::function<void(bool sent)> done = {});
     // 下A磅 (BtnDownAClick): the leave, and the button turns red when it went
-    // through for the lane's own truck.
-    bool DownClick();
+    // through for the lane's own truck (once its barrier opened). `done` gets
+    // whether the leave went through, as LeaveScale's; True when it went
+    // through within the call.
+    bool DownClick(std::function<void(bool sent)> done = {});
     // 清 (BtnClearAClick). On a lane that holds no visit of its own it also
     // forgets the truck of an earlier visit and its exit barrier. While that
     // truck may still hold the load (the scale has not read empty twice since)
@@ -238,9 +273,11 @@ private:
     std::optional<QString> plateChangeRefusal() const;
     // The owed entry barrier, dropped once the lane's visit has ended or its truck arrived or was weighed.
     bool entryGateOwed();
-    // One try of an owed barrier that waits for the camera (a staff button);
-    // True (and the record cleared) when it opened.
-    bool openOwedGate(OwedBarrier& owed, bool entry, const QString& why);
+    // One try of an owed barrier for a staff button, whatever the scale
+    // says: `answered` gets whether it opened (the record cleared then), at
+    // once when it could not go out. False, and nothing sent, while a try of
+    // the debt is out already: its answer settles it.
+    bool openOwedGate(OwedBarrier& owed, bool entry, const QString& why, std::function<void(bool opened)> answered);
     // One try that does not wait: the acknowledgement settles the debt later.
     void askOwedGate(OwedBarrier& owed, bool entry, const QString& why);
     void owedGateAnswered(bool entry, quint64 debt, bool opened, const QString& why);
@@ -262,7 +299,12 @@ private:
     // told is told now, once.
     void owedTryFailed(OwedBarrier& owed, bool entry);
     // 下A磅 / 下B磅 for the weighed truck of an earlier visit.
-    bool leaveEarlierTruck();
+    void leaveEarlierTruck(const std::function<void(bool sent)>& finish);
+    // OpenExitGate's command: True when it went out, whatever the answer.
+    bool sendExitGate(std::function<void(bool opened)> done);
+    // LeaveScale's work: `finish` gets whether the leave went through, at
+    // most once, within the call or once a barrier answered.
+    void leaveScale(const std::function<void(bool sent)>& finish);
     // A truck to let off whose exit barrier no camera tells: the staff are
     // told, naming the plate, to open it by hand.
     void tellExitByHand(const QString& plate);
@@ -277,7 +319,19 @@ private:
     // an admitted truck not come on yet, read at another camera than its own
     // no longer stands before its barrier (OwedBarrier and LaneTruck::readElsewhere).
     void noteOwedTruckRead(int camera, const QString& plate);
-
+    // The admission's entry barrier answered (at once when it could not be sent).
+    void entryGateAnswered(quint64 visit, const QString& plate, const QString& given, int camera, bool opened,
+                           bool clearedWaiting);
+    // The admission's entry barrier whose answer is out: its visit, and
+    // whether the lane was cleared meanwhile with its truck still waiting.
+    struct EntryAsk {
+        quint64 visit = 0;
+        bool clearedWaiting = false;
+    };
+    std::optional<EntryAsk> m_entryAsked;
+    // A plate event that needs no second look, or that its second look
+    // confirmed: the lane's waiting plate, admitted.
+    void plateConfirmed(int camera, const QString& plate, const QString& picture);
 public:
     // The lane's truck is on the scale unweighed, but its load is in doubt
     // (LaneTruck::loadInDoubt): it may be another truck's, and it is not weighed.
@@ -288,7 +342,7 @@ public:
 
 private:
     // 下A磅 / 下B磅 for that load's truck: the lane's exit barrier.
-    bool leaveUnknownTruck();
+    void leaveUnknownTruck(const std::function<void(bool sent)>& finish);
     void retryOwedGates();
     // Whether a try of an owed barrier may go out by itself now. An entry
     // barrier waits until the deck is known empty. An exit barrier goes out
@@ -322,8 +376,9 @@ private:
     // plate is the camera's): no camera read it, so its retries open no barrier.
     QString m_typedWaitingPlate;
     // The lane's cameras whose last plate came while the scale carried a
-    // load, until the scale reads empty: a truck on the scale can be read
-    // at either end, so such a read tells nothing of the way it faces.
+    // load (or had not been read yet), until the scale reads empty: a truck
+    // on the scale can be read at either end, so such a read tells nothing
+    // of the way it faces.
     QList<int> m_readOverLoad;
     // A 改车牌 was refused while a weighing of the lane ran (WeighingEnded).
     bool m_plateChangeRefusedWhileWeighing = false;
@@ -342,6 +397,31 @@ private:
     // visit then: told once, and that visit's truck put in doubt once.
     QString m_toldOtherLanes;
     quint64 m_toldOtherLanesVisit = 0;
+    // The exit barrier command of a truck that is out (OpenExitGateForTruck).
+    struct ExitAsk {
+        quint64 visit = 0;
+        QString plate;
+        int exit = NoCamera;
+        int entryCamera = NoCamera;
+        bool weighed = false;    // the lane was weighed when it was sent
+        quint64 earlierDebt = 0; // the earlier truck's exit debt at the same barrier
+    };
+    void exitGateAnswered(const ExitAsk& ask, bool opened, const std::function<void(bool opened)>& then);
+    std::set<quint64> m_exitAsked; // the visits whose exit command is out
+    // The visit in which 下磅's barrier for a load of no truck is out.
+    std::optional<quint64> m_unknownExitAsked;
+    std::function<void()> m_afterLateAnswer;
+    void lateAnswerHandled() const;
+    // Per camera, the plates it has read (a second look answers for the newest only).
+    std::map<int, quint64> m_platesRead;
+    // The plate read last at one of the lane's cameras whose second look is
+    // still out: that camera is the one that read a plate last.
+    struct LookOut {
+        int camera = NoCamera;
+        quint64 read = 0;
+    };
+    std::optional<LookOut> m_lookOut;
+    int m_answersOut = 0; // barrier commands and second looks whose answer is still to come
     bool m_gateRetryPending = false;
     quint64 m_debts = 0; // debts made so far
     bool m_schedulingGateRetry = false;

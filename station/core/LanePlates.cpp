@@ -11,6 +11,8 @@
 #include "foundation/velkLogUnit.h"
 #include "platform/text/Gbk.h"
 
+#include <exception>
+
 namespace Station {
 
 QString NormalisePlate(const QString& plate, const QString& colour) {
@@ -42,7 +44,9 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         return;
     }
     plate = NormalisePlate(plate, colour);
-    const bool overLoad = m_lane.scaleRead() && m_lane.weightValid && !scaleEmpty();
+    // Before the scale has been read (since a start or a reload) the read may
+    // as well be of a truck standing on it as of one before the barrier.
+    const bool overLoad = !m_lane.scaleRead() || (m_lane.weightValid && !scaleEmpty());
     m_readOverLoad.removeAll(camera);
     if (overLoad) {
         m_readOverLoad.append(camera);
@@ -53,6 +57,9 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         m_plateReadDuringLookup = plate;
     }
     noteOwedTruckRead(camera, plate);
+    // The camera's newest plate: one whose second look is still out is
+    // superseded by it.
+    const quint64 read = ++m_platesRead[camera];
 
     // The camera has voiced and shown the plate, but did not answer its status
     // query: the plate waits for the lane's look-up retry (whose admission
@@ -63,6 +70,12 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         velkLogUnit::WriteLogTo(line, QStringLiteral("velkCamera"));
         velkLogUnit::WriteErrorLog(line);
         noteAnotherTruckAtEntry(camera, plate);
+        // The weighed truck still on the scale, read there: no retry lets it on
+        // again once it has left.
+        if (weighedTruckStillOn(plate)) {
+            tellWeighedTruckToLeave(plate, camera);
+            return;
+        }
         m_lane.parkedPlate.clear();
         m_lane.waitingPlate = plate;
         m_lane.waitingPicture = picture;
@@ -72,15 +85,65 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
         return;
     }
 
-    // A plate that a second look of the camera does not confirm waits for the lane's next event.
+    // A plate that a second look of the camera does not confirm waits for the
+    // lane's next event. The look is asked without waiting: the plate goes on
+    // with its answer, unless the camera has read another plate or the lane
+    // has moved on (admitted, cleared) meanwhile.
     if (UnitOrvane::Loadometer.tFlag == QLatin1String("1") && m_ports.plateEvents != nullptr) {
-        const std::optional<QString> captured = m_ports.plateEvents->triggerCapture(camera);
-        if (captured && captured->trimmed().compare(plate, Qt::CaseInsensitive) != 0 && m_lane.parkedPlate.isEmpty()) {
-            noteAnotherTruckAtEntry(camera, plate);
-            m_lane.parkedPlate = plate;
-            return;
-        }
+        std::weak_ptr<bool> alive = m_alive;
+        const auto asking = std::make_shared<bool>(true);
+        const quint64 visit = m_lane.visit;
+        m_lookOut = LookOut{camera, read};
+        ++m_answersOut;
+        m_ports.plateEvents->postCapture(
+            camera, [this, alive, asking, camera, read, visit, plate, picture](std::optional<QString> captured) {
+                if (alive.expired()) {
+                    return;
+                }
+                --m_answersOut;
+                if (m_lookOut && m_lookOut->camera == camera && m_lookOut->read == read) {
+                    m_lookOut.reset();
+                }
+                // Answered within the call, the caller shows the lane itself.
+                struct Shown {
+                    const LaneControl* lane;
+                    bool late;
+                    ~Shown() {
+                        if (late) {
+                            lane->lateAnswerHandled();
+                        }
+                    }
+                } shown{this, !*asking};
+                try {
+                    if (m_platesRead[camera] != read || m_lane.visit != visit) {
+                        const QString why = m_platesRead[camera] != read ? QStringLiteral("已识别新车牌")
+                                                                          : QStringLiteral("车道已换车或已清空");
+                        velkLogUnit::WriteLogTo(QStringLiteral("摄像头%1 车牌%2 二次抓拍应答时%3, 不再处理")
+                                                    .arg(QString::number(camera), plate, why),
+                                                description().settingsPrefix + QStringLiteral("velkCamera"));
+                        return;
+                    }
+                    if (captured && captured->trimmed().compare(plate, Qt::CaseInsensitive) != 0 &&
+                        m_lane.parkedPlate.isEmpty()) {
+                        noteAnotherTruckAtEntry(camera, plate);
+                        m_lane.parkedPlate = plate;
+                        return;
+                    }
+                    plateConfirmed(camera, plate, picture);
+                } catch (const std::exception& e) {
+                    velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！") + QString::fromUtf8(e.what()),
+                                            QStringLiteral("velkCamera"));
+                } catch (...) {
+                    velkLogUnit::WriteLogTo(QStringLiteral("车牌自动识别报错！"), QStringLiteral("velkCamera"));
+                }
+            });
+        *asking = false;
+        return;
     }
+    plateConfirmed(camera, plate, picture);
+}
+
+void LaneControl::plateConfirmed(int camera, const QString& plate, const QString& picture) {
     m_lane.parkedPlate.clear();
 
     noteAnotherTruckAtEntry(camera, plate);
@@ -99,9 +162,13 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
         return;
     }
     // A barrier still owed opens for no other truck; a load on the scale
-    // leaves the reading to the scale.
+    // leaves the reading to the scale. A reading that failed while no truck
+    // of the lane held the load shows none: the admitted truck may as well
+    // still be before the barrier.
     const OwedBarrier& owed = m_lane.owedEntry;
-    if ((owed.isOwed() && owed.visit == t.visit) || !deck().isEmpty()) {
+    const DeckKnowledge d = deck();
+    const bool failedReading = !m_lane.weightValid && d.doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
+    if ((owed.isOwed() && owed.visit == t.visit) || (!d.isEmpty() && !failedReading)) {
         return;
     }
     // The barrier opened for the admitted truck, which has not come on, and

@@ -308,30 +308,9 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
         announce(*refusal, n);
         return false;
     }
-    if (settings().rasterEnabled) {
-        if (CurtainsUnreadable()) {
-            announce(CurtainsUnreadableText, n);
-            return false;
-        }
-        const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
-        const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
-        const LaneDescription& d = m_lane.description();
-        QString refusal;
-        if (l.entryCamera == d.leftCamera) {
-            refusal = left ? kTailNotThrough : right ? kHeadBeyond : QString();
-        } else if (l.entryCamera == d.rightCamera) {
-            refusal = left ? kHeadBeyond : right ? kTailNotThrough : QString();
-        } else if (left || right) {
-            refusal = kBeyondScale;
-        }
-        if (!refusal.isEmpty()) {
-            announce(refusal, n);
-            return false;
-        }
-        if (CurtainsApartFromReadings()) {
-            announce(CurtainsNotYetReadText, n);
-            return false;
-        }
+    if (const std::optional<QString> refusal = CurtainRefusal()) {
+        announce(*refusal, n);
+        return false;
     }
     if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
         announce(*refusal, n);
@@ -339,6 +318,34 @@ bool LaneWeighing::PrecheckLane(const QString& arriveType) {
     }
     l.weightTaken = l.weightValue.trimmed();
     return true;
+}
+
+std::optional<QString> LaneWeighing::CurtainRefusal() {
+    const Lane& l = lane();
+    if (!settings().rasterEnabled) {
+        return std::nullopt;
+    }
+    if (CurtainsUnreadable()) {
+        return CurtainsUnreadableText;
+    }
+    const bool left = l.leftCurtainState == kSignal && l.rightCurtainState == kClear;
+    const bool right = l.rightCurtainState == kSignal && l.leftCurtainState == kClear;
+    const LaneDescription& d = m_lane.description();
+    QString refusal;
+    if (l.entryCamera == d.leftCamera) {
+        refusal = left ? kTailNotThrough : right ? kHeadBeyond : QString();
+    } else if (l.entryCamera == d.rightCamera) {
+        refusal = left ? kHeadBeyond : right ? kTailNotThrough : QString();
+    } else if (left || right) {
+        refusal = kBeyondScale;
+    }
+    if (!refusal.isEmpty()) {
+        return refusal;
+    }
+    if (CurtainsApartFromReadings()) {
+        return CurtainsNotYetReadText;
+    }
+    return std::nullopt;
 }
 
 // ---- snapshots -------------------------------------------------------------------------------------------------
@@ -736,8 +743,14 @@ void LaneWeighing::afterSnapshots(const std::shared_ptr<Run>& run, bool ok) {
     const int n = number();
     // The uploads may have let the reading change since the pre-check, and
     // the staff's buttons run: the deck decides again (a truck sent off with
-    // 下磅 meanwhile is weighed no more).
+    // 下磅 meanwhile is weighed no more), and so do the curtains (a truck that
+    // moved into one meanwhile may stand still there at a steady part load).
     if (const std::optional<QString> refusal = WeightRefusal(l, core().minWeight)) {
+        announce(*refusal, n);
+        end(run, false);
+        return;
+    }
+    if (const std::optional<QString> refusal = CurtainRefusal()) {
         announce(*refusal, n);
         end(run, false);
         return;
@@ -1131,20 +1144,52 @@ void LaneWeighing::letOnAfterEarlierTruck() {
     m_needsEmptyScale = false;
     // The weighed truck is off the scale: the truck admitted meanwhile may drive on now.
     Lane& l = lane();
-    PlateCameraPort* cameras = m_lane.ports().cameras;
-    if (l.isFree() || l.entryCamera == NoCamera || cameras == nullptr) {
+    if (l.isFree() || l.entryCamera == NoCamera || m_lane.ports().cameras == nullptr) {
         return;
     }
     const QString plate = l.admittedPlate.trimmed();
-    if (!cameras->openGate(l.entryCamera)) {
-        m_lane.OweEntryGate(plate, l.entryCamera);
-        return;
+    const int camera = l.entryCamera;
+    const quint64 visit = l.visit;
+    // Not waited for: the answer lets the truck on, or owes it its barrier.
+    std::weak_ptr<bool> alive = m_alive;
+    const auto answered = [this, alive, plate, camera, visit](bool opened) {
+        if (alive.expired()) {
+            return;
+        }
+        Lane& now = lane();
+        if (now.visit != visit || now.isFree() || now.entryCamera != camera) {
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate +
+                                          QStringLiteral(" 地磅清空后入口道闸应答时车道已换车(") +
+                                          (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")) +
+                                          QStringLiteral(") 摄像头") + QString::number(camera),
+                                      m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
+            // The driver still stands at the shut barrier: told, but nothing is owed to an ended visit.
+            if (!opened) {
+                m_lane.TellEntryGateShut(plate, camera);
+            }
+            return;
+        }
+        if (!opened && now.truck.visit == now.visit && now.truck.place != TruckPlace::Waiting) {
+            // No entry barrier is owed to a truck on the scale: it came on meanwhile.
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅清空后入口道闸应答未开闸,车辆已上磅"),
+                                      m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
+            return;
+        }
+        if (!opened) {
+            m_lane.OweEntryGate(plate, camera);
+            return;
+        }
+        if (now.truck.visit == now.visit) {
+            now.truck.entryOpened = true;
+        }
+        if (m_lane.ports().cameras != nullptr) {
+            m_lane.ports().cameras->showLedText(camera, plate + QStringLiteral("请上磅"));
+        }
+        memo(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅已清空,请上磅"));
+    };
+    if (!m_lane.postGate(camera, answered)) {
+        answered(false);
     }
-    if (l.truck.visit == l.visit) {
-        l.truck.entryOpened = true;
-    }
-    cameras->showLedText(l.entryCamera, plate + QStringLiteral("请上磅"));
-    memo(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅已清空,请上磅"));
 }
 
 std::optional<QString> LaneWeighing::LoadRefusal() const {
@@ -1159,6 +1204,11 @@ std::optional<QString> LaneWeighing::LoadRefusal() const {
     }
     if (needsEmptyScale()) {
         return ScaleNotClearedText;
+    }
+    // The weighing settles on the last three readings: all of them taken
+    // since the plate was typed over a truck sent off.
+    if (l.loadReadFrom && l.readingsTaken < *l.loadReadFrom + 3) {
+        return l.weightValue.trimmed() + kNotStable;
     }
     return std::nullopt;
 }

@@ -90,6 +90,10 @@ public:
     // oldest of those readings, or the curtains changed while they were
     // taken. Logged, and nothing is weighed on them; the caller tells the driver.
     bool CurtainsApartFromReadings();
+    // What the lane's curtains say against weighing the truck now (a curtain
+    // broken, states unknown or not of the readings' moment), as the driver
+    // is told; nothing without curtains or when they are clear.
+    std::optional<QString> CurtainRefusal();
 
     // UploadSnapshotsA/B: the lane's two monitor pictures taken (once per
     // visit) and uploaded as the upload modes ask; done receives the result.

@@ -178,6 +178,21 @@ std::optional<QString> CarnoCameras::triggerCapture(int id) {
     return eventText(c->triggerPlate);
 }
 
+void CarnoCameras::postCapture(int id, std::function<void(std::optional<QString> plate)> done) {
+    TCarnoCamera* c = camera(id);
+    if (c == nullptr) {
+        done(std::nullopt);
+        return;
+    }
+    auto shared = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
+    const bool sent = c->TriggerCaptureAsync([shared, c](bool captured) {
+        (*shared)(captured ? std::optional<QString>(eventText(c->triggerPlate)) : std::nullopt);
+    });
+    if (!sent) {
+        (*shared)(std::nullopt);
+    }
+}
+
 QString CarnoCameras::savePictureToLog(int id, const QByteArray& data, bool isPlate, const QString& plate) {
     const TCarnoCamera* c = camera(id);
     QString path;

@@ -59,11 +59,14 @@ private:
     FurtherServerSink m_furtherSink;
 };
 
-// The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects). Nothing
-// here waits for a camera but openGate and triggerCapture (each at most one
-// reply time-out, and never while the camera is off line or not answering):
-// on line is whether its link is up and it answers, told without asking it;
-// screen texts and the status query go out without waiting.
+// The plate cameras 1, 11, 2 and 12 (UnitCarnoCamera's objects). On line is
+// whether its link is up and it answers, told without asking it; screen
+// texts, the status query, barrier commands and captures go out without
+// waiting (postStatus, postOpenGate, postCapture), their answers settled on
+// the screen's thread. status, openGate and triggerCapture wait for the
+// camera (each at most one reply time-out, and not while it is off line or
+// not answering); the station does not call them. The plate mailbox is a
+// file of the program (bin/CarnoCamera.ini), not the camera.
 class CarnoCameras final : public PlateCameraPort, public PlateEventPort {
 public:
     bool isOpen(int camera) const override;
@@ -80,6 +83,8 @@ public:
 
     std::optional<PlateEventData> lastEvent(int camera) const override;
     std::optional<QString> triggerCapture(int camera) override;
+    // Over TCarnoCamera::TriggerCaptureAsync.
+    void postCapture(int camera, std::function<void(std::optional<QString> plate)> done) override;
     QString savePictureToLog(int camera, const QByteArray& data, bool isPlate, const QString& plate) override;
     QString savePictureToImage(int camera, const QByteArray& data, const QString& plate) override;
     QString savePictureToError(int camera, const QByteArray& data, bool isPlate, const QString& text) override;

@@ -19,7 +19,15 @@ const QString Off = QStringLiteral("0");
 } // namespace
 
 StationControl::StationControl(MainScreenState& core, StationLinks links)
-    : m_core(core), m_links(links), m_a(core, 1, lanePorts(links)), m_b(core, 2, lanePorts(links)) {}
+    : m_core(core), m_links(links), m_a(core, 1, lanePorts(links)), m_b(core, 2, lanePorts(links)) {
+    for (LaneControl* lane : {&m_a, &m_b}) {
+        lane->setAfterLateAnswer([this] {
+            if (m_plateHandled) {
+                m_plateHandled();
+            }
+        });
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Plate events

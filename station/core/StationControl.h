@@ -96,7 +96,8 @@ public:
     // comes, at once only when the query could not go out.
     void OnPlateRecognised(int cameraId);
     // Runs each time a plate event has gone on to the lanes (or was dropped),
-    // so that the screen shows what it changed.
+    // and each time a lane went on with a camera's later answer (a barrier's
+    // acknowledgement, a second look), so that the screen shows what it changed.
     void setPlateHandled(std::function<void()> fn) { m_plateHandled = std::move(fn); }
     // A plate camera came on line (again): an exit barrier that waits for it
     // opens; its view shows it on line.

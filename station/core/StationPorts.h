@@ -135,6 +135,13 @@ public:
     virtual std::optional<PlateEventData> lastEvent(int camera) const = 0;
     // The plate a fresh capture reads; nothing when the capture failed.
     virtual std::optional<QString> triggerCapture(int camera) = 0;
+    // triggerCapture without waiting for the camera: `done` runs once, on the
+    // screen's thread, at once with nothing when the capture could not go out
+    // (the camera off line or not answering), or later with what it read.
+    // This default waits, as triggerCapture.
+    virtual void postCapture(int camera, std::function<void(std::optional<QString> plate)> done) {
+        done(triggerCapture(camera));
+    }
     virtual QString savePictureToLog(int camera, const QByteArray& data, bool isPlate, const QString& plate) = 0;
     virtual QString savePictureToImage(int camera, const QByteArray& data, const QString& plate) = 0;
     virtual QString savePictureToError(int camera, const QByteArray& data, bool isPlate, const QString& text) = 0;

@@ -254,9 +254,10 @@ void TFrmMain_orvane::cameraOffline(int cameraId) {
 }
 
 bool TFrmMain_orvane::OpenExitGate(int lane) {
-    const bool opened = guarded("OpenExitGate", [this, lane] { return laneControl(lane).OpenExitGate(); });
+    // True when the command went out; its acknowledgement is logged.
+    const bool sent = guarded("OpenExitGate", [this, lane] { return laneControl(lane).OpenExitGate(); });
     ShowStationState();
-    return opened;
+    return sent;
 }
 
 bool TFrmMain_orvane::LeaveScaleA() {

@@ -448,6 +448,46 @@ TEST_F(PlateCameraLinkTest, APostedBarrierCommandIsSettledByTheCamerasAnswer) {
     EXPECT_EQ(calls->load(), before + 1); // the one not sent was never settled
 }
 
+// The camera object's capture without waiting: its plate (or a failed
+// capture) on the user-interface thread, later; a capture left unanswered
+// fails after the reply time-out.
+TEST_F(PlateCameraLinkTest, TheCaptureWithoutWaitingIsSettledOnTheUserInterfaceThread) {
+    struct Captured {
+        bool captured = false;
+        QByteArray plate;
+        bool onUiThread = false;
+    };
+    std::vector<Captured> seen;
+    auto record = [&](bool captured) {
+        seen.push_back({captured, CarnoCamera1->triggerPlate,
+                        QThread::currentThread() == QCoreApplication::instance()->thread()});
+    };
+    const struct {
+        QString plate; // what the camera reads; empty: the capture fails
+        bool captured;
+    } cases[] = {{QStringLiteral("闽A12345"), true}, {QString(), false}, {QStringLiteral("无牌车"), false}};
+    for (const auto& c : cases) {
+        sim.setTriggerPlate(c.plate);
+        const size_t before = seen.size();
+        ASSERT_TRUE(CarnoCamera1->TriggerCaptureAsync(record));
+        EXPECT_EQ(seen.size(), before); // later, never within the call
+        ASSERT_TRUE(processUntil([&] { return seen.size() == before + 1; })) << c.plate.toStdString();
+        EXPECT_EQ(seen.back().captured, c.captured) << c.plate.toStdString();
+        EXPECT_TRUE(seen.back().onUiThread);
+        const QByteArray plate = seen.back().plate;
+        EXPECT_EQ(plate.indexOf('\0') < 0 ? plate : plate.left(plate.indexOf('\0')), Gbk::encode(c.plate));
+    }
+
+    sim.setTriggerAnswered(false);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(CarnoCamera1->TriggerCaptureAsync(record));
+    ASSERT_TRUE(processUntil([&] { return seen.size() == 4; }, 10000));
+    EXPECT_FALSE(seen.back().captured);
+    EXPECT_GE(waited.elapsed(), 1500); // after the reply time-out
+    EXPECT_EQ(sim.server().requests(QStringLiteral("trigger")).size(), 4);
+}
+
 // The camera object's barrier without waiting: settled on the user-interface
 // thread, logged as the waiting one; not sent to a camera that does not
 // answer; dropped with the freed camera.

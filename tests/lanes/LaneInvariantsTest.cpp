@@ -101,7 +101,7 @@ enum class Ev {
     Reread,  // the front truck there backs up a little and drives forward again: its plate is read again
     Drive, // one driver moves a step: arg 0 the truck on the scale, 1 or 2 the front truck at the left or right camera
     Pass,  // a truck arrives (arg side) and every driver of the lane moves as soon as it may, until it has gone
-    Nose,  // the truck on the scale noses into its exit curtain, and backs off a little later
+    Nose,  // the truck on the scale noses into its exit curtain, and backs off a little later (arg >= 10: arg - 10 s)
     HandOpen, // the staff open by hand the barrier in front of the truck on the scale (arg 0), or wave in the
               // front truck at the left or right camera once the scale is clear
     AckMode, // how the lane's camera (arg side * 10) answers barrier commands from now on (+ Ack), or the next one only
@@ -126,6 +126,7 @@ enum class Ev {
     Swap,      // the staff lift both barriers by hand: the truck on the scale drives off as the next drives on
     ReadDeck,  // the lane's camera (arg side), with nobody before it, reads the truck on the scale; arg >= 2: once
                // that truck is weighed and stands still
+    HandOver,  // the staff lift both barriers by hand: the weighed truck drives off, the next follows it on
 };
 
 // The waits a Hold may wait for (arg / 10): the next of any, or the next of one kind.
@@ -147,11 +148,12 @@ enum Answer { Ok, Refused, Lost, Http500, Http500Saved, AnswerCount };
 
 const int Cameras[] = {1, 11, 2, 12};
 
-const char* const EventNames[] = {
-    "advance",  "quiet",      "arrive",  "reread",    "drive",    "pass",    "nose",       "handOpen", "ackMode",
-    "lateAcks", "cameraBack", "lookups", "weighings", "hold",     "plc",     "scaleFails", "clear",    "changePlate",
-    "down",     "weigh",      "reload",  "autoClear", "turnAway", "misread", "otherLane",  "swap",     "readDeck"};
-static_assert(std::size(EventNames) == static_cast<size_t>(Ev::ReadDeck) + 1);
+const char* const EventNames[] = {"advance",   "quiet",    "arrive",   "reread",     "drive",      "pass",
+                                  "nose",      "handOpen", "ackMode",  "lateAcks",   "cameraBack", "lookups",
+                                  "weighings", "hold",     "plc",      "scaleFails", "clear",      "changePlate",
+                                  "down",      "weigh",    "reload",   "autoClear",  "turnAway",   "misread",
+                                  "otherLane", "swap",     "readDeck", "handOver"};
+static_assert(std::size(EventNames) == static_cast<size_t>(Ev::HandOver) + 1);
 
 std::string describe(const Event& e) {
     std::ostringstream os;
@@ -211,6 +213,7 @@ struct SequenceSetup {
         os << "modes " << modes[0] << '/' << modes[1] << '/' << modes[2] << '/' << modes[3] << " curtains "
            << curtains[0] << curtains[1] << " autoClear " << autoClear << " askDown " << askDown << " weigh " << weighMs
            << " gap " << gap << " secondLook " << secondLook << " billPlates " << billPlates;
+
         return os.str();
     }
 };
@@ -273,13 +276,14 @@ struct Barrier {
 
 constexpr int Division = 20;             // kg: what a settling reading drifts by
 constexpr qint64 BarrierCloseMs = 20000; // an open barrier with nobody in front of it closes by itself
-constexpr qint64 StillMs = 2000;         // a truck part on the scale reads stable once it stood still this long
+constexpr qint64 StillMs = 1000;         // a truck part on the scale reads stable once it stood still this long
 constexpr qint64 PassingMs = 1000;       // a truck takes this long through a barrier and its curtain
 constexpr qint64 MoveUpMs = 3000;        // the next truck takes this long to move up to the camera, which reads it then
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
 constexpr qint64 SentOffStillMs = 15000; // a driver sent off who stands still first stands this long
 constexpr qint64 StaffPauseMs = 1500;    // the staff do again what a line asks them to do again later
 constexpr qint64 TicketMs = 12000;       // a weighed driver who takes the ticket first stands still this long
+constexpr qint64 StaffWalkBackMs = 20000; // the staff walk back from a lane's barriers to their screens
 constexpr qint64 FreshTruckMs = 30000;   // when the tail's fresh trucks arrive
 constexpr qint64 CallMs = 10000;         // a back-end call's time-outs
 constexpr qint64 PlcReadMs = 3600;       // a PLC read's: three tries of 600 ms with 600 ms pauses, and some slack
@@ -375,6 +379,8 @@ public:
         return it == events.end() ? std::nullopt : std::optional(it->second);
     }
     std::optional<QString> triggerCapture(int camera) override;
+    // The second look answers later: the camera looks when asked.
+    void postCapture(int camera, std::function<void(std::optional<QString> plate)> done) override;
     QString savePictureToLog(int, const QByteArray&, bool, const QString&) override { return {}; }
     QString savePictureToImage(int, const QByteArray&, const QString&) override { return {}; }
     QString savePictureToError(int, const QByteArray&, bool, const QString&) override { return {}; }
@@ -482,6 +488,9 @@ public:
 private:
     Run& m_run;
     std::optional<qint64> m_answeredTrySent; // on the world's clock
+    // The inputs as the PLC took them when the try it answers reached it: the
+    // reply tells of the curtains then, whatever the trucks did since.
+    std::map<QString, QString> m_taken;
 };
 
 class WorldSnapshots final : public Station::SnapshotPort {
@@ -632,6 +641,7 @@ private:
     void misread(int camera);
     void otherLane(int camera);
     void swap(int lane);
+    void handOver(int lane);
     void readDeck(int camera);
     std::optional<int> waitForTheWeighing(int lane);
     // 改车牌 on the lane, the staff typing the plate of the truck they see.
@@ -690,6 +700,7 @@ private:
     std::vector<Event> m_events;
     size_t m_next = 0;
     int m_hold = 0;
+    int m_waits = 0; // inside the events that happen while a wait is under way
     int m_holdFor = AnyWait;
     qint64 m_waitUntil = std::numeric_limits<qint64>::max(); // the time-out of the waits under way
     std::deque<Truck> m_trucks;
@@ -701,6 +712,8 @@ private:
         m_wholeAtLastReading; // lane -> the truck wholly and settled on its scale at its last good reading
     std::map<int, int> m_deckAtLastReading; // lane -> the truck on its deck, wholly or partly, at its last good reading
     std::map<int, int> m_passages; // camera -> trucks that broke the curtain at its end since the lane last told of one
+    std::map<int, qint64>
+        m_passingUntil;              // camera -> a truck driving off or on by hand breaks the curtain there until then
     std::map<QString, int> m_readBy; // plate -> the camera that read it last
     std::map<QString, int> m_readByLane[3]; // by lane: plate -> the lane's camera that read it last
     std::optional<Violation> m_violation;
@@ -710,6 +723,7 @@ private:
     bool m_autoClear = false;         // 过磅完成自动清空, as the staff set it
     std::vector<StaffLine> m_pending; // lines the staff keep, to act on once things are as they say
     int m_staffDepth = 0;             // inside what the staff do: lines written meanwhile wait
+    qint64 m_staffBackAt = 0;         // the staff, out at a lane's barriers, read the station's lines again then
     std::optional<QString> m_typing;  // the plate the staff type at the keyboard
     int m_forcing = 0;                // inside 改车牌, which lets the typed plate on by force
     int m_weighLane = 0;              // the lane whose weighing routine runs
@@ -1248,6 +1262,7 @@ void Run::waitBegins(Wait wait, qint64 timeoutMs) {
     // Whatever the staff were pressing is not what happens meanwhile.
     const int down = m_down;
     m_down = 0;
+    ++m_waits;
     for (int k = 0; k < n && m_next < m_events.size() && !m_violation; ++k) {
         apply(m_events[m_next++]);
     }
@@ -1262,6 +1277,7 @@ void Run::waitBegins(Wait wait, qint64 timeoutMs) {
         }
         advance(up - agenda.now);
     }
+    --m_waits;
     m_down = down;
     m_waitUntil = until;
     trace(QStringLiteral("the wait ends"));
@@ -1311,6 +1327,9 @@ QString Run::curtainInput(const QString& name) const {
     }
     const int lane = index / 2 + 1;
     const int camera = cameraOf(lane, index % 2); // the curtain at that camera's end
+    if (const auto it = m_passingUntil.find(camera); it != m_passingUntil.end() && it->second > agenda.now) {
+        return QStringLiteral("1");
+    }
     for (const Truck& t : m_trucks) {
         if (t.lane != lane) {
             continue;
@@ -1753,6 +1772,9 @@ void Run::swap(int lane) {
     ++m_passages[f->camera];
     m_barriers[d->exitCamera].open = false;
     m_barriers[f->camera].open = false;
+    // Each breaks the curtain at its end as it passes.
+    m_passingUntil[d->exitCamera] = agenda.now + PassingMs;
+    m_passingUntil[f->camera] = agenda.now + PassingMs;
     m_progress += 2;
     if (!m_queues[f->camera].empty()) {
         Truck& next = m_trucks[static_cast<size_t>(m_queues[f->camera].front() - 1)];
@@ -1761,6 +1783,59 @@ void Run::swap(int lane) {
         next.standsRead = false;
         readWhenClear(f->camera, next.id, MoveUpMs);
     }
+}
+
+// The staff, out at the lane, lift both barriers by hand: the truck on the
+// scale whose weighing went through drives off, and the front truck at its
+// entry follows it on once it is off, leaving the scale read empty behind it
+// as often as drivers here are used to. They wait there for such a truck a
+// while, the drivers driving meanwhile.
+void Run::handOver(int lane) {
+    const bool trucks = std::any_of(m_trucks.begin(), m_trucks.end(),
+                                    [lane](const Truck& t) { return t.lane == lane && t.place != Place::Gone; });
+    if (m_waits > 0 || !trucks) {
+        return;
+    }
+    const auto ready = [&] {
+        const Truck* d = deckTruck(lane);
+        const Truck* f = d != nullptr ? front(d->camera) : nullptr;
+        return d != nullptr && d->place == Place::OnDeck && !d->nosed && !d->spanning && d->confirmed && f != nullptr &&
+               !passing(d->camera);
+    };
+    for (int round = 0; !ready(); ++round) {
+        if (round == 60 || m_violation) {
+            return;
+        }
+        advance(500);
+        if (m_violation) {
+            return;
+        }
+        driveAll(lane, 1000);
+        settle();
+        staffWork();
+    }
+    const Truck* d = deckTruck(lane);
+    const Truck* f = front(d->camera);
+    trace(QStringLiteral("the staff lift barriers %1 and %2 by hand: %3 drives off, %4 follows it on")
+              .arg(d->exitCamera)
+              .arg(d->camera)
+              .arg(d->plate, f->plate));
+    const int next = f->id;
+    openByHand(d->exitCamera);
+    openByHand(d->camera);
+    for (int k = 0; k < 100 && !m_violation; ++k) {
+        advance(100);
+        if (m_violation) {
+            return;
+        }
+        driveAll(lane, 0);
+        settle();
+        if (const Place p = m_trucks[static_cast<size_t>(next - 1)].place; p != Place::Queued && p != Place::Entering) {
+            break;
+        }
+    }
+    // They are out at the lane: what the station writes meanwhile waits until they are back at their screens.
+    m_staffBackAt = agenda.now + StaffWalkBackMs;
 }
 
 // A camera with nobody before it reads the truck that stands on the scale in front of it.
@@ -1838,14 +1913,21 @@ void Run::pressDown(int lane, bool answer) {
         d->downPressed = true;
     }
     m_down = lane;
-    bool sent = false;
+    // Sent off only when the lane took it so, at once or once its barrier
+    // answered: a barrier that stayed shut keeps the truck as it was.
     press(
-        lane, [&] { guarded([&] { sent = control(lane).DownClick(); }); }, answer);
+        lane,
+        [&] {
+            guarded([&] {
+                control(lane).DownClick([d](bool sent) {
+                    if (d != nullptr && sent) {
+                        d->sentOffByDown = true;
+                    }
+                });
+            });
+        },
+        answer);
     m_down = 0;
-    // Sent off only when the lane took it so: a barrier that stayed shut keeps the truck as it was.
-    if (d != nullptr && sent) {
-        d->sentOffByDown = true;
-    }
 }
 
 void Run::deliverLate() {
@@ -1933,6 +2015,8 @@ void Run::apply(const Event& e) {
                         n.movedAt = agenda.now;
                     }
                 });
+            } else if (e.arg >= 10) {
+                nose(*d, 1000 * (e.arg - 10)); // its driver stands there a good while
             } else {
                 nose(*d, 1500 + 500 * e.arg);
             }
@@ -2048,6 +2132,9 @@ void Run::apply(const Event& e) {
         break;
     case Ev::Swap:
         swap(lane);
+        break;
+    case Ev::HandOver:
+        handOver(lane);
         break;
     case Ev::ReadDeck:
         if (e.arg >= 2) {
@@ -2315,7 +2402,8 @@ bool Run::staffAct(StaffLine& line) {
         weighButton(lane, true);
         return true;
     case Act::TypeAgain:
-        if (named == nullptr || named->place == Place::Gone) {
+        // Not once it has gone, or moved to the other lane: it is not this lane's truck to type.
+        if (named == nullptr || named->place == Place::Gone || named->lane != lane) {
             return true;
         }
         // Not over another truck that stands on the lane's scale: the plate would be that truck's.
@@ -2390,7 +2478,7 @@ void Run::staffWork() {
             if (m_violation) {
                 break;
             }
-            if (lines[k].notBefore > agenda.now) {
+            if (lines[k].notBefore > agenda.now || m_staffBackAt > agenda.now) {
                 m_pending.push_back(lines[k]);
                 continue;
             }
@@ -2652,6 +2740,11 @@ std::optional<QString> WorldCameras::triggerCapture(int camera) {
     return m_run.secondLookOn() ? m_run.secondLook(camera) : std::nullopt;
 }
 
+void WorldCameras::postCapture(int camera, std::function<void(std::optional<QString> plate)> done) {
+    const std::optional<QString> seen = triggerCapture(camera);
+    m_run.agenda.at(m_run.agenda.now + 100, [done, seen] { guarded([&] { done(seen); }); });
+}
+
 QString WorldScale::read(const QString&) {
     return m_run.scaleAnswer(*this);
 }
@@ -2663,10 +2756,23 @@ bool WorldCurtains::readInputs(std::function<void(bool read)> done) {
     pending = true;
     // Each lost reply costs a try's time-out and the pause after it; the try that answers goes out then.
     const qint64 answeredSent = m_run.agenda.now + (mode >= 3 ? (mode - 2) * 2 * PlcTryMs : 0);
+    m_taken.clear();
+    const auto take = [this] {
+        for (int k = 0; k < 4; ++k) {
+            const QString name = QStringLiteral("X%1").arg(k);
+            m_taken[name] = m_run.curtainInput(name);
+        }
+    };
+    if (answeredSent > m_run.agenda.now) {
+        m_run.agenda.at(answeredSent, take);
+    } else {
+        take();
+    }
     auto finish = [this, done, answeredSent] {
         pending = false;
         m_answeredTrySent = mode != 1 ? std::optional<qint64>(answeredSent) : std::nullopt;
         done(mode != 1);
+        m_taken.clear();
     };
     m_run.waitBegins(PlcRead, PlcReadMs);
     const qint64 takes = mode == 2 ? 400 : mode >= 3 ? (mode - 2) * 2 * PlcTryMs + 100 : 0;
@@ -2679,7 +2785,8 @@ bool WorldCurtains::readInputs(std::function<void(bool read)> done) {
 }
 
 QString WorldCurtains::input(const QString& name) const {
-    return m_run.curtainInput(name);
+    const auto it = m_taken.find(name);
+    return it != m_taken.end() ? it->second : m_run.curtainInput(name);
 }
 
 // ---- sequences -----------------------------------------------------------------------------------------------------
@@ -2826,6 +2933,78 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         events.push_back(e);
     }
     return events;
+}
+
+// A busy stretch at the end of some sequences, drawn after their events: one
+// lane's trucks close behind one another, let out and on by hand where a
+// barrier fails, drivers who nose into the curtains, a PLC that answers late
+// and a scale that drops readings, in small steps of the clock.
+void addBusyStretch(std::mt19937& rng, std::vector<Event>& events) {
+    const auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    if (below(3) != 0) {
+        return;
+    }
+    struct Weighted {
+        Ev kind;
+        int weight;
+    };
+    static const Weighted table[] = {
+        {Ev::Advance, 20},   {Ev::Arrive, 8},   {Ev::Pass, 10},     {Ev::Drive, 14},   {Ev::HandOver, 5},
+        {Ev::Swap, 2},       {Ev::HandOpen, 3}, {Ev::AckMode, 6},   {Ev::Nose, 5},     {Ev::Plc, 3},
+        {Ev::ScaleFails, 2}, {Ev::Weigh, 3},    {Ev::Weighings, 1}, {Ev::LateAcks, 1},
+    };
+    int total = 0;
+    for (const Weighted& w : table) {
+        total += w.weight;
+    }
+    const int lane = 1 + below(2);
+    const int count = 6 + below(16);
+    for (int i = 0; i < count; ++i) {
+        int pick = below(total);
+        Ev kind = Ev::Advance;
+        for (const Weighted& w : table) {
+            if (pick < w.weight) {
+                kind = w.kind;
+                break;
+            }
+            pick -= w.weight;
+        }
+        Event e{kind, below(5) == 0 ? 3 - lane : lane, 0};
+        switch (kind) {
+        case Ev::Advance:
+            e.arg = 100 + below(1500);
+            break;
+        case Ev::Arrive:
+        case Ev::Pass:
+            e.arg = below(2);
+            break;
+        case Ev::Drive:
+        case Ev::HandOpen:
+            e.arg = below(3);
+            break;
+        case Ev::AckMode: // a barrier that fails, for a while or once, or opens again
+            e.arg = (below(2) == 0 ? 100 : 0) + below(2) * 10 + (below(4) == 0 ? Opens : 1 + below(AckCount - 1));
+            break;
+        case Ev::Nose:
+            e.arg = below(2) == 0 ? below(4) : 10 + 2 + below(8);
+            break;
+        case Ev::Plc:
+            e.arg = below(4) == 0 ? 0 : 2 + below(3);
+            break;
+        case Ev::ScaleFails:
+            e.arg = 1 + below(2);
+            break;
+        case Ev::Weigh:
+            e.arg = below(4);
+            break;
+        case Ev::Weighings:
+            e.arg = below(2) == 0 ? 10 + below(AnswerCount) : Ok;
+            break;
+        default:
+            break;
+        }
+        events.push_back(e);
+    }
 }
 
 // The station's clock is the world's.
@@ -2988,6 +3167,37 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "2623: advance(A,2512) weighings(B,3) pass(A,1) arrive(A,0) weighings(A,10) advance(B,1829) swap(A,0)",
         // the same for a truck sent off after a weighing without answer
         "1142: weighings(B,1) pass(A,0) weighings(A,14) quiet(A,73) arrive(A,1) swap(A,0)",
+        // … and the next truck swapped in and typed with 改车牌 as the line asks: the visit stayed sent off, so it
+        // was never weighed; weighed, it is weighed at a load settled after its plate was typed, not the readings
+        // the truck sent off left behind as it drove on
+        "693: arrive(A,3) plc(A,4) weighings(A,12) pass(A,0) quiet(A,137) swap(A,0)",
+        "1142: weighings(B,1) pass(A,0) arrive(A,1) weighings(A,14) quiet(A,73) swap(A,0)",
+        "3288: arrive(B,1) weighings(B,4) advance(A,1963) drive(B,2) advance(B,1964) drive(B,0) arrive(B,1) pass(A,0) "
+        "swap(B,0)",
+        "12341: arrive(A,1) advance(B,2715) weighings(A,4) drive(A,2) arrive(A,1) advance(A,1139) drive(A,0) pass(B,1) "
+        "swap(A,0)",
+        // … the typed truck come on through the barrier the truck sent off left by: its way out is not that one's
+        "113888: weighings(A,14) plc(B,1) pass(A,0) arrive(A,1) advance(A,1569) handOpen(A,2) drive(A,2) "
+        "changePlate(A,0)",
+        "116907: weighings(A,4) pass(A,1) arrive(A,0) changePlate(A,1) ackMode(A,2) down(A,3)",
+        // another truck read at an entry barrier opened for a truck that changed lanes, while the readings failed
+        "121587: arrive(B,1) arrive(B,1) otherLane(B,1) scaleFails(A,4) advance(A,3064)",
+        "102455: advance(B,1324) scaleFails(B,4) arrive(A,0) advance(A,1273) otherLane(A,0) arrive(A,1)",
+        "13427: arrive(A,1) advance(A,3049) scaleFails(A,4) advance(A,2926) otherLane(A,1) pass(A,1)",
+        "24044: advance(A,2393) arrive(A,1) scaleFails(A,3) advance(B,1678) otherLane(A,1) pass(A,0)",
+        "117504: arrive(B,0) advance(B,2556) scaleFails(B,2) advance(B,1143) otherLane(B,0) pass(B,1)",
+        "33272: pass(A,1) advance(B,650) arrive(A,1) scaleFails(A,4) advance(B,704) otherLane(A,1) arrive(A,0)",
+        // the staff typing again, as asked, a plate whose truck has moved to the other lane
+        "125024: arrive(B,0) changePlate(B,1) otherLane(B,0) scaleFails(A,3) arrive(B,1) advance(A,2686)",
+        // a truck read on the scale after a reload, before the scale was read, taken for the end it came in by
+        "102276: arrive(A,2) advance(A,1753) reload(A,0) lookups(B,2) pass(A,1) reload(A,0) readDeck(A,1) "
+        "advance(B,2353)",
+        // the weighed truck read on the scale by a camera that did not answer its status, let on again once gone
+        "35102: advance(A,2344) arrive(A,1) hold(B,13) drive(A,2) arrive(B,1) pass(B,0) drive(A,0) advance(A,604) "
+        "ackMode(A,15) readDeck(A,1)",
+        // a truck that nosed into its exit curtain while its look-up and pictures were under way, standing still
+        // there: weighed at its part load, the curtains not asked again
+        "3477: hold(B,22) pass(A,1) nose(A,2) advance(A,2554)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
@@ -3021,11 +3231,7 @@ TEST_F(LaneInvariants, HoldOverCornersThatTheRandomSequencesSeldomReach) {
 // test; a seed here that passes is printed, to be taken off the list.
 // WS_LANE_OPEN=0 counts them as the failures they are.
 const std::map<int, int>& openFaults() {
-    static const std::map<int, int> open = {
-        // a weighing without an answer and 下磅 for its truck, then the next truck swapped in: the staff type it with
-        // 改车牌 as the memo asks, but the visit stays sent off and the typed truck is never weighed
-        {693, 4}, {1142, 4}, {3288, 4},
-    };
+    static const std::map<int, int> open = {};
     return open;
 }
 
@@ -3041,7 +3247,8 @@ TEST_F(LaneInvariants, HoldOverRandomSequencesOfEvents) {
     for (int seed = firstSeed; seed < firstSeed + sequences && failures < reported; ++seed) {
         std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
         const SequenceSetup setup = makeSetup(rng);
-        const std::vector<Event> events = makeEvents(rng, 5 + static_cast<int>(rng() % 56));
+        std::vector<Event> events = makeEvents(rng, 5 + static_cast<int>(rng() % 56));
+        addBusyStretch(rng, events);
         const std::optional<Violation> violation = play(setup, events);
         const auto open = excuseOpen ? openFaults().find(seed) : openFaults().end();
         if (open != openFaults().end()) {

@@ -6,8 +6,11 @@
 #include "devices/UnitCarnoCamera.h"
 #include "sim/lib/PlateCameraSim.h"
 #include "station/core/StationControl.h"
+#include "tests/common/TestSupport.h"
 
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace CameraLinkTest {
 
@@ -25,6 +28,21 @@ inline const LaneCase LaneB{2, 2, 12, QStringLiteral("B")};
 inline quint16 freeCameraPort() {
     Sim::PlateCameraSim probe;
     return probe.start() ? probe.port() : 0;
+}
+
+// Lets the event loop run until neither lane waits for a camera's answer to a
+// barrier command or a second look it sent, for at most ms; False when one still waits.
+inline bool answersIn(Station::StationControl& station, int ms = 5000) {
+    return TestSupport::processUntil([&] { return !station.lane(1).awaitsCamera() && !station.lane(2).awaitsCamera(); },
+                                     ms);
+}
+
+// 下A磅 / 下B磅 on the lane, its barrier's answer waited for: whether the leave went through.
+inline bool downClick(Station::StationControl& station, int lane) {
+    const auto sent = std::make_shared<std::optional<bool>>();
+    const bool atOnce = station.lane(lane).DownClick([sent](bool went) { *sent = went; });
+    answersIn(station);
+    return sent->value_or(atOnce);
 }
 
 // Counts the cameras' plate and on-line messages and hands those it is asked

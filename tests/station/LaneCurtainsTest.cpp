@@ -495,6 +495,28 @@ TEST_F(LaneCurtains, TruckIsNotWeighedAtReadingsTakenBeforeTheCurtainsChanged) {
     EXPECT_EQ(a().weightTaken, "30.12");
 }
 
+// While the weighing looks the truck up, it noses into its exit curtain and
+// stands there still: the readings agree on its part load, but the curtains
+// say where it stands, and nothing is weighed.
+TEST_F(LaneCurtains, TruckThatMovesIntoACurtainWhileItsWeighingWaitsIsNotWeighed) {
+    WeighingStation site(core, links(), 1);
+    useCurtains();
+    WeighTest::admitTruck(site.station.lane(1), "闽A12345", 1); // the exit curtain is the right one
+    reads("30.12");
+    site.station.rasterTimerTimer();
+    reads("30.12");
+    reads("30.12");
+    site.bills.during["isWeigh"] = [&] {
+        curtains.inputs["X1"] = "1";
+        reads("24.1");
+        site.station.rasterTimerTimer();
+        reads("24.1");
+        reads("24.1");
+    };
+    EXPECT_EQ(toldAtWeighTick(site.weighing), "车头超出光栅，请向后一点");
+    EXPECT_TRUE(site.bills.weighCalls().isEmpty());
+}
+
 // After a weighing the exit curtain showed the truck, then the PLC cannot be
 // read: the states "0" of the failed reads are no passage, and the lane is
 // finished only by the ten-tick count; a read that shows the curtain clear

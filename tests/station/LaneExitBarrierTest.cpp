@@ -13,6 +13,8 @@
 #include "tests/fakes/FakeSpeech.h"
 
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -99,8 +101,11 @@ TEST_F(LaneExitBarrier, BarrierOfAnOffLineExitCameraOpensWhenItIsBackWithinTheVi
         talk.memo.contains(QStringLiteral("车号:") + plate + QStringLiteral(" 地磅A出口道闸已打开(摄像头11已上线)")));
     EXPECT_EQ(entry.gateRequests(), 0);
 
-    // 下A磅 opens it again by hand.
-    EXPECT_TRUE(lane().LeaveScale());
+    // 下A磅 opens it again by hand, once the camera answered.
+    std::optional<bool> left;
+    lane().LeaveScale([&left](bool sent) { left = sent; });
+    ASSERT_TRUE(processUntil([&] { return left.has_value(); }));
+    EXPECT_TRUE(*left);
     EXPECT_EQ(exit.gateRequests(), 2);
 }
 
@@ -119,6 +124,31 @@ TEST_F(LaneExitBarrier, BarrierOwedToAnEarlierTruckIsNotOpenedForTheNextOne) {
     ASSERT_TRUE(exit.start());
     ASSERT_TRUE(processUntil([&] { return target.online[11] == 1; }));
     EXPECT_EQ(exit.gateRequests(), 0);
+}
+
+// 下A磅 for the lane's truck not yet weighed: the button turns red and the
+// truck counts as sent off only once its exit barrier opened, which the call
+// does not wait for; a barrier that stayed shut leaves the lane as it was.
+TEST_F(LaneExitBarrier, LeaveButtonTurnsRedOnlyOnceTheExitBarrierOpened) {
+    Sim::PlateCameraSim exit(QStringLiteral("127.0.0.1"), exitPort);
+    ASSERT_TRUE(exit.start());
+    ASSERT_TRUE(processUntil([&] { return target.online[11] == 1; }));
+    talk.yesNo = true; // "未过磅,确定下地磅吗？"
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "the barrier opens" : "the barrier stays shut");
+        exit.setGateAnswer(opens ? Sim::PlateCameraSim::GateAnswer::Result : Sim::PlateCameraSim::GateAnswer::Refusal);
+        admitTruck(lane(), QStringLiteral("粤A12345"), 1);
+        const int before = exit.gateRequests();
+        const auto sent = std::make_shared<std::optional<bool>>();
+        EXPECT_FALSE(lane().DownClick([sent](bool went) { *sent = went; }));
+        EXPECT_FALSE(a().downButtonRed);
+        EXPECT_FALSE(a().leave);
+        ASSERT_TRUE(processUntil([&] { return sent->has_value(); }));
+        EXPECT_EQ(**sent, opens);
+        EXPECT_EQ(exit.gateRequests(), before + 1);
+        EXPECT_EQ(a().downButtonRed, opens);
+        EXPECT_EQ(a().leave, opens);
+    }
 }
 
 // The main screen hands a camera's coming on line to its lanes.

@@ -76,6 +76,7 @@ protected:
     void reading(const QString& weight, bool stable = false) {
         state().weightValue = state().weightValue2 = state().weightValue3 = weight;
         state().stableLight = stable;
+        ++state().readingsTaken;
         weighing.OnScaleReading();
     }
     // The truck admitted at its camera on the empty scale; its barrier opens.
@@ -216,17 +217,21 @@ TEST_P(HeldWeighing, PlateChangeRefusedWhileAnEndedVisitsWeighingRunsIsAskedForA
 }
 
 // A truck on the scale whose load the lane cannot place, typed with 改车牌,
-// and the staff say it is there. A camera that read it over that load may
-// have read it at either end: the lane takes no end for its exit from it,
-// and 下磅 asks the staff to open the exit barrier by hand. A camera that
-// read it before it drove on is its entry: 下磅 opens the barrier opposite.
+// and the staff say it is there. A camera that read it over that load, or
+// before the scale was read after a reload, may have read it at either end:
+// the lane takes no end for its exit from it, and 下磅 asks the staff to open
+// the exit barrier by hand. A camera that read it before it drove on is its
+// entry: 下磅 opens the barrier opposite.
 TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
     const int other = lane().description().exitCameraFor(c.entry);
+    enum class Read { BeforeItDroveOn, OnTheScale, BeforeTheScaleWasRead };
     struct Case {
         const char* name;
-        bool readOnTheScale;
+        Read read;
     };
-    for (const Case k : {Case{"read on the scale", true}, Case{"read before it drove on", false}}) {
+    for (const Case k :
+         {Case{"read before it drove on", Read::BeforeItDroveOn}, Case{"read on the scale", Read::OnTheScale},
+          Case{"read after a reload, before the scale was read", Read::BeforeTheScaleWasRead}}) {
         SCOPED_TRACE(k.name);
         lane().ResetLane();
         cameras.events.clear();
@@ -238,12 +243,17 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
         event.plate = c.plate;
         cameras.events[c.entry] = event;
         bills.found = false; // not let on by the camera
-        if (!k.readOnTheScale) {
+        if (k.read == Read::BeforeItDroveOn) {
+            onBills.OnPlateRecognised(c.entry);
+        }
+        if (k.read == Read::BeforeTheScaleWasRead) {
+            onBills.ReloadConfiguration();
+            ASSERT_FALSE(state().scaleRead());
             onBills.OnPlateRecognised(c.entry);
         }
         reading(QStringLiteral("30.12")); // a load no truck of the lane holds
         reading(QStringLiteral("30.12"));
-        if (k.readOnTheScale) {
+        if (k.read == Read::OnTheScale) {
             onBills.OnPlateRecognised(c.entry);
         }
         ASSERT_TRUE(state().isFree());
@@ -254,7 +264,7 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
         // Read again as it stands there.
         onBills.OnPlateRecognised(c.entry);
         ASSERT_TRUE(lane().DownClick());
-        if (k.readOnTheScale) {
+        if (k.read != Read::BeforeItDroveOn) {
             EXPECT_TRUE(cameras.gates.empty());
             EXPECT_FALSE(talk.memo.filter(Station::OpenExitByHandText).isEmpty()) << talk.memo.join('|').toStdString();
         } else {
@@ -331,6 +341,9 @@ TEST_P(HeldWeighing, TruckTheLaneIsDoneWithThatStaysOnTheScaleIsToldOnce) {
 // on the scale now is typed with 改车牌, as the staff are asked to. A look-up
 // without an answer (no code, or a server error's) is asked for by nobody
 // again: the staff are told to type the plate again, a refused one is not.
+// Its own bill entry found: the 下磅 was the other truck's, and this truck
+// is weighed on its entry, at a load the scale settled on after its plate
+// was typed, not at the readings the truck sent off left behind.
 TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
     const QChar letter = c.lane == 2 ? QLatin1Char('B') : QLatin1Char('A');
     const QString typed = QStringLiteral("闽C54321");
@@ -343,6 +356,7 @@ TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
         {"no answer", false, -1, true},
         {"server error", false, 500, true},
         {"refused", false, 1, false},
+        {"its own entry", true, 0, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -373,6 +387,24 @@ TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
         const QString again =
             QStringLiteral("车号:") + typed + QString::fromUtf8(Station::NoAnswerTypeAgainText).arg(letter);
         EXPECT_EQ(talk.memo.filter(again).size(), k.typeAgain ? 1 : 0) << talk.memo.join('|').toStdString();
+        EXPECT_EQ(state().leave, !k.found);
+        bills.weighed.clear();
+        weighing.WeighTimerTick();
+        EXPECT_TRUE(bills.weighed.empty());
+        for (int i = 0; i < 3; ++i) {
+            weighing.WeighTimerTick();
+            EXPECT_TRUE(bills.weighed.empty()) << i;
+            reading(QStringLiteral("30.52"), true);
+        }
+        cameras.gates.clear();
+        weighing.WeighTimerTick();
+        EXPECT_EQ(state().done, k.found);
+        ASSERT_EQ(bills.weighed.size(), k.found ? 1U : 0U);
+        if (k.found) {
+            EXPECT_EQ(state().weightTaken, QStringLiteral("30.52"));
+            // Let on at no camera of the visit: the way the truck sent off left is not its way out.
+            EXPECT_TRUE(cameras.gates.empty()) << cameras.gates.front();
+        }
     }
 }
 

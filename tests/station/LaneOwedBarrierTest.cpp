@@ -111,6 +111,10 @@ protected:
         return l;
     }
     LaneControl& lane() { return onCameras.lane(c.lane); }
+    // The cameras' answers to the barrier commands and second looks the lanes sent, waited for.
+    bool answered() { return CameraLinkTest::answersIn(onCameras); }
+    // 下A磅 / 下B磅, its barrier's answer waited for: whether the leave went through.
+    bool downClick() { return CameraLinkTest::downClick(onCameras, c.lane); }
     // A plate message of the camera, gone on to the lanes once its status came.
     bool recognised(int camera) {
         int handled = 0;
@@ -212,6 +216,7 @@ protected:
         state().stableLight = true;
         std::optional<bool> result;
         weighing().BillWeighLane(QString(), true, [&result](bool ok) { result = ok; });
+        answered(); // the exit barrier's answer
         return result.value_or(false);
     }
 
@@ -241,6 +246,8 @@ protected:
 TEST_P(RelayFaults, ExitBarrierIsToldRetriedAndOpenedOnceTheRelayWorks) {
     breakRelay(*exit, fault());
     ASSERT_TRUE(weighTruck());
+    // The barrier's answer comes after the weighing.
+    ASSERT_TRUE(processUntil([&] { return !talk.announced.empty(); }));
     EXPECT_TRUE(state().done);
     EXPECT_EQ(exit->gateRequests(), 1);
     ASSERT_EQ(talk.announced.size(), 1u);
@@ -269,6 +276,8 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
     breakRelay(entry, fault());
     lane().AdmitPlate(plate, QString(), false, c.entry);
     ASSERT_EQ(state().admittedPlate, plate);
+    // The barrier's answer comes after the admission.
+    ASSERT_TRUE(processUntil([&] { return memoHas(told("入口")); }));
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_FALSE(memoMentions(QStringLiteral("触发成功")));
     EXPECT_TRUE(memoHas(told("入口")));
@@ -301,6 +310,7 @@ TEST_P(RelayFaults, EntryBarrierAtTheAdmissionIsToldRetriedAndSucceedsOnlyWhenIt
 TEST_P(RelayFaults, EntryBarrierOwedToATruckIsNotOpenedOnceTheLaneHoldsAnotherVisit) {
     breakRelay(entry, fault());
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    processUntil([&] { return state().owedEntry.isOwed(); }); // the barrier's answer
     ASSERT_TRUE(state().owedEntry.isOwed());
     lane().ClearLane(); // the staff drop the truck
     mendRelay(entry);
@@ -356,6 +366,8 @@ TEST_P(ClearingOwesTheExit, ExitCameraBackAfterTheClearingOpensTheBarrierOnceAnd
     EXPECT_EQ(entry.gateRequests(), 0);
     EXPECT_EQ(state().admittedPlate, queued);
     truckLeaves();
+    // Its barrier's answer comes after the reading.
+    processUntil([&] { return memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)); });
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
 }
@@ -364,6 +376,8 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
     start(true);
     breakRelay(*exit, Refused);
     ASSERT_TRUE(weighTruck());
+    // The barrier's answer comes after the weighing.
+    ASSERT_TRUE(processUntil([&] { return !talk.announced.empty(); }));
     EXPECT_EQ(talk.announced.back().text, told("出口"));
     EXPECT_EQ(state().admittedPlate, queued);
     ASSERT_TRUE(state().owedExit.isOwed());
@@ -374,7 +388,7 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
 
     // 下A磅 / 下B磅: the weighed truck's barrier, not the queued truck's leave.
     mendRelay(*exit);
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
     EXPECT_FALSE(state().owedExit.isOwed());
@@ -385,6 +399,7 @@ TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensI
     // The scale reads empty, but the queued truck's entry relay refuses: told and owed, no "please drive on".
     breakRelay(entry, Refused);
     truckLeaves();
+    answered();
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_FALSE(memoMentions(QStringLiteral("地磅已清空,请上磅")));
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(queued, c.letter)));
@@ -401,6 +416,7 @@ TEST_P(ClearingOwesTheExit, OwedExitBarrierIsNoLongerOpenedOnceTheScaleHasReadEm
     state().waitingPlate.clear();
     breakRelay(*exit, ResultZero);
     ASSERT_TRUE(weighTruck());
+    processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
     EXPECT_TRUE(state().isFree());
     ASSERT_TRUE(state().owedExit.isOwed());
     truckLeaves(); // the staff let it out
@@ -408,7 +424,7 @@ TEST_P(ClearingOwesTheExit, OwedExitBarrierIsNoLongerOpenedOnceTheScaleHasReadEm
     mendRelay(*exit);
     retries.fireAll();
     onCameras.OnCameraOnline(c.exit);
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     EXPECT_EQ(exit->gateRequests(), 1);
 }
 
@@ -450,12 +466,14 @@ protected:
         reading(QStringLiteral("0"));
         breakRelay(entry, Refused);
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_TRUE(state().owedEntry.isOwed());
     }
     // A forced admission, as a plate typed in by the staff.
     void admitByForce(const QString& p) {
         bills.entry.carFlag = QStringLiteral("1");
         lane().AdmitPlate(p, QString(), true, Station::NoCamera);
+        answered();
         ASSERT_EQ(state().admittedPlate, p);
     }
 };
@@ -501,6 +519,7 @@ TEST_P(TruckWhereabouts, EntryBarrierIsNotOpenedOnceItsTruckHasArrived) {
         reading(QStringLiteral("0"));
         breakRelay(entry, Refused);
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_TRUE(state().owedEntry.isOwed());
         const int before = entry.gateRequests();
         k.meanwhile(); // the staff opened it by hand, and the truck drove on (or not)
@@ -529,6 +548,7 @@ TEST_P(TruckWhereabouts, LateAcknowledgementOfAnEntryBarrierWhoseTruckArrivedOpe
     start(true);
     breakRelay(entry, Refused);
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_TRUE(state().owedEntry.isOwed());
     mendRelay(entry);
     // The try waits its pause, then goes out; its acknowledgement comes back later.
@@ -562,7 +582,7 @@ TEST_P(TruckWhereabouts, LeaveButtonAfterThePaidDebtIsForTheWeighedTruckStillOnT
     ASSERT_FALSE(state().owedExit.isOwed());
     reading(QStringLiteral("30.12")); // the weighed truck has not driven off
 
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
     EXPECT_EQ(state().admittedPlate, queued);
@@ -572,6 +592,8 @@ TEST_P(TruckWhereabouts, LeaveButtonAfterThePaidDebtIsForTheWeighedTruckStillOnT
 
     // Once it has gone the queued truck is let on, once.
     truckLeaves();
+    // Its barrier's answer comes after the reading.
+    processUntil([&] { return memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)); });
     EXPECT_EQ(entry.gateRequests(), 1);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
     truckLeaves();
@@ -648,6 +670,7 @@ TEST_P(TruckWhereabouts, NextTruckIsHeldUntilTheScaleHasReadEmptyTwiceInARow) {
             breakRelay(*exit, Refused);
             bills.entry.carFlag = QStringLiteral("1");
             ASSERT_TRUE(weighTruck());
+            processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
             ASSERT_TRUE(state().owedExit.isOwed());
             mendRelay(*exit);
             bills.weighed.clear();
@@ -665,6 +688,7 @@ TEST_P(TruckWhereabouts, NextTruckIsHeldUntilTheScaleHasReadEmptyTwiceInARow) {
             case How::ModeFour:
                 core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
                 lane().AdmitPlate(next, QString(), false, c.entry);
+                answered();
                 break;
             }
             ASSERT_EQ(state().admittedPlate, next);
@@ -712,6 +736,7 @@ TEST_P(TruckWhereabouts, ExitBarrierStaysOwedUntilTenEmptyReadingsCountedAcrossA
     start(true);
     breakRelay(*exit, Refused);
     ASSERT_TRUE(weighTruck());
+    processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
     lane().ClearLane();
     ASSERT_TRUE(state().owedExit.isOwed());
     for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone - 1; ++i) {
@@ -776,6 +801,7 @@ TEST_P(TruckWhereabouts, LateEntryAcknowledgementAfterTheNextAdmissionLeavesTheN
     lane().ClearLane();
     const QString next = QStringLiteral("粤D77777");
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     ASSERT_TRUE(processUntil([&] { return !state().owedEntry.isOwed(); }));
     ASSERT_TRUE(processUntil([&] { return ledShows(next + QStringLiteral("请上磅")); }));
@@ -817,11 +843,13 @@ TEST_P(TruckWhereabouts, OwedExitBarrierWaitsWhileTheNextTruckStandsOnTheScale) 
     state().lastCamera = c.entry;
     breakRelay(*exit, Refused);
     ASSERT_TRUE(weighTruck());
+    processUntil([&] { return state().owedExit.isOwed(); }); // the barrier's answer
     ASSERT_TRUE(state().owedExit.isOwed());
     ASSERT_EQ(state().admittedPlate, queued);
     // The staff let the weighed truck out by hand: the queued truck's barrier opens, and it drives on.
     reading(QStringLiteral("0"));
     reading(QStringLiteral("0"));
+    answered();
     ASSERT_EQ(entry.gateRequests(), 1);
     reading(QStringLiteral("25.5"));
     reading(QStringLiteral("25.5"));
@@ -839,6 +867,7 @@ TEST_P(TruckWhereabouts, OwedExitBarrierWaitsWhileTheNextTruckStandsOnTheScale) 
     core.settings.finishWeightAutoClear = false;
     state().stableLight = true;
     weighing().WeighTimerTick();
+    answered();
     ASSERT_TRUE(state().done);
     EXPECT_EQ(exit->gateRequests(), 2);
     EXPECT_FALSE(state().owedExit.isOwed());
@@ -871,7 +900,7 @@ TEST_P(TruckWhereabouts, ExitCurtainPassedWithALoadEndsTheEarlierTrucksExitDebt)
     processFor(300);
     EXPECT_EQ(exit->gateRequests(), 1);
     // It did back onto the scale: the staff's 下磅 opens its barrier.
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), 2);
 }
 
@@ -892,6 +921,7 @@ TEST_P(TruckWhereabouts, ClearOnAFreeLaneEndsTheHoldBehindAWeighedTruck) {
     const QString next = QStringLiteral("粤D77777");
     bills.weighed.clear();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上已过磅车辆%3尚未下磅,请等其下磅后再过磅;如%3仍在磅上,"
                                        "请按下%2磅让其下磅;如%3已离开地磅,请按清清空本车道后再按一次清")
@@ -943,7 +973,7 @@ TEST_P(TruckWhereabouts, OnePassageOfTheExitCurtainEndsOneExitDebt) {
     lane().OnCurtainsRead();
     ASSERT_FALSE(state().owedExit.isOwed());
     // The staff's 下磅 while the camera still refuses: owed again.
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     ASSERT_TRUE(state().owedExit.isOwed());
     for (int tick = 0; tick < 3; ++tick) {
         lane().OnCurtainsRead(); // the latch of the passage that was spent
@@ -957,7 +987,7 @@ TEST_P(TruckWhereabouts, OnePassageOfTheExitCurtainEndsOneExitDebt) {
 
     // A new passage (a signal, then none) ends a new debt.
     breakRelay(*exit, Refused);
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     ASSERT_TRUE(state().owedExit.isOwed());
     state().rightCurtainState = QStringLiteral("1");
     lane().OnCurtainsRead();
@@ -1002,7 +1032,7 @@ TEST_P(TruckWhereabouts, OwedExitBarrierIsNotAskedForByItselfAfterAnEmptyReading
         EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 地磅%2出口道闸暂不补开(").arg(plate, c.letter)));
         EXPECT_TRUE(memoMentions(QStringLiteral(");如该车仍在磅上,请按下%1磅").arg(c.letter)));
         // The staff see it still there: 下磅 opens its barrier.
-        EXPECT_TRUE(lane().DownClick());
+        EXPECT_TRUE(downClick());
         EXPECT_EQ(exit->gateRequests(), before + 2);
         EXPECT_FALSE(state().owedExit.isOwed());
         truckLeaves();
@@ -1021,6 +1051,7 @@ TEST_P(TruckWhereabouts, WaitingEntryBarrierThatStaysShutIsToldOnce) {
     const QString next = QStringLiteral("粤D77777");
     const int before = entry.gateRequests();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     ASSERT_TRUE(state().owedEntry.isOwed());
     const QString told = QStringLiteral("车号:%1 地磅%2入口道闸未能打开,请联系管理员").arg(next, c.letter);
@@ -1048,6 +1079,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     lane().ResetLane(); // as the reload does
     reading(QStringLiteral("30.12"));
@@ -1056,6 +1088,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     const QString next = QStringLiteral("粤D77777");
     const int entryBefore = entry.gateRequests();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 地磅%2上有重量,但不是已登记车辆的").arg(next, c.letter)));
     state().stableLight = true;
@@ -1065,7 +1098,7 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     EXPECT_EQ(entry.gateRequests(), entryBefore);
 
     const int exitBefore = exit->gateRequests();
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
     EXPECT_EQ(state().admittedPlate, next);
     EXPECT_FALSE(state().leave);
@@ -1169,6 +1202,7 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     reading(QStringLiteral("0"));
     const int before = entry.gateRequests();
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
     ASSERT_FALSE(state().owedEntry.isOwed());
@@ -1185,6 +1219,34 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     EXPECT_TRUE(bills.weighed.empty());
 }
 
+// The same while the scale's readings fail: a failed reading shows no load,
+// so the admitted truck may still be before the barrier, where the camera
+// reads another truck. Neither truck is weighed at the load that follows.
+TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierWhileTheReadingsFailIsNotWeighedAsTheAdmittedOne) {
+    start(true);
+    reading(QStringLiteral("0"));
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, plate);
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    ASSERT_FALSE(state().owedEntry.isOwed());
+    state().weightValid = false;
+    reading(QStringLiteral("0.001"));
+    const int seen = target.plates;
+    entry.sendPlate(queued);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.entry));
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
+                                 .arg(plate, QString::number(c.entry), queued)));
+    state().weightValid = true;
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
 // The admitted truck stood on the scale and the scale read empty since: the
 // load that follows may be another truck's. It is not weighed, and the staff
 // are told how to go on.
@@ -1192,6 +1254,7 @@ TEST_P(TruckWhereabouts, TruckThatLeftTheScaleIsNotWeighedAtTheLoadThatFollows) 
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
@@ -1219,6 +1282,7 @@ TEST_P(TruckWhereabouts, AnotherPlateAtTheOpenEntryBarrierIsSeenWhicheverWayItsE
         bills.weighed.clear();
         talk.memo.clear();
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_EQ(state().admittedPlate, plate);
         ASSERT_FALSE(state().owedEntry.isOwed());
         const Station::PlateEventData event{QStringLiteral("127.0.0.1"), queued, QStringLiteral("蓝色"), {}, {}};
@@ -1228,6 +1292,7 @@ TEST_P(TruckWhereabouts, AnotherPlateAtTheOpenEntryBarrierIsSeenWhicheverWayItsE
             UnitOrvane::Loadometer.tFlag = QStringLiteral("1");
             entry.setTriggerPlate(QStringLiteral("粤E55555"));
             lane().OnPlate(c.entry, event, true);
+            answered();
             UnitOrvane::Loadometer.tFlag = QStringLiteral("0");
         }
         EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
@@ -1258,6 +1323,7 @@ TEST_P(TruckWhereabouts, AdmissionWhoseLookUpOutlivedAnotherPlateOpensNoBarrierF
     };
     const int before = entry.gateRequests();
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 查询期间摄像头%2已识别车号%3").arg(plate, QString::number(c.entry), queued)));
     ASSERT_EQ(state().admittedPlate, queued);
     ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
@@ -1275,6 +1341,7 @@ TEST_P(TruckWhereabouts, TruckClearedAsItDrivesOnLeavesTheNextLoadToTheStaff) {
     core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     ASSERT_FALSE(state().owedEntry.isOwed());
     talk.yesNo = true;
@@ -1282,6 +1349,7 @@ TEST_P(TruckWhereabouts, TruckClearedAsItDrivesOnLeavesTheNextLoadToTheStaff) {
     ASSERT_TRUE(state().isFree());
 
     lane().AdmitPlate(queued, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, queued);
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 已清除的车号%2").arg(queued, plate)));
     reading(QStringLiteral("30.12")); // the cleared truck comes on
@@ -1340,6 +1408,7 @@ TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
 
     const int before = entry.gateRequests();
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     EXPECT_TRUE(state().isFree());
     processFor(100);
     EXPECT_EQ(entry.gateRequests(), before);
@@ -1373,6 +1442,7 @@ TEST_P(TruckWhereabouts, TruckPlacedByTheStaffStaysWeighableThroughTheOtherLanes
     other.AdmitPlate(plate, QString(), false, Station::NoCamera);
     ASSERT_EQ(other.lane().admittedPlate, plate);
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     ASSERT_TRUE(state().isFree());
     ASSERT_EQ(state().waitingPlate, plate);
     otherReading(QStringLiteral("30.12"));
@@ -1416,6 +1486,7 @@ TEST_P(TruckWhereabouts, AdmittedTruckReadAgainAsItsCameraReadsItIsThatTruck) {
             breakRelay(entry, Refused);
         }
         lane().AdmitPlate(read, QString(), false, c.entry);
+        answered();
         ASSERT_EQ(state().admittedPlate, plate);
         ASSERT_EQ(state().owedEntry.isOwed(), shut);
         const int toldBefore = static_cast<int>(talk.memo.count(told("入口")));
@@ -1442,6 +1513,7 @@ TEST_P(TruckWhereabouts, TruckInDoubtIsWeighedOnceTheStaffSayItIsOnTheScale) {
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("0"));
@@ -1476,7 +1548,7 @@ TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
     EXPECT_EQ(told(noTruck), 1);
     state().lastCamera = c.entry;
     const int before = exit->gateRequests();
-    EXPECT_TRUE(lane().DownClick()); // 下磅 lets it out through the far barrier
+    EXPECT_TRUE(downClick()); // 下磅 lets it out through the far barrier
     EXPECT_EQ(exit->gateRequests(), before + 1);
     reload();
     reading(QStringLiteral("30.12"));
@@ -1486,6 +1558,7 @@ TEST_P(TruckWhereabouts, HoldsOnAFreeLaneTellTheStaffOnceWhatEndsThem) {
     reading(QStringLiteral("0"));
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     talk.yesNo = true;
@@ -1551,13 +1624,14 @@ TEST_P(TruckWhereabouts, TruckLetOffUnweighedIsOwedNoExitBarrier) {
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
     reading(QStringLiteral("30.12"));
     reading(QStringLiteral("30.12"));
     talk.yesNo = true;
     lane().ClearLane();
     ASSERT_TRUE(lane().earlierTruckOnScale());
     breakRelay(*exit, Refused);
-    EXPECT_FALSE(lane().DownClick());
+    EXPECT_FALSE(downClick());
     EXPECT_FALSE(state().owedExit.isOwed());
     mendRelay(*exit);
     state().stableLight = true;
@@ -1565,7 +1639,7 @@ TEST_P(TruckWhereabouts, TruckLetOffUnweighedIsOwedNoExitBarrier) {
     const int before = exit->gateRequests();
     fireAllRetries();
     EXPECT_EQ(exit->gateRequests(), before);
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), before + 1);
 }
 
@@ -1575,6 +1649,7 @@ TEST_P(TruckWhereabouts, ForcedAdmissionAtACameraIsNotToldAsABarrierThatOpened) 
     start(true);
     reading(QStringLiteral("0"));
     lane().AdmitPlate(plate, QString(), true, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, plate);
     EXPECT_FALSE(ledShows(plate + QStringLiteral("请上磅")));
     EXPECT_FALSE(memoHas(triggered(plate)));
@@ -1678,6 +1753,7 @@ protected:
             break;
         case HeldBy::ClearedUnweighed:
             lane().AdmitPlate(plate, QString(), false, c.entry);
+            answered();
             ASSERT_EQ(state().admittedPlate, plate);
             reading(QStringLiteral("30.12"));
             reading(QStringLiteral("30.12"));
@@ -1715,6 +1791,7 @@ TEST_P(HeldLoad, ClearAsksWhetherTheTruckHasLeftBeforeItIsForgotten) {
     const int entryBefore = entry.gateRequests();
     const size_t weighedBefore = bills.weighed.size();
     lane().AdmitPlate(next, QString(), false, c.entry);
+    answered();
     ASSERT_EQ(state().admittedPlate, next);
     steadyAt(QStringLiteral("30.12"));
     weighing().WeighTimerTick();
@@ -1722,7 +1799,7 @@ TEST_P(HeldLoad, ClearAsksWhetherTheTruckHasLeftBeforeItIsForgotten) {
     EXPECT_EQ(bills.weighed.size(), weighedBefore);
 
     const int exitBefore = exit->gateRequests();
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
     EXPECT_EQ(state().admittedPlate, next);
 
@@ -1769,6 +1846,7 @@ TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
         lane().ChangePlate();
         core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
         lane().AdmitPlate(plate, QString(), false, c.entry); // a camera that ignores the weight reads it
+        answered();
         EXPECT_TRUE(state().isFree());
         EXPECT_EQ(std::count_if(talk.memo.begin(), talk.memo.end(),
                                 [&](const QString& l) {
@@ -1782,7 +1860,7 @@ TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
         ASSERT_TRUE(state().owedExit.isOwed());
         mendRelay(*exit);
         const int exitBefore = exit->gateRequests();
-        EXPECT_TRUE(lane().DownClick());
+        EXPECT_TRUE(downClick());
         EXPECT_EQ(exit->gateRequests(), exitBefore + 1);
         EXPECT_FALSE(state().owedExit.isOwed());
         return;
@@ -1802,6 +1880,29 @@ TEST_P(HeldLoad, SamePlateAgainIsTheTruckThatHoldsTheLoad) {
     EXPECT_EQ(state().weightTaken, QStringLiteral("30.12"));
     ASSERT_GT(bills.weighed.size(), weighedBefore);
     EXPECT_EQ(bills.weighed[weighedBefore].carNo, plate);
+    EXPECT_EQ(entry.gateRequests(), entryBefore);
+}
+
+// The weighed truck read where it stands by a camera that did not answer its
+// status query: it is told to leave as for any read, and no look-up retry
+// lets it on again once it has gone.
+TEST_P(HeldLoad, WeighedTruckReadByACameraWithoutStatusIsNotLetOnAgainOnceGone) {
+    if (!weighed()) {
+        GTEST_SKIP() << "a truck cleared unweighed is taken on again when read";
+    }
+    ASSERT_NO_FATAL_FAILURE(holdTheLoad());
+    mendRelay(entry);
+    Station::PlateEventData event;
+    event.plate = plate;
+    lane().OnPlate(c.entry, event, false);
+    EXPECT_TRUE(talk.spoken.contains(QStringLiteral("请拿小票下磅,没有则联系管理员补打")));
+    for (int i = 0; i < Station::LaneTruck::EmptyReadingsGone; ++i) {
+        reading(QStringLiteral("0"));
+    }
+    ASSERT_FALSE(state().earlierTruck.there());
+    const int entryBefore = entry.gateRequests();
+    lane().LikeTimerTick();
+    EXPECT_TRUE(state().isFree());
     EXPECT_EQ(entry.gateRequests(), entryBefore);
 }
 

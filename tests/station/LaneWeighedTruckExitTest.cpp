@@ -63,6 +63,10 @@ protected:
         return l;
     }
     LaneControl& lane() { return onCameras.lane(c.lane); }
+    // The cameras' answers to the barrier commands and second looks the lanes sent, waited for.
+    bool answered() { return CameraLinkTest::answersIn(onCameras); }
+    // 下A磅 / 下B磅, its barrier's answer waited for: whether the leave went through.
+    bool downClick() { return CameraLinkTest::downClick(onCameras, c.lane); }
     Station::Lane& state() { return lane().lane(); }
     Sim::PlateCameraSim& sim(int camera) { return camera == c.entry ? left : right; }
     int gates() const { return left.gateRequests() + right.gateRequests(); }
@@ -131,6 +135,7 @@ TEST_P(WeighedTruckExit, WeighingRecordedAfterTheVisitEndedIsTheTrucksWeighing) 
         right.setGateAnswer(k.relayWorks ? Sim::PlateCameraSim::GateAnswer::Result
                                          : Sim::PlateCameraSim::GateAnswer::Refusal);
         lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
         ASSERT_EQ(state().admittedPlate, plate);
         reading(QStringLiteral("30.12"));
         reading(QStringLiteral("30.12"));
@@ -166,7 +171,7 @@ TEST_P(WeighedTruckExit, WeighingRecordedAfterTheVisitEndedIsTheTrucksWeighing) 
 
         if (!k.relayWorks) {
             right.setGateAnswer(Sim::PlateCameraSim::GateAnswer::Result);
-            EXPECT_TRUE(lane().DownClick());
+            EXPECT_TRUE(downClick());
             EXPECT_EQ(right.gateRequests(), exitBefore + 2);
             EXPECT_FALSE(state().owedExit.isOwed());
             EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
@@ -222,7 +227,7 @@ TEST_P(WeighedTruckExit, TypedPlateLeavesByTheEndOppositeTheCameraThatLastReadIt
         } else if (k.read == Read::AtRight) {
             ASSERT_NO_FATAL_FAILURE(cameraReads(c.exit, plate));
         }
-        EXPECT_TRUE(lane().DownClick());
+        EXPECT_TRUE(downClick());
         EXPECT_EQ(left.gateRequests(), leftBefore + (k.read == Read::AtRight ? 1 : 0));
         EXPECT_EQ(right.gateRequests(), rightBefore + (k.read == Read::AtLeft ? 1 : 0));
         EXPECT_EQ(talk.announced.back().text, QStringLiteral("请拿小票下磅,没有则联系管理员补打"));
@@ -239,7 +244,7 @@ TEST_P(WeighedTruckExit, TypedPlateSentOffUnweighedLeavesByTheEndOppositeTheCame
     reading(QStringLiteral("30.12"));
     ASSERT_NO_FATAL_FAILURE(cameraReads(c.exit, plate));
     const int leftBefore = left.gateRequests();
-    EXPECT_TRUE(lane().DownClick());
+    EXPECT_TRUE(downClick());
     EXPECT_EQ(left.gateRequests(), leftBefore + 1);
     EXPECT_TRUE(state().leave);
     EXPECT_EQ(talk.announced.back().text, Station::SentOffText);

@@ -1,12 +1,13 @@
 // The real main screen, its timers running, against its peers on loopback
 // (the fake weighing back-end, the scale-service simulator, the Modbus coil
 // server and plate cameras 1, 11 and 2 over the camera link), while a plate
-// camera keeps its connection but answers nothing. A barrier command waits
-// for such a camera once, for one reply time-out, and nothing waits for it
-// again while it stays silent (a plate event's status query never waits):
-// lane A's owed exit barrier is asked for again without waiting, the staff's
-// leave button does not wait, and lane B goes on admitting and reading its
-// scale. Once the camera answers again the barrier opens.
+// camera keeps its connection but answers nothing, or leaves its barrier
+// commands or captures unanswered. Nothing waits for such a camera: barrier
+// commands, captures and a plate event's status query go out without
+// waiting, and the lane goes on with their answers. Lane A's owed exit
+// barrier is asked for again without waiting, the staff's leave button does
+// not wait, and lane B goes on admitting and reading its scale. Once the
+// camera answers again the barrier opens.
 
 #include "backend/UnitOrvane.h"
 #include "devices/UnitPLC_XinJe.h"
@@ -161,9 +162,9 @@ protected:
     std::unique_ptr<TFrmMain_orvane> form;
 };
 
-// Lane A's exit camera falls silent before its truck is weighed: the weighing
-// waits for it once, and nothing waits for it again while it stays silent.
-TEST_F(MainFormSilentCamera, SilentExitCameraHoldsTheScreenOnceAndItsOwedBarrierOpensWhenItAnswersAgain) {
+// Lane A's exit camera falls silent before its truck is weighed: nothing
+// waits for it, neither the weighing's exit barrier nor anything after it.
+TEST_F(MainFormSilentCamera, SilentExitCameraHoldsNothingAndItsOwedBarrierOpensWhenItAnswersAgain) {
     Station::Lane& laneA = form->laneA();
     Station::Lane& laneB = form->laneB();
 
@@ -176,16 +177,15 @@ TEST_F(MainFormSilentCamera, SilentExitCameraHoldsTheScreenOnceAndItsOwedBarrier
     ASSERT_TRUE(runUntil([&] { return stableAt(laneA, 25.0); }, 8000)) << laneA.weightValue.toStdString();
 
     // The exit camera says nothing from now on. The weigh button: recorded,
-    // the exit barrier not opened and owed; its command is the one wait for the camera.
+    // the exit barrier not opened and owed once its command went unanswered,
+    // which the screen does not wait for.
     camera11.setAnswering(false);
     ScreenWatch weighingWatch;
     form->BtnWeightA->click();
     ASSERT_TRUE(runUntil([&] { return laneA.done && !laneA.weighing; }, 20000));
-    // One pause of the screen, for one reply time-out.
-    EXPECT_EQ(weighingWatch.held(), 1);
-    EXPECT_GE(weighingWatch.longest(), ReplyTimeoutMs - 200);
-    EXPECT_LT(weighingWatch.longest(), ReplyTimeoutMs + NotHeldMs);
-    ASSERT_TRUE(laneA.owedExit.isOwed());
+    ASSERT_TRUE(runUntil([&] { return laneA.owedExit.isOwed(); }, ReplyTimeoutMs + NotHeldMs));
+    EXPECT_EQ(weighingWatch.held(), 0);
+    EXPECT_LT(weighingWatch.longest(), NotHeldMs);
     EXPECT_EQ(laneA.owedExit.camera, 11);
     EXPECT_EQ(camera11.gateRequests(), 1);
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅A出口道闸未能打开,请联系管理员").arg(PlateA)));
@@ -272,6 +272,85 @@ TEST_F(MainFormSilentCamera, SilentEntryCameraKeepsItsPlateWaitingWithoutHolding
         << laneB.admittedPlate.toStdString();
     EXPECT_EQ(form->edt_carNo_output->text(), PlateB2);
     EXPECT_LT(watch.longest(), NotHeldMs);
+}
+
+// The longest the screen's thread may be held by a camera that hangs.
+constexpr qint64 MaxStallMs = 200;
+
+// The longest pause of the event loop, seen by a timer ticking on it every 5 ms.
+class StallWatch {
+public:
+    StallWatch() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Cameras that leave an admission's entry barrier, a second capture and a
+// weighing's exit barrier unanswered: the screen's thread is never held, the
+// lane tells nothing before the answer, and the failures are owed and told
+// as ever once the reply time-out has passed.
+TEST_F(MainFormSilentCamera, HangingBarrierCommandsAndCapturesNeverHoldTheScreen) {
+    Station::Lane& laneA = form->laneA();
+    Station::Lane& laneB = form->laneB();
+    const QString tFlag = UnitOrvane::Loadometer.tFlag;
+    StallWatch watch;
+
+    // Lane B's entry barrier: the truck is admitted, not told to drive on
+    // while its command is out, and owed its barrier once it went unanswered.
+    camera2.setGateAnswer(Sim::PlateCameraSim::GateAnswer::None);
+    camera2.sendPlate(PlateB);
+    ASSERT_TRUE(runUntil([&] { return laneB.admittedPlate.trimmed() == PlateB && camera2.gateRequests() == 1; },
+                         5000));
+    EXPECT_FALSE(laneB.owedEntry.isOwed());
+    ASSERT_TRUE(runUntil([&] { return laneB.owedEntry.isOwed(); }, ReplyTimeoutMs + NotHeldMs));
+    EXPECT_EQ(laneB.owedEntry.camera, 2);
+    EXPECT_FALSE(laneB.truck.entryOpened);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅B入口道闸未能打开,请联系管理员").arg(PlateB)));
+    EXPECT_FALSE(memoHas(QStringLiteral("【触发成功】")));
+    EXPECT_LT(watch.longest(), MaxStallMs);
+
+    // Lane A's plate waits for its second look; a look that gets no answer
+    // confirms nothing and parks nothing: the plate is admitted after it.
+    UnitOrvane::Loadometer.tFlag = QStringLiteral("1");
+    camera1.setTriggerAnswered(false);
+    camera1.sendPlate(PlateA);
+    ASSERT_TRUE(runUntil([&] { return camera1.server().requests(QStringLiteral("trigger")).size() == 1; }, 5000));
+    runFor(1000);
+    EXPECT_TRUE(laneA.admittedPlate.trimmed().isEmpty());
+    ASSERT_TRUE(runUntil([&] { return laneA.admittedPlate.trimmed() == PlateA; }, ReplyTimeoutMs + NotHeldMs));
+    EXPECT_TRUE(laneA.parkedPlate.isEmpty());
+    UnitOrvane::Loadometer.tFlag = tFlag;
+    camera1.setTriggerAnswered(true);
+    EXPECT_LT(watch.longest(), MaxStallMs);
+
+    // Lane A's truck weighed: its exit barrier at camera 11 goes unanswered,
+    // and is owed and told after the reply time-out.
+    ASSERT_TRUE(runUntil([&] { return camera1.gateRequests() >= 1 && !laneA.owedEntry.isOwed(); }, 15000));
+    scale.send("COM1 25000 stable");
+    ASSERT_TRUE(runUntil([&] { return stableAt(laneA, 25.0); }, 8000)) << laneA.weightValue.toStdString();
+    camera11.setGateAnswer(Sim::PlateCameraSim::GateAnswer::None);
+    form->BtnWeightA->click();
+    ASSERT_TRUE(runUntil([&] { return laneA.done && !laneA.weighing; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return camera11.gateRequests() == 1; }, 2000));
+    EXPECT_FALSE(laneA.owedExit.isOwed());
+    ASSERT_TRUE(runUntil([&] { return laneA.owedExit.isOwed(); }, ReplyTimeoutMs + NotHeldMs));
+    EXPECT_EQ(laneA.owedExit.camera, 11);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅A出口道闸未能打开,请联系管理员").arg(PlateA)));
+    EXPECT_LT(watch.longest(), MaxStallMs);
 }
 
 } // namespace

@@ -198,6 +198,7 @@ TEST_F(PlateEventsOnTheLink, PlateWhoseStatusQueryIsNotAnsweredIsAdmittedByTheRe
     EXPECT_EQ(a().entryCamera, 1);
     ASSERT_EQ(backend.lookups.size(), 1u);
     EXPECT_EQ(backend.lookups[0].carNo, QStringLiteral("闽A12345"));
+    processUntil([&] { return camera.gateRequests() > 0; }); // the barrier command goes out without waiting
     EXPECT_EQ(camera.gateRequests(), 1);
     EXPECT_TRUE(timers.likeActive.empty());
 }
