@@ -124,7 +124,8 @@ enum class Ev {
     Misread,   // the lane's camera (arg side) reads the plate of the truck in front of it wrong, once
     OtherLane, // the front truck at the lane's camera (arg side) changes lanes to the other lane's camera there
     Swap,      // the staff lift both barriers by hand: the truck on the scale drives off as the next drives on
-    ReadDeck,  // the lane's camera (arg side), with nobody before it, reads the truck on the scale
+    ReadDeck,  // the lane's camera (arg side), with nobody before it, reads the truck on the scale; arg >= 2: once
+               // that truck is weighed and stands still
     HandOver,  // the staff lift both barriers by hand: the weighed truck drives off, the next follows it on
 };
 
@@ -281,6 +282,7 @@ constexpr qint64 MoveUpMs = 3000;        // the next truck takes this long to mo
 constexpr qint64 CreepMs = 5000;         // a weighed driver at a shut exit barrier pulls up to it after this long
 constexpr qint64 SentOffStillMs = 15000; // a driver sent off who stands still first stands this long
 constexpr qint64 StaffPauseMs = 1500;    // the staff do again what a line asks them to do again later
+constexpr qint64 TicketMs = 12000;       // a weighed driver who takes the ticket first stands still this long
 constexpr qint64 StaffWalkBackMs = 20000; // the staff walk back from a lane's barriers to their screens
 constexpr qint64 FreshTruckMs = 30000;   // when the tail's fresh trucks arrive
 constexpr qint64 CallMs = 10000;         // a back-end call's time-outs
@@ -641,6 +643,7 @@ private:
     void swap(int lane);
     void handOver(int lane);
     void readDeck(int camera);
+    std::optional<int> waitForTheWeighing(int lane);
     // 改车牌 on the lane, the staff typing the plate of the truck they see.
     void changePlate(int lane, const Truck* seen);
     void press(int lane, const std::function<void()>& button, bool answer);
@@ -1264,6 +1267,17 @@ void Run::waitBegins(Wait wait, qint64 timeoutMs) {
     for (int k = 0; k < n && m_next < m_events.size() && !m_violation; ++k) {
         apply(m_events[m_next++]);
     }
+    // A slow look-up takes its time: a truck that moved up to a camera
+    // meanwhile stands there and is read before the answer comes.
+    if (wait == Lookup) {
+        qint64 up = agenda.now;
+        for (int camera : Cameras) {
+            if (const Truck* f = front(camera); f != nullptr && f->upAt > agenda.now) {
+                up = std::max(up, f->upAt);
+            }
+        }
+        advance(up - agenda.now);
+    }
     --m_waits;
     m_down = down;
     m_waitUntil = until;
@@ -1728,13 +1742,18 @@ void Run::otherLane(int camera) {
 // the front truck at its entry drives on, and the scale never reads empty
 // between them.
 void Run::swap(int lane) {
-    // They let a weighed truck out so: the next truck, on by hand, is not the weighed one.
+    // They let a weighed truck out so: the next truck, on by hand, is not the
+    // weighed one. A truck still to be weighed they wait for, as long as a
+    // weighing takes, and then swap it only for a truck of another load: two
+    // of a like load swapped so, with nothing seen between them, nobody could
+    // tell apart.
+    const std::optional<int> waitedFor = waitForTheWeighing(lane);
     Truck* d = deckTruck(lane);
     if (d == nullptr || d->place != Place::OnDeck || d->nosed || d->spanning || !d->weighed()) {
         return;
     }
     Truck* f = front(d->camera);
-    if (f == nullptr || passing(d->camera)) {
+    if (f == nullptr || passing(d->camera) || (waitedFor == d->id && qAbs(f->kg - d->kg) < 1000)) {
         return;
     }
     trace(QStringLiteral("the staff lift barriers %1 and %2 by hand: %3 drives off as %4 drives on")
@@ -1834,6 +1853,26 @@ void Run::readDeck(int camera) {
     m_readByLane[laneOf(camera)][d->plate] = camera;
     trace(QStringLiteral("camera %1 reads %2 on the scale").arg(camera).arg(d->plate));
     guarded([&] { station.OnPlateRecognised(camera); });
+}
+
+// The staff wait for the unweighed truck on the scale to be weighed, doing
+// what is asked of them meanwhile; the drivers stay where they are, and the
+// one weighed takes the ticket, standing still a while. The truck waited for, if any.
+std::optional<int> Run::waitForTheWeighing(int lane) {
+    std::optional<int> waited;
+    for (int k = 0; k < 80 && !m_violation; ++k) {
+        const Truck* d = deckTruck(lane);
+        if (d == nullptr || d->place != Place::OnDeck || (d->weighed() && agenda.now - d->movedAt >= StillMs)) {
+            break;
+        }
+        waited = d->id;
+        advance(250);
+        staffWork();
+    }
+    if (Truck* d = deckTruck(lane); waited && d != nullptr && d->id == *waited && d->weighed()) {
+        d->stillUntil = agenda.now + TicketMs;
+    }
+    return waited;
 }
 
 void Run::openByHand(int camera) {
@@ -2045,6 +2084,9 @@ void Run::apply(const Event& e) {
         break;
     case Ev::ChangePlate:
         if (e.arg % 3 == 0) {
+            if (e.arg >= 3) {
+                waitForTheWeighing(lane); // arg 3: once it is weighed
+            }
             changePlate(lane, deckTruck(lane));
         } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1)); seen != nullptr) {
             // A truck before a camera is typed for the lane only where that is true: the
@@ -2096,6 +2138,9 @@ void Run::apply(const Event& e) {
         handOver(lane);
         break;
     case Ev::ReadDeck:
+        if (e.arg >= 2) {
+            waitForTheWeighing(lane);
+        }
         readDeck(cameraOf(lane, e.arg % 2));
         break;
     case Ev::Reload:
@@ -2844,13 +2889,17 @@ std::vector<Event> makeEvents(std::mt19937& rng, int count) {
         case Ev::TurnAway:
         case Ev::Misread:
         case Ev::OtherLane:
-        case Ev::ReadDeck:
             e.arg = below(2);
             break;
+        case Ev::ReadDeck:
+            e.arg = below(4); // the same side as below(2) would draw
+            break;
         case Ev::Drive:
-        case Ev::ChangePlate:
         case Ev::HandOpen:
             e.arg = below(3);
+            break;
+        case Ev::ChangePlate:
+            e.arg = below(6); // whom, as below(3) would draw
             break;
         case Ev::Plc:
             e.arg = below(5);
@@ -3183,6 +3232,25 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "drive(A,2)",
     };
     for (const char* text : found) {
+        SCOPED_TRACE(text);
+        const std::optional<std::string> failure = failureOfPrinted(text);
+        EXPECT_FALSE(failure) << *failure;
+    }
+}
+
+// Corners that the random sequences reach too seldom to count on, written
+// out: each leads the lanes there, and the invariants judge what follows.
+TEST_F(LaneInvariants, HoldOverCornersThatTheRandomSequencesSeldomReach) {
+    const char* const corners[] = {
+        // the weighed truck typed again with 改车牌 after the finish freed the lane, its driver taking the ticket
+        "3: arrive(A,0) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) changePlate(A,3)",
+        // the same truck read on the scale by a camera that lets trucks on over a load
+        "5: arrive(A,0) advance(A,2000) drive(A,1) advance(A,1500) drive(A,0) readDeck(A,2)",
+        // the exit barrier did not open for the weighed truck, and the staff swapped it for a truck of another load
+        "6: arrive(B,0) arrive(A,0) arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) "
+        "swap(A,0) advance(A,3000) advance(A,3000)",
+    };
+    for (const char* text : corners) {
         SCOPED_TRACE(text);
         const std::optional<std::string> failure = failureOfPrinted(text);
         EXPECT_FALSE(failure) << *failure;
