@@ -1784,6 +1784,9 @@ void Run::swap(int lane) {
         next.standsRead = false;
         readWhenClear(f->camera, next.id, MoveUpMs);
     }
+    // Driving off and on by hand takes them the time of a passing, while the
+    // scale is read as ever.
+    advance(PassingMs);
 }
 
 // The staff, out at the lane, lift both barriers by hand: the truck on the
