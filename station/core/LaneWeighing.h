@@ -197,6 +197,9 @@ private:
     bool uploadStillOn(const Upload& up);
     void snapLeft(const std::shared_ptr<Upload>& up);
     void snapRight(const std::shared_ptr<Upload>& up);
+    using Next = void (LaneWeighing::*)(const std::shared_ptr<Upload>&);
+    void snap(const std::shared_ptr<Upload>& up, int channel, QString Lane::*image, QString LaneSettings::*mode,
+              int waitMs, Next next);
     void uploadPictures(const std::shared_ptr<Upload>& up);
     bool uploadPicture(const Upload& up, int picture, int mode, QString& path, QString& url);
 
