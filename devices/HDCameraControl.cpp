@@ -332,9 +332,8 @@ QString THDCameraControl::snapshotFile(int channel, const QString& folder, const
     return (folder.isEmpty() ? logFolder(address) : folder) + QLatin1Char('/') + name;
 }
 
-THDCameraControl::Shot THDCameraControl::take(int channel, const QString& file) {
+THDCameraControl::Shot THDCameraControl::prepare(int channel, const QString& file, int& handle) {
     Slot& slot = m_slots[static_cast<size_t>(channel - 1)];
-    int handle = 0;
     int loginId = 0;
     {
         std::lock_guard lock(m_lock);
@@ -345,19 +344,26 @@ THDCameraControl::Shot THDCameraControl::take(int channel, const QString& file) 
     if (!QDir().mkpath(AppPaths::inProgramDir(file.left(file.lastIndexOf(QLatin1Char('/')))))) {
         return Shot::NoFolder;
     }
-    if (loginId <= 0 || handle <= 0) {
-        return Shot::NotTaken;
-    }
+    return loginId <= 0 || handle <= 0 ? Shot::NotTaken : Shot::Ready;
+}
+
+THDCameraControl::Shot THDCameraControl::capture(int channel, int handle, const QString& file) {
     try {
         if (m_sdk->capturePicture(handle, AppPaths::inProgramDir(file)) == 0) {
             std::lock_guard lock(m_lock);
-            slot.snapPath = file;
+            m_slots[static_cast<size_t>(channel - 1)].snapPath = file;
             return Shot::Taken;
         }
     } catch (...) {
         // One channel's failure does not stop the others.
     }
     return Shot::Failed;
+}
+
+THDCameraControl::Shot THDCameraControl::take(int channel, const QString& file) {
+    int handle = 0;
+    const Shot shot = prepare(channel, file, handle);
+    return shot == Shot::Ready ? capture(channel, handle, file) : shot;
 }
 
 bool THDCameraControl::SnapHDCameraToLog(int which) {
@@ -429,9 +435,14 @@ void THDCameraControl::PostSnapHDCameraToLog(int channel, std::function<void(con
         done(QString());
         return;
     }
+    int handle = 0;
+    if (prepare(channel, file, handle) != Shot::Ready) {
+        done(QString()); // no camera on line: nothing to wait for
+        return;
+    }
     auto caller = std::make_shared<PostedSnapshot>(channel, std::move(done));
-    post([this, channel, file, caller]() mutable {
-        const QString path = take(channel, file) == Shot::Taken ? file : QString();
+    post([this, channel, handle, file, caller]() mutable {
+        const QString path = capture(channel, handle, file) == Shot::Taken ? file : QString();
         QMetaObject::invokeMethod(
             m_receiver.get(), [caller = std::move(caller), path] { caller->deliver(path); }, Qt::QueuedConnection);
     });
@@ -447,12 +458,13 @@ void THDCameraControl::PostSnapHDCameraToImage(int channel, const QString& plate
         }
         return;
     }
-    post([this, channel, file] {
-        const Shot shot = take(channel, file);
-        if (shot == Shot::Failed || shot == Shot::NoFolder) {
-            WriteHDLog(QStringLiteral("[E]SnapHDCameraToImage：%1-").arg(channel) +
-                       (shot == Shot::NoFolder ? QStringLiteral("cannot make the folder of ") + file
-                                               : QStringLiteral("no snapshot: ") + m_sdk->lastError()));
+    int handle = 0;
+    if (prepare(channel, file, handle) != Shot::Ready) {
+        return;
+    }
+    post([this, channel, handle, file] {
+        if (capture(channel, handle, file) != Shot::Taken) {
+            WriteHDLog(QStringLiteral("[E]SnapHDCameraToImage：%1-no snapshot: ").arg(channel) + m_sdk->lastError());
         }
     });
 }

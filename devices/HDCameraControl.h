@@ -59,8 +59,8 @@ public:
     bool SnapHDCameraToImage(int which, const QString& plate);
     // The same for one channel (1 to 4), taken on the worker without waiting.
     // done gets the snapshot's path (as SnapPath), empty when none was taken,
-    // on the thread that made the control; at once when the channel has no
-    // camera. A failed archive snapshot is logged.
+    // on the thread that made the control; within the call when the channel's
+    // camera is not on line. A failed archive snapshot is logged.
     void PostSnapHDCameraToLog(int channel, std::function<void(const QString& path)> done);
     void PostSnapHDCameraToImage(int channel, const QString& plate);
 
@@ -92,12 +92,16 @@ private:
     void onStatus(int loginId, int event);
     void onLoginFailed(int loginId);
     void onRealData(int playHandle, int dataType, const QByteArray& data, quint32 value1, quint32 value2);
-    enum class Shot { Taken, NotTaken, Failed, NoFolder };
+    enum class Shot { Ready, Taken, NotTaken, Failed, NoFolder };
     template <typename FileName> bool snapshot(int which, const QString& folder, FileName fileName);
     // The file of a channel's snapshot, relative to the program folder; empty
     // when the channel has no camera address.
     QString snapshotFile(int channel, const QString& folder, const QString& name) const;
+    // The slot's last path cleared and the file's folder made: Ready with the
+    // channel's play handle when its camera is on line.
+    Shot prepare(int channel, const QString& file, int& handle);
     // Takes the snapshot into the file (on any thread).
+    Shot capture(int channel, int handle, const QString& file);
     Shot take(int channel, const QString& file);
     void post(std::function<void()> job);
     void workerLoop();
