@@ -29,12 +29,26 @@ int le16(const QByteArray& data, int offset) {
 } // namespace
 
 THDCameraControl::THDCameraControl(std::unique_ptr<MonitorCameraSdk> sdk, const HDFileOperate::THDCamerasData* settings)
-    : m_sdk(std::move(sdk)), m_settings(settings) {
+    : m_sdk(std::move(sdk)), m_settings(settings), m_receiver(std::make_unique<QObject>()) {
     m_sdk->setDiagnostics([](const QString& line) { WriteHDLog(line); });
     m_sdk->init();
 }
 
 THDCameraControl::~THDCameraControl() {
+    // Snapshots not yet begun are dropped; one under way ends first (within
+    // its reply time-out), and results not yet delivered are dropped.
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_jobLock);
+        m_jobsClosed = true;
+        dropped.swap(m_jobs);
+    }
+    m_jobWake.notify_all();
+    dropped.clear();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    m_receiver.reset();
     try {
         m_sdk->setStatusCallback({});
         m_sdk->releaseAllPlayers();
@@ -278,8 +292,7 @@ void THDCameraControl::StopHDCameras(int which) {
 }
 
 template <typename FileName> bool THDCameraControl::snapshot(int which, const QString& folder, FileName fileName) {
-    const HDFileOperate::THDCamerasData* data = settings();
-    if (data == nullptr) {
+    if (settings() == nullptr) {
         return false;
     }
     bool result = false;
@@ -287,59 +300,208 @@ template <typename FileName> bool THDCameraControl::snapshot(int which, const QS
         if (!chosen(which, channel)) {
             continue;
         }
-        Slot& slot = m_slots[static_cast<size_t>(channel - 1)];
-        int handle = 0;
-        int loginId = 0;
-        {
+        const QString file = snapshotFile(channel, folder, fileName(channel));
+        if (file.isEmpty()) {
             std::lock_guard lock(m_lock);
-            slot.snapPath.clear();
-            handle = slot.playHandle;
-            loginId = slot.loginId;
-        }
-        const QString address = data->Cameras[static_cast<size_t>(channel - 1)].IP.trimmed();
-        if (address.isEmpty()) {
+            m_slots[static_cast<size_t>(channel - 1)].snapPath.clear();
             return result; // an empty address ends the whole routine
         }
-        const QString relative = folder.isEmpty()
-                                     ? QStringLiteral("Log/") + FileNames::SafeFileNamePart(address) +
-                                           QLatin1Char('/') + Clock::now().toString(QStringLiteral("yyyy-MM"))
-                                     : folder;
-        if (!QDir().mkpath(AppPaths::inProgramDir(relative))) {
+        const Shot shot = take(channel, file);
+        if (shot == Shot::NoFolder) {
             return result;
         }
-        if (loginId <= 0 || handle <= 0) {
-            continue;
-        }
-        try {
-            const QString file = relative + QLatin1Char('/') + fileName(channel);
-            if (m_sdk->capturePicture(handle, AppPaths::inProgramDir(file)) == 0) {
-                std::lock_guard lock(m_lock);
-                slot.snapPath = file;
-                result = true;
-            }
-        } catch (...) {
-            // One channel's failure does not stop the others.
-        }
+        result = result || shot == Shot::Taken;
     }
     return result;
+}
+
+QString THDCameraControl::logFolder(const QString& address) {
+    return QStringLiteral("Log/") + FileNames::SafeFileNamePart(address) + QLatin1Char('/') +
+           Clock::now().toString(QStringLiteral("yyyy-MM"));
+}
+
+QString THDCameraControl::snapshotFile(int channel, const QString& folder, const QString& name) const {
+    const HDFileOperate::THDCamerasData* data = settings();
+    if (data == nullptr || channel < 1 || channel > Channels) {
+        return {};
+    }
+    const QString address = data->Cameras[static_cast<size_t>(channel - 1)].IP.trimmed();
+    if (address.isEmpty()) {
+        return {};
+    }
+    return (folder.isEmpty() ? logFolder(address) : folder) + QLatin1Char('/') + name;
+}
+
+THDCameraControl::Shot THDCameraControl::prepare(int channel, const QString& file, int& handle) {
+    Slot& slot = m_slots[static_cast<size_t>(channel - 1)];
+    int loginId = 0;
+    {
+        std::lock_guard lock(m_lock);
+        slot.snapPath.clear();
+        handle = slot.playHandle;
+        loginId = slot.loginId;
+    }
+    if (!QDir().mkpath(AppPaths::inProgramDir(file.left(file.lastIndexOf(QLatin1Char('/')))))) {
+        return Shot::NoFolder;
+    }
+    return loginId <= 0 || handle <= 0 ? Shot::NotTaken : Shot::Ready;
+}
+
+THDCameraControl::Shot THDCameraControl::capture(int channel, int handle, const QString& file) {
+    try {
+        if (m_sdk->capturePicture(handle, AppPaths::inProgramDir(file)) == 0) {
+            std::lock_guard lock(m_lock);
+            m_slots[static_cast<size_t>(channel - 1)].snapPath = file;
+            return Shot::Taken;
+        }
+    } catch (...) {
+        // One channel's failure does not stop the others.
+    }
+    return Shot::Failed;
+}
+
+THDCameraControl::Shot THDCameraControl::take(int channel, const QString& file) {
+    int handle = 0;
+    const Shot shot = prepare(channel, file, handle);
+    return shot == Shot::Ready ? capture(channel, handle, file) : shot;
 }
 
 bool THDCameraControl::SnapHDCameraToLog(int which) {
     return snapshot(which, QString(), [](int) { return velkToolUnit::NewGuid32() + QStringLiteral(".jpg"); });
 }
 
+namespace {
+
+QString imageFolder(const QDateTime& now) {
+    return QStringLiteral("image/") + now.toString(QStringLiteral("yyyy-MM/dd"));
+}
+
+QString imageName(const QDateTime& now, int channel, const QString& plate) {
+    return now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("-020") + QString::number(channel) +
+           QLatin1Char('-') + FileNames::SafeFileNamePart(plate.trimmed()) + QLatin1Char('-') +
+           velkToolUnit::NewGuid32() + QStringLiteral(".jpg");
+}
+
+// A posted snapshot's caller, told once; one never told (the control freed
+// first) is logged as dropped.
+class PostedSnapshot final {
+public:
+    PostedSnapshot(int channel, std::function<void(const QString& path)> done)
+        : m_channel(channel), m_done(std::move(done)) {}
+    ~PostedSnapshot() {
+        if (m_done) {
+            THDCameraControl::WriteHDLog(
+                QStringLiteral("[E]SnapHDCameraToLog：%1-monitor cameras closed, snapshot dropped").arg(m_channel));
+        }
+    }
+    PostedSnapshot(const PostedSnapshot&) = delete;
+    PostedSnapshot& operator=(const PostedSnapshot&) = delete;
+
+    void deliver(const QString& path) {
+        const std::function<void(const QString&)> done = std::move(m_done);
+        m_done = nullptr;
+        try {
+            done(path);
+        } catch (const std::exception& e) {
+            THDCameraControl::WriteHDLog(QStringLiteral("[E]SnapHDCameraToLog：%1-").arg(m_channel) + errorText(e));
+        } catch (...) {
+            THDCameraControl::WriteHDLog(QStringLiteral("[E]SnapHDCameraToLog：%1-unknown error").arg(m_channel));
+        }
+    }
+
+private:
+    int m_channel;
+    std::function<void(const QString& path)> m_done;
+};
+
+} // namespace
+
 bool THDCameraControl::SnapHDCameraToImage(int which, const QString& plate) {
     const QDateTime now = Clock::now();
-    const QString folder = QStringLiteral("image/") + now.toString(QStringLiteral("yyyy-MM/dd"));
+    const QString folder = imageFolder(now);
     if (!QDir().mkpath(AppPaths::inProgramDir(folder))) {
         return false;
     }
-    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
-    const QString safePlate = FileNames::SafeFileNamePart(plate.trimmed());
-    return snapshot(which, folder, [&](int channel) {
-        return stamp + QStringLiteral("-020") + QString::number(channel) + QLatin1Char('-') + safePlate +
-               QLatin1Char('-') + velkToolUnit::NewGuid32() + QStringLiteral(".jpg");
+    return snapshot(which, folder, [&](int channel) { return imageName(now, channel, plate); });
+}
+
+void THDCameraControl::PostSnapHDCameraToLog(int channel, std::function<void(const QString& path)> done) {
+    const QString file = snapshotFile(channel, QString(), velkToolUnit::NewGuid32() + QStringLiteral(".jpg"));
+    if (file.isEmpty()) {
+        if (channel >= 1 && channel <= Channels) {
+            std::lock_guard lock(m_lock);
+            m_slots[static_cast<size_t>(channel - 1)].snapPath.clear();
+        }
+        done(QString());
+        return;
+    }
+    int handle = 0;
+    if (prepare(channel, file, handle) != Shot::Ready) {
+        done(QString()); // no camera on line: nothing to wait for
+        return;
+    }
+    auto caller = std::make_shared<PostedSnapshot>(channel, std::move(done));
+    post([this, channel, handle, file, caller]() mutable {
+        const QString path = capture(channel, handle, file) == Shot::Taken ? file : QString();
+        QMetaObject::invokeMethod(
+            m_receiver.get(), [caller = std::move(caller), path] { caller->deliver(path); }, Qt::QueuedConnection);
     });
+}
+
+void THDCameraControl::PostSnapHDCameraToImage(int channel, const QString& plate) {
+    const QDateTime now = Clock::now();
+    const QString file = snapshotFile(channel, imageFolder(now), imageName(now, channel, plate));
+    if (file.isEmpty()) {
+        if (channel >= 1 && channel <= Channels) {
+            std::lock_guard lock(m_lock);
+            m_slots[static_cast<size_t>(channel - 1)].snapPath.clear();
+        }
+        return;
+    }
+    int handle = 0;
+    if (prepare(channel, file, handle) != Shot::Ready) {
+        return;
+    }
+    post([this, channel, handle, file] {
+        if (capture(channel, handle, file) != Shot::Taken) {
+            WriteHDLog(QStringLiteral("[E]SnapHDCameraToImage：%1-no snapshot: ").arg(channel) + m_sdk->lastError());
+        }
+    });
+}
+
+void THDCameraControl::post(std::function<void()> job) {
+    std::unique_lock lock(m_jobLock);
+    if (m_jobsClosed) {
+        lock.unlock();
+        return; // closing: the job goes, and with it its caller's result
+    }
+    m_jobs.push_back(std::move(job));
+    if (!m_worker.joinable()) {
+        m_worker = std::thread([this] { workerLoop(); });
+    }
+    m_jobWake.notify_one();
+}
+
+void THDCameraControl::workerLoop() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_jobLock);
+            m_jobWake.wait(lock, [this] { return m_jobsClosed || !m_jobs.empty(); });
+            if (m_jobsClosed) {
+                return;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (const std::exception& e) {
+            WriteHDLog(QStringLiteral("[E]SnapHDCamera：") + errorText(e));
+        } catch (...) {
+            WriteHDLog(QStringLiteral("[E]SnapHDCamera：unknown error"));
+        }
+    }
 }
 
 QString THDCameraControl::HDLogPath() {

@@ -358,8 +358,8 @@ void LaneWeighing::UploadSnapshots(Done done) {
     uploadStep(up, [this, up] {
         const LaneDescription& d = m_lane.description();
         if (m_ports.snapshots != nullptr) {
-            m_ports.snapshots->snapToImage(d.leftMonitorChannel);
-            m_ports.snapshots->snapToImage(d.rightMonitorChannel);
+            m_ports.snapshots->postSnapToImage(d.leftMonitorChannel);
+            m_ports.snapshots->postSnapToImage(d.rightMonitorChannel);
         }
         snapLeft(up);
     });
@@ -398,49 +398,58 @@ bool LaneWeighing::uploadStillOn(const Upload& up) {
 }
 
 void LaneWeighing::snapLeft(const std::shared_ptr<Upload>& up) {
-    Lane& l = lane();
-    if (l.imageLeft.trimmed().isEmpty() && m_ports.snapshots != nullptr) {
-        const QString path = m_ports.snapshots->snapToLog(m_lane.description().leftMonitorChannel);
-        if (!path.isEmpty()) {
-            l.imageLeft = path;
-            if (modeOf(settings().midEnabled) > 0) {
-                later(kLeftSnapshotWaitMs, [this, up] {
-                    uploadStep(up, [this, up] {
-                        if (!uploadStillOn(*up)) {
-                            uploadEnd(up, false);
-                            return;
-                        }
-                        snapRight(up);
-                    });
-                });
-                return;
-            }
-        }
-    }
-    snapRight(up);
+    snap(up, m_lane.description().leftMonitorChannel, &Lane::imageLeft, &LaneSettings::midEnabled, kLeftSnapshotWaitMs,
+         &LaneWeighing::snapRight);
 }
 
 void LaneWeighing::snapRight(const std::shared_ptr<Upload>& up) {
-    Lane& l = lane();
-    if (l.imageRight.trimmed().isEmpty() && m_ports.snapshots != nullptr) {
-        const QString path = m_ports.snapshots->snapToLog(m_lane.description().rightMonitorChannel);
-        if (!path.isEmpty()) {
-            l.imageRight = path;
-            if (modeOf(settings().midEnabled2) > 0) {
-                later(kRightSnapshotWaitMs, [this, up] {
-                    uploadStep(up, [this, up] {
-                        if (!uploadStillOn(*up)) {
-                            uploadEnd(up, false);
-                            return;
-                        }
-                        uploadPictures(up);
-                    });
-                });
+    snap(up, m_lane.description().rightMonitorChannel, &Lane::imageRight, &LaneSettings::midEnabled2,
+         kRightSnapshotWaitMs, &LaneWeighing::uploadPictures);
+}
+
+// The log snapshot of a picture the visit has not got yet, without waiting for
+// the camera; with a picture taken and pictures uploaded, its wait follows.
+void LaneWeighing::snap(const std::shared_ptr<Upload>& up, int channel, QString Lane::*image,
+                        QString LaneSettings::*mode, int waitMs, Next next) {
+    if (!(lane().*image).trimmed().isEmpty() || m_ports.snapshots == nullptr) {
+        (this->*next)(up);
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    const QString letter = m_lane.description().letter;
+    m_ports.snapshots->postSnapToLog(
+        channel, [this, alive, letter, up, channel, image, mode, waitMs, next](const QString& path) {
+            if (alive.expired()) {
+                velkLogUnit::WriteErrorLog(QStringLiteral("UploadSnapshots%1: the lanes closed, snapshot of channel %2 "
+                                                          "dropped")
+                                               .arg(letter)
+                                               .arg(channel));
                 return;
             }
-        }
-    }
-    uploadPictures(up);
+            uploadStep(up, [this, up, path, image, mode, waitMs, next] {
+                // The camera answers later: the truck may have gone meanwhile.
+                if (!uploadStillOn(*up)) {
+                    uploadEnd(up, false);
+                    return;
+                }
+                if (!path.isEmpty()) {
+                    lane().*image = path;
+                    if (modeOf(settings().*mode) > 0) {
+                        later(waitMs, [this, up, next] {
+                            uploadStep(up, [this, up, next] {
+                                if (!uploadStillOn(*up)) {
+                                    uploadEnd(up, false);
+                                    return;
+                                }
+                                (this->*next)(up);
+                            });
+                        });
+                        return;
+                    }
+                }
+                (this->*next)(up);
+            });
+        });
 }
 
 void LaneWeighing::uploadPictures(const std::shared_ptr<Upload>& up) {

@@ -6,8 +6,9 @@
 // BillWeighLaneB, inputTimerTimer, BtnPrintBDAClick, …) as thin members that
 // forward here.
 //
-// The snapshots wait a little before the next step, and the back-end calls let
-// window messages run, so a weighing is a short chain of steps: it ends by
+// The snapshots are answered by their cameras later and wait a little before
+// the next step, and the back-end calls let window messages run, so a
+// weighing is a short chain of steps: it ends by
 // calling its completion once, whatever happens, and every step after a wait
 // first checks that the lane still holds the visit (and plate) it began with.
 // One chain runs per lane at a time.
@@ -201,6 +202,9 @@ private:
     bool uploadStillOn(const Upload& up);
     void snapLeft(const std::shared_ptr<Upload>& up);
     void snapRight(const std::shared_ptr<Upload>& up);
+    using Next = void (LaneWeighing::*)(const std::shared_ptr<Upload>&);
+    void snap(const std::shared_ptr<Upload>& up, int channel, QString Lane::*image, QString LaneSettings::*mode,
+              int waitMs, Next next);
     void uploadPictures(const std::shared_ptr<Upload>& up);
     bool uploadPicture(const Upload& up, int picture, int mode, QString& path, QString& url);
 

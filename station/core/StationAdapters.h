@@ -66,7 +66,9 @@ private:
 // the screen's thread. status, openGate and triggerCapture wait for the
 // camera (each at most one reply time-out, and not while it is off line or
 // not answering); the station does not call them. The plate mailbox is a
-// file of the program (bin/CarnoCamera.ini), not the camera.
+// file of the program (bin/CarnoCamera.ini), not the camera. A weighing's
+// monitor-camera pictures do not wait either: they are taken on the monitor
+// cameras' own worker (MonitorSnapshots).
 class CarnoCameras final : public PlateCameraPort, public PlateEventPort {
 public:
     bool isOpen(int camera) const override;

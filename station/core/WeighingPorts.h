@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Station {
@@ -23,6 +24,12 @@ public:
     // A snapshot into the log tree; its path relative to the program folder,
     // empty when the camera delivered none.
     virtual QString snapToLog(int channel) = 0;
+    // The same without waiting for the camera: the archive snapshot is only
+    // asked for, and done gets the log snapshot's path (empty when none) later
+    // on the caller's thread, or within the call. By default both are taken
+    // within the call.
+    virtual void postSnapToImage(int channel) { snapToImage(channel); }
+    virtual void postSnapToLog(int channel, std::function<void(const QString& path)> done) { done(snapToLog(channel)); }
     // The picture file (relative to the program folder) as Base64 text with
     // its line breaks kept; with shrink the picture is first shrunk to fit a
     // box 1380 pixels wide and 780 high. Empty when the file cannot be read.

@@ -28,6 +28,20 @@ QString MonitorSnapshots::snapToLog(int channel) {
     return HDCameraControl::HDCameraCtl->SnapPath(channel);
 }
 
+void MonitorSnapshots::postSnapToImage(int channel) {
+    if (HDCameraControl::HDCameraCtl) {
+        HDCameraControl::HDCameraCtl->PostSnapHDCameraToImage(channel, QString());
+    }
+}
+
+void MonitorSnapshots::postSnapToLog(int channel, std::function<void(const QString& path)> done) {
+    if (!HDCameraControl::HDCameraCtl) {
+        done(QString());
+        return;
+    }
+    HDCameraControl::HDCameraCtl->PostSnapHDCameraToLog(channel, std::move(done));
+}
+
 QString MonitorSnapshots::base64Of(const QString& path, bool shrink) {
     QString base64;
     velkToolUnit_image::ImageFileToBase64(AppPaths::inProgramDir(path.trimmed()), false, shrink, kUploadWidth,
@@ -65,6 +79,5 @@ std::optional<QString> BillTicketRoutines::findStockBill(StockBill bill, const Q
     }
     return std::nullopt;
 }
-
 
 } // namespace Station

@@ -10,11 +10,14 @@
 namespace Station {
 
 // Snapshots through the station's monitor-camera control (none while it is
-// not made) and pictures read by the image routines.
+// not made; the posted ones are taken on the control's worker) and pictures
+// read by the image routines.
 class MonitorSnapshots final : public SnapshotPort {
 public:
     void snapToImage(int channel) override;
     QString snapToLog(int channel) override;
+    void postSnapToImage(int channel) override;
+    void postSnapToLog(int channel, std::function<void(const QString& path)> done) override;
     QString base64Of(const QString& path, bool shrink) override;
 };
 

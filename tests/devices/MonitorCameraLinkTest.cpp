@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using HDCameraControl::THDCameraControl;
@@ -302,4 +303,32 @@ TEST_F(MonitorCameraLinkTest, NumbersOutOfRangeAreDroppedAndLogged) {
     const int shown = surface.frames.load();
     sim->server().pushEvent(frame(4294967295.0, 86399999));
     EXPECT_TRUE(eventually([&] { return surface.frames.load() > shown; }));
+}
+
+// A posted snapshot is taken off the caller's thread: its path comes back
+// later on the caller's thread, with the picture on disk. A control freed
+// while its snapshot hangs drops the result and logs it.
+TEST_F(MonitorCameraLinkTest, PostedSnapshotsAnswerLaterAndAFreedControlDropsTheirResults) {
+    control->InitHDCameraChannels(0);
+    ASSERT_TRUE(eventually([&] { return control->PlayHandle(1) > 0; }));
+    std::optional<QString> path;
+    control->PostSnapHDCameraToLog(1, [&path](const QString& p) { path = p; });
+    EXPECT_FALSE(path.has_value()); // not within the call
+    ASSERT_TRUE(TestSupport::processUntil([&] { return path.has_value(); }));
+    EXPECT_EQ(*path, control->SnapPath(1));
+    EXPECT_TRUE(ImageCodec::formatOf(TestSupport::readFile(TestSupport::programDir() + "/" + *path)) ==
+                ImageCodec::Format::Jpeg);
+
+    sim->setAnswering(false);
+    path.reset();
+    QElapsedTimer call;
+    call.start();
+    control->PostSnapHDCameraToImage(1, QStringLiteral("闽A1"));
+    control->PostSnapHDCameraToLog(1, [&path](const QString& p) { path = p; });
+    EXPECT_LT(call.elapsed(), 200);
+    ASSERT_TRUE(sim->server().waitForRequests(QStringLiteral("snapshot"), 2, 3000));
+    control.reset();
+    TestSupport::processUntil([] { return false; }, 100);
+    EXPECT_FALSE(path.has_value());
+    EXPECT_TRUE(hdLog().contains(QStringLiteral("[E]SnapHDCameraToLog：1-monitor cameras closed, snapshot dropped")));
 }

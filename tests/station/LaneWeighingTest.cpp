@@ -254,6 +254,38 @@ TEST_F(Snapshots, LaneResetDuringTheWaitWritesNothingOnTheNewVisit) {
     EXPECT_TRUE(backend.uploaded.isEmpty());
 }
 
+// A camera that answers later: its picture of a truck gone meanwhile lands
+// on no visit, and a weighing freed before the answer drops it with a log line.
+TEST_F(Snapshots, PictureAnsweredLaterLandsOnNoOtherVisitAndNotOnAFreedWeighing) {
+    modes(core.settings.a, "1", "1");
+    snapshots.deferred = true;
+    std::optional<bool> result;
+    weighA.UploadSnapshots([&result](bool ok) { result = ok; });
+    ASSERT_EQ(snapshots.waiting.size(), 1u); // the left picture asked for
+    EXPECT_TRUE(snapshots.taken.isEmpty());
+    laneA.ResetLane();
+    admit(laneA, QStringLiteral("粤C99999"), 11);
+    snapshots.answerAll();
+    timers.fireAll();
+    EXPECT_EQ(result, false);
+    EXPECT_TRUE(laneA.lane().imageLeft.isEmpty());
+    EXPECT_TRUE(laneA.lane().imageRight.isEmpty());
+    EXPECT_EQ(snapshots.taken, QList<int>{1}); // nothing more asked for
+    EXPECT_TRUE(backend.uploaded.isEmpty());
+
+    result.reset();
+    {
+        Station::LaneWeighing freed{laneA, weighingPorts};
+        freed.UploadSnapshots([&result](bool ok) { result = ok; });
+        ASSERT_EQ(snapshots.waiting.size(), 1u);
+    }
+    snapshots.answerAll();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(laneA.lane().imageLeft.isEmpty());
+    EXPECT_TRUE(dayLog(QStringLiteral("ErrorLog"))
+                    .contains(QStringLiteral("UploadSnapshotsA: the lanes closed, snapshot of channel 1 dropped")));
+}
+
 // ---- bill weighing -----------------------------------------------------------------------------------------------
 
 TEST_F(WeighingFixture, BillStepsByTableCodeAndPhase) {

@@ -276,8 +276,25 @@ public:
     QMap<QString, QString> files; // Base64 of each path; missing = unreadable
     QList<bool> shrinks;
     int serial = 0;
+    // True: a log snapshot is answered only by answerAll(), as a camera answers later.
+    bool deferred = false;
+    std::vector<std::function<void()>> waiting;
 
     void snapToImage(int channel) override { archived << channel; }
+    void postSnapToLog(int channel, std::function<void(const QString& path)> done) override {
+        if (!deferred) {
+            done(snapToLog(channel));
+            return;
+        }
+        waiting.push_back([this, channel, done = std::move(done)] { done(snapToLog(channel)); });
+    }
+    void answerAll() {
+        std::vector<std::function<void()>> now;
+        now.swap(waiting);
+        for (const auto& answer : now) {
+            answer();
+        }
+    }
     QString snapToLog(int channel) override {
         taken << channel;
         if (!paths.contains(channel)) {
