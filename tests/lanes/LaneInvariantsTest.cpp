@@ -2005,7 +2005,9 @@ void Run::apply(const Event& e) {
         break;
     case Ev::Nose:
         if (Truck* d = deckTruck(lane); d != nullptr && d->place == Place::OnDeck && !d->nosed && !d->spanning) {
-            if (e.arg >= 4) {
+            if (e.arg >= 10) {
+                nose(*d, 1000 * (e.arg - 10)); // its driver stands there a good while
+            } else if (e.arg >= 4) {
                 // A long truck, wholly on the deck, in both curtains a while.
                 d->spanning = true;
                 ++m_passages[d->exitCamera];
@@ -2019,8 +2021,6 @@ void Run::apply(const Event& e) {
                         n.movedAt = agenda.now;
                     }
                 });
-            } else if (e.arg >= 10) {
-                nose(*d, 1000 * (e.arg - 10)); // its driver stands there a good while
             } else {
                 nose(*d, 1500 + 500 * e.arg);
             }
