@@ -3258,6 +3258,11 @@ TEST_F(LaneInvariants, HoldOverCornersThatTheRandomSequencesSeldomReach) {
         // the exit barrier did not open for the weighed truck, and the staff swapped it for a truck of another load
         "6: arrive(B,0) arrive(A,0) arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) "
         "swap(A,0) advance(A,3000) advance(A,3000)",
+        // the weighed truck, its exit barrier failed, noses into its curtain and backs off, and the staff press
+        // 下磅 as the line asks, which fails again; the staff let it off by hand as the next truck drives on at a
+        // like load, while the other lane has a truck: that second passage ends the second debt as well
+        "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
+        "nose(A,1) advance(A,3000) arrive(A,0) arrive(B,0) advance(B,1000) ackMode(A,10) swap(A,0) advance(A,6000)",
         // a slow PLC whose last read was sampled just before the truck nosed into its exit curtain, the three
         // readings since at its part load, the last of them stable, A称重 pressed then: the curtains are older than
         // the readings and weigh nothing
