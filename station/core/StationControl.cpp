@@ -167,7 +167,10 @@ void StationControl::rasterTimerTimer() {
         ++m_core.rasterTicksMissed;
         return;
     }
-    if (m_core.input.isFree() && m_core.output.isFree()) {
+    // A free lane may still have a weighed truck in its care, owed its exit
+    // barrier: the passage of its exit curtain tells whether it has gone.
+    const auto idle = [](const Lane& lane) { return lane.isFree() && !lane.earlierTruck.there(); };
+    if (idle(m_core.input) && idle(m_core.output)) {
         m_core.rasterTicksMissed = 0;
         for (Lane* lane : {&m_core.input, &m_core.output}) {
             lane->leftCurtainState = Off;

@@ -2005,7 +2005,9 @@ void Run::apply(const Event& e) {
         break;
     case Ev::Nose:
         if (Truck* d = deckTruck(lane); d != nullptr && d->place == Place::OnDeck && !d->nosed && !d->spanning) {
-            if (e.arg >= 4) {
+            if (e.arg >= 10) {
+                nose(*d, 1000 * (e.arg - 10)); // its driver stands there a good while
+            } else if (e.arg >= 4) {
                 // A long truck, wholly on the deck, in both curtains a while.
                 d->spanning = true;
                 ++m_passages[d->exitCamera];
@@ -2019,8 +2021,6 @@ void Run::apply(const Event& e) {
                         n.movedAt = agenda.now;
                     }
                 });
-            } else if (e.arg >= 10) {
-                nose(*d, 1000 * (e.arg - 10)); // its driver stands there a good while
             } else {
                 nose(*d, 1500 + 500 * e.arg);
             }
@@ -3233,6 +3233,12 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "down(A,3)",
         "113888: weighings(A,14) advance(A,147) plc(B,1) pass(A,0) arrive(A,1) advance(A,1569) handOpen(A,2) "
         "drive(A,2)",
+        // both lanes free, the weighed truck owed its exit barrier: its curtains went unread, so its leaving by hand
+        // as the next truck drove on at a like load went unseen and the barrier was opened in front of that truck;
+        // it noses into its curtain first and backs off, and its second debt, from the 下磅 the line asks for, ends
+        // only with the second passage
+        "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
+        "nose(A,1) advance(A,3000) arrive(A,0) ackMode(A,10) swap(A,0) advance(A,6000)",
     };
     for (const char* text : found) {
         SCOPED_TRACE(text);
@@ -3252,6 +3258,16 @@ TEST_F(LaneInvariants, HoldOverCornersThatTheRandomSequencesSeldomReach) {
         // the exit barrier did not open for the weighed truck, and the staff swapped it for a truck of another load
         "6: arrive(B,0) arrive(A,0) arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) "
         "swap(A,0) advance(A,3000) advance(A,3000)",
+        // the weighed truck, its exit barrier failed, noses into its curtain and backs off, and the staff press
+        // 下磅 as the line asks, which fails again; the staff let it off by hand as the next truck drives on at a
+        // like load, while the other lane has a truck: that second passage ends the second debt as well
+        "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
+        "nose(A,1) advance(A,3000) arrive(A,0) arrive(B,0) advance(B,1000) ackMode(A,10) swap(A,0) advance(A,6000)",
+        // a slow PLC whose last read was sampled just before the truck nosed into its exit curtain, the three
+        // readings since at its part load, the last of them stable, A称重 pressed then: the curtains are older than
+        // the readings and weigh nothing
+        "23: plc(A,4) arrive(A,0) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,950) nose(A,3) "
+        "advance(A,1500) weigh(A,0)",
     };
     for (const char* text : corners) {
         SCOPED_TRACE(text);

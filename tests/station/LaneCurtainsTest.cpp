@@ -175,6 +175,37 @@ TEST_F(LaneCurtains, WithoutAnExitSignalTheLaneIsFreedByTheTickCount) {
     }
 }
 
+// Both lanes free, lane A's weighed truck still owed its exit barrier, which
+// it left through by hand as the next truck drove on at a like load: its exit
+// curtain is read all the same, and its passage ends the debt, so that the
+// barrier is not opened later in front of the truck now on the scale.
+TEST_F(LaneCurtains, ExitPassageOfAnEarlierTruckIsSeenWhileBothLanesAreFree) {
+    useCurtains();
+    Station::LaneTruck& earlier = a().earlierTruck;
+    earlier.plate = "闽A12345";
+    earlier.visit = a().visit;
+    earlier.entryCamera = 1; // exit curtain: the right one
+    earlier.place = Station::TruckPlace::Weighed;
+    earlier.weighedAt = 20.13;
+    a().owedExit.plate = earlier.plate;
+    a().owedExit.camera = 11;
+    a().owedExit.entryCamera = 1;
+    a().owedExit.visit = earlier.visit;
+    ++a().visit;
+    reads("20.26");
+    a().weightValid = true;
+    ASSERT_TRUE(a().isFree());
+    ASSERT_TRUE(b().isFree());
+
+    curtains.inputs["X1"] = "1";
+    station.rasterTimerTimer();
+    curtains.inputs["X1"] = "0";
+    station.rasterTimerTimer();
+    EXPECT_FALSE(a().owedExit.isOwed());
+    ASSERT_FALSE(talk.memo.isEmpty());
+    EXPECT_TRUE(talk.memo.back().startsWith("车号:闽A12345")) << talk.memo.back().toStdString();
+}
+
 TEST_F(LaneCurtains, CurtainTestButtonStandsInForAPassage) {
     useCurtains();
     weighedA(1);
