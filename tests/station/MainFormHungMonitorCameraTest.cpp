@@ -13,6 +13,7 @@
 #include "sim/lib/MonitorCameraSim.h"
 #include "sim/lib/PlateCameraSim.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "tests/common/StallWatch.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeSpeech.h"
 #include "tests/fakes/FakeWeighingBackend.h"
@@ -33,40 +34,14 @@
 namespace {
 
 using TestSupport::processUntil;
+using TestSupport::StallWatch;
+using TestSupport::runUntil;
 
 const QString Plate = QStringLiteral("闽B54321");
 const QString UploadedPicture = QStringLiteral("/upload/2026/12/monitor.jpg");
 
 // The longest the screen's thread may be held while the camera hangs.
 constexpr qint64 MaxStallMs = 200;
-
-// The longest pause of the event loop, seen by a timer ticking on it every 5 ms.
-class StallWatch {
-public:
-    StallWatch() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-bool runUntil(const std::function<bool()>& done, qint64 ms) {
-    QElapsedTimer t;
-    t.start();
-    return processUntil([&] { return done() || t.elapsed() >= ms; }, int(ms) + 60000) && done();
-}
 
 Sim::MonitorCameraSim::Options monitorAt(const char* address) {
     Sim::MonitorCameraSim::Options o;

@@ -16,6 +16,7 @@
 #include "sim/lib/PlateCameraSim.h"
 #include "station/ui/StabilityLight.h"
 #include "station/ui/UFrmMain_orvane.h"
+#include "tests/common/StallWatch.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fakes/FakeSpeech.h"
 #include "tests/fakes/FakeWeighingBackend.h"
@@ -38,6 +39,8 @@
 namespace {
 
 using TestSupport::processUntil;
+using TestSupport::StallWatch;
+using TestSupport::runUntil;
 
 const QString PlateA = QStringLiteral("闽A12345");
 const QString PlateB = QStringLiteral("闽B54321");
@@ -92,12 +95,6 @@ void runFor(qint64 ms) {
 }
 
 // Lets the event loop run until done() holds, for at most ms of wall time.
-bool runUntil(const std::function<bool()>& done, qint64 ms) {
-    QElapsedTimer t;
-    t.start();
-    return processUntil([&] { return done() || t.elapsed() >= ms; }, int(ms) + 60000) && done();
-}
-
 class MainFormSilentCamera : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -276,28 +273,6 @@ TEST_F(MainFormSilentCamera, SilentEntryCameraKeepsItsPlateWaitingWithoutHolding
 
 // The longest the screen's thread may be held by a camera that hangs.
 constexpr qint64 MaxStallMs = 200;
-
-// The longest pause of the event loop, seen by a timer ticking on it every 5 ms.
-class StallWatch {
-public:
-    StallWatch() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // Cameras that leave an admission's entry barrier, a second capture and a
 // weighing's exit barrier unanswered: the screen's thread is never held, the
