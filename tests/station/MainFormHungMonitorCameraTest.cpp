@@ -34,8 +34,8 @@
 namespace {
 
 using TestSupport::processUntil;
-using TestSupport::StallWatch;
 using TestSupport::runUntil;
+using TestSupport::StallWatch;
 
 const QString Plate = QStringLiteral("闽B54321");
 const QString UploadedPicture = QStringLiteral("/upload/2026/12/monitor.jpg");

@@ -34,8 +34,8 @@
 namespace {
 
 using TestSupport::processUntil;
-using TestSupport::StallWatch;
 using TestSupport::runUntil;
+using TestSupport::StallWatch;
 
 const QString PlateB = QStringLiteral("闽B54321");
 

@@ -39,8 +39,8 @@
 namespace {
 
 using TestSupport::processUntil;
-using TestSupport::StallWatch;
 using TestSupport::runUntil;
+using TestSupport::StallWatch;
 
 const QString PlateA = QStringLiteral("闽A12345");
 const QString PlateB = QStringLiteral("闽B54321");
@@ -120,8 +120,8 @@ protected:
                            "BENABLED=1\r\nBCAPTION=COM2\r\nBLEFTIP=%3\r\nBLEFTSCREEN=3\r\nBLEFTENABLED=2\r\n"
                            "BINTERVAL=600000\r\n"
                            "OV_PLATFORMURL=%4\r\nOV_LOGINUSER=Admin\r\nOV_LOGINPWD=%5\r\n")
-                .arg(camera1.cameraAddress(), camera11.cameraAddress(), camera2.cameraAddress(),
-                     backend.server().url(), FakeWeighingBackend::Password);
+                .arg(camera1.cameraAddress(), camera11.cameraAddress(), camera2.cameraAddress(), backend.server().url(),
+                     FakeWeighingBackend::Password);
         ASSERT_TRUE(TestSupport::writeFile(TestSupport::programDir() + "/bin/FormLayout.ini", Gbk::encode(settings)));
 
         MainFormDependencies deps;
@@ -197,13 +197,14 @@ TEST_F(MainFormSilentCamera, SilentExitCameraHoldsNothingAndItsOwedBarrierOpensW
     QElapsedTimer admission;
     admission.start();
     camera2.sendPlate(PlateB);
-    ASSERT_TRUE(runUntil([&] { return form->edt_carNo_output->text() == PlateB && camera2.gateRequests() == 1; },
-                         5000));
+    ASSERT_TRUE(
+        runUntil([&] { return form->edt_carNo_output->text() == PlateB && camera2.gateRequests() == 1; }, 5000));
     EXPECT_LT(admission.elapsed(), 3000);
     QElapsedTimer reading;
     reading.start();
     scale.send("COM2 18000 stable");
-    ASSERT_TRUE(runUntil([&] { return laneB.weightValue.toDouble() == 18.0; }, 5000)) << laneB.weightValue.toStdString();
+    ASSERT_TRUE(runUntil([&] { return laneB.weightValue.toDouble() == 18.0; }, 5000))
+        << laneB.weightValue.toStdString();
     EXPECT_LT(reading.elapsed(), NotHeldMs);
 
     // The staff's leave button: its barrier command fails at once, the barrier stays owed.
@@ -262,8 +263,7 @@ TEST_F(MainFormSilentCamera, SilentEntryCameraKeepsItsPlateWaitingWithoutHolding
     camera2.setAnswering(true);
     ASSERT_TRUE(runUntil(
         [&] {
-            return laneB.admittedPlate.trimmed() == PlateB2 && !laneB.owedEntry.isOwed() &&
-                   camera2.gateRequests() >= 1;
+            return laneB.admittedPlate.trimmed() == PlateB2 && !laneB.owedEntry.isOwed() && camera2.gateRequests() >= 1;
         },
         20000))
         << laneB.admittedPlate.toStdString();
@@ -288,8 +288,7 @@ TEST_F(MainFormSilentCamera, HangingBarrierCommandsAndCapturesNeverHoldTheScreen
     // while its command is out, and owed its barrier once it went unanswered.
     camera2.setGateAnswer(Sim::PlateCameraSim::GateAnswer::None);
     camera2.sendPlate(PlateB);
-    ASSERT_TRUE(runUntil([&] { return laneB.admittedPlate.trimmed() == PlateB && camera2.gateRequests() == 1; },
-                         5000));
+    ASSERT_TRUE(runUntil([&] { return laneB.admittedPlate.trimmed() == PlateB && camera2.gateRequests() == 1; }, 5000));
     EXPECT_FALSE(laneB.owedEntry.isOwed());
     ASSERT_TRUE(runUntil([&] { return laneB.owedEntry.isOwed(); }, ReplyTimeoutMs + NotHeldMs));
     EXPECT_EQ(laneB.owedEntry.camera, 2);
