@@ -716,6 +716,7 @@ TEST_P(TruckWhereabouts, NextTruckIsHeldUntilTheScaleHasReadEmptyTwiceInARow) {
                 EXPECT_EQ(talk.announced.back().text, Station::ScaleNotClearedText);
                 EXPECT_TRUE(bills.weighed.empty());
             }
+            answered(); // an entry barrier asked for reaches the camera
             if (row.how == How::Queued) {
                 EXPECT_EQ(entry.gateRequests(), entryGates + (offTheScale ? 1 : 0));
             } else {
