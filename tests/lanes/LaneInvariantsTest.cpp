@@ -3051,6 +3051,16 @@ std::optional<std::string> failureOfPrinted(const std::string& text) {
     return setup.text() + ": " + violation->text();
 }
 
+// Each sequence as printed, played again: none fails.
+template <size_t N>
+void expectEachPrintedToPass(const char* const (&texts)[N]) {
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<std::string> failure = failureOfPrinted(text);
+        EXPECT_FALSE(failure) << *failure;
+    }
+}
+
 // Drops events while the sequence still fails the same invariant: halves first, then single events.
 std::vector<Event> shrink(const SequenceSetup& setup, std::vector<Event> events, int invariant) {
     for (size_t chunk = std::max<size_t>(1, events.size() / 2); chunk >= 1; chunk /= 2) {
@@ -3240,11 +3250,7 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
         "nose(A,1) advance(A,3000) arrive(A,0) ackMode(A,10) swap(A,0) advance(A,6000)",
     };
-    for (const char* text : found) {
-        SCOPED_TRACE(text);
-        const std::optional<std::string> failure = failureOfPrinted(text);
-        EXPECT_FALSE(failure) << *failure;
-    }
+    expectEachPrintedToPass(found);
 }
 
 // Corners that the random sequences reach too seldom to count on, written
@@ -3269,11 +3275,7 @@ TEST_F(LaneInvariants, HoldOverCornersThatTheRandomSequencesSeldomReach) {
         "23: plc(A,4) arrive(A,0) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,950) nose(A,3) "
         "advance(A,1500) weigh(A,0)",
     };
-    for (const char* text : corners) {
-        SCOPED_TRACE(text);
-        const std::optional<std::string> failure = failureOfPrinted(text);
-        EXPECT_FALSE(failure) << *failure;
-    }
+    expectEachPrintedToPass(corners);
 }
 
 // Seeds of the suite whose sequences still find an open fault of the lanes,
