@@ -249,6 +249,9 @@ struct Lane {
     // start or the last reload: false). Failed readings in between leave
     // that load where it was.
     bool lastValidReadingLoaded = false;
+    // Every reading since the last reload (the start's included) failed: the
+    // load is as unknown as before the first reading.
+    bool onlyFailedReadings = false;
     // Readings taken so far (each tick that read the scale, or took the test
     // weight, adds one; a tick that read nothing adds none).
     quint64 readingsTaken = 0;

@@ -148,8 +148,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     if (!force) {
         const QString admitted = m_lane.admittedPlate.trimmed();
         const bool occupied = !admitted.isEmpty();
-        if (!occupied && !m_lane.scaleRead()) {
-            // Neither empty nor loaded yet: the first reading decides.
+        if (!occupied && (!m_lane.scaleRead() || m_lane.onlyFailedReadings)) {
+            // Neither empty nor loaded yet: the first reading that does not fail decides.
             if (!m_awaitingReading || !sameText(m_awaitingReading->plate, given)) {
                 velkLogUnit::WriteLogFile(QStringLiteral("车号:") + given +
                                               text(" 地磅%1尚未读数,读数后再判断能否入场"),
@@ -299,7 +299,10 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     const bool overUnknownLoad = !itself && (m_lane.weightValid || m_lane.lastValidReadingLoaded) &&
                                  deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     const bool behindUnknown = overUnknownLoad && (!force || typedOnScale == false);
-    const bool typedIsTheLoad = overUnknownLoad && force && typedOnScale == true;
+    // The staff saw the typed truck on the scale: theirs is the answer, also
+    // while the reading fails.
+    const bool typedIsTheLoad =
+        !itself && force && typedOnScale == true && deck().doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
     // The truck the staff say stands on the scale, read there at either end:
     // the camera that read it tells nothing of the end it came in by.
     const int entry = typedIsTheLoad && readOverTheLoad(camera, given) ? NoCamera : camera;
@@ -352,7 +355,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
                               QStringLiteral("已离开地磅,请按清清空本车道后再按一次清"));
     }
 
-    if (behindUnknown) {
+    // The truck cleared at its open barrier, let on again over that load: the
+    // load may be its own, driving on, or another truck's. The staff say whose.
+    if (behindUnknown && !maybeOn.isEmpty() && (sameText(maybeOn, p) || sameText(maybeOn, given))) {
+        const QString line = QStringLiteral("车号:") + p + text(MaybeItsOwnLoadText) + TypeThePlateOnTheScale();
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+    } else if (behindUnknown) {
         m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText));
     }
     // Only a barrier that opened is told as open ("请上磅", "【触发成功】"):
@@ -570,7 +579,7 @@ void LaneControl::takeTheLoadOn(int camera) {
 }
 
 void LaneControl::admitPlateAwaitingReading() {
-    if (!m_awaitingReading || !m_lane.scaleRead()) {
+    if (!m_awaitingReading || !m_lane.scaleRead() || m_lane.onlyFailedReadings) {
         return;
     }
     const PlateAwaitingReading waited = *m_awaitingReading;
@@ -688,6 +697,12 @@ void LaneControl::ChangePlate() {
     }
 
     if (!m_lane.admittedPlate.trimmed().isEmpty()) {
+        // The weighed truck of the visit before, still on the scale: typed
+        // over the admitted truck, it is no new visit either.
+        if (weighedTruckStillOn(plate) && !admittedTruckIs(plate)) {
+            tellWeighedTruckToLeave(plate, NoCamera);
+            return;
+        }
         if (!sameText(plate, old) && refusedAsTheOtherLanesTruck(plate, NoCamera)) {
             return;
         }

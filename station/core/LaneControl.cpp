@@ -891,6 +891,7 @@ void LaneControl::trucksAfterReading() {
     }
     const bool empty = scaleEmpty();
     l.lastValidReadingLoaded = !empty;
+    l.onlyFailedReadings = false;
     if (empty) {
         m_readOverLoad.clear();
     }

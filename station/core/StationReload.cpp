@@ -83,6 +83,7 @@ void StationControl::ReloadConfiguration() {
         lane->weightValue2.clear();
         lane->weightValue3.clear();
         lane->lastValidReadingLoaded = false;
+        lane->onlyFailedReadings = true;
     }
 
     const StationSettings& s = m_core.settings;

@@ -67,6 +67,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -898,7 +899,7 @@ void Run::lookedUp(const QString& plate, int type) {
     }
     // The finish of a weighing that the back-end just answered as done lets
     // the waiting plate on by force, with 过磅完成自动清空.
-    if (m_autoClear && m_finishing[t->lane]) {
+    if (m_autoClear && m_finishing[laneOf(camera)]) {
         return;
     }
     if (const int on = m_deckAtLastReading[laneOf(camera)]; on != 0) {
@@ -2257,6 +2258,17 @@ void Run::staffRead(int lane, const QString& text) {
             if (const QRegularExpressionMatch m = camera.match(text); on == 0 && m.hasMatch()) {
                 on = laneOf(m.captured(1).toInt());
             }
+            // A line that names the scale of one lane only is of that lane, wherever the truck it names stands now.
+            static const QRegularExpression scale(QStringLiteral("地磅([AB])"));
+            if (on == 0) {
+                QSet<QString> named;
+                for (QRegularExpressionMatchIterator it = scale.globalMatch(text); it.hasNext();) {
+                    named.insert(it.next().captured(1));
+                }
+                if (named.size() == 1) {
+                    on = *named.begin() == QLatin1String("A") ? 1 : 2;
+                }
+            }
             if (const QStringList plates = platesIn(text); on == 0 && !plates.isEmpty() && byPlate(plates.first())) {
                 on = byPlate(plates.first())->lane;
             }
@@ -3249,6 +3261,18 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // only with the second passage
         "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
         "nose(A,1) advance(A,3000) arrive(A,0) ackMode(A,10) swap(A,0) advance(A,6000)",
+        // a truck typed with 改车牌 and said to be on the scale while the reading failed, let on as if at its barrier
+        "108546: arrive(B,1) advance(A,3075) down(B,1) scaleFails(A,3) clear(B,1) drive(B,2) pass(B,0) handOpen(B,2)",
+        // a plate read after a reload let on at the first reading, which failed, over a load no truck held
+        "111093: arrive(A,1) pass(A,1) arrive(A,1) handOpen(A,2) drive(A,2) advance(A,1764) hold(A,1) drive(A,0) "
+        "reload(A,0) scaleFails(A,2) advance(A,2635)",
+        // the weighed truck still on the scale typed with 改车牌 over the truck admitted behind it, which took its place
+        "121420: arrive(B,0) advance(A,1605) drive(B,1) advance(A,2943) drive(B,0) arrive(B,3) changePlate(B,3) "
+        "handOver(B,0)",
+        // a truck cleared at its open barrier and read there again as it drove on, told as behind a load of no truck
+        "32336: arrive(B,1) arrive(B,0) quiet(A,111) reload(A,0) handOver(B,0) handOpen(B,2)",
+        // the staff taking a line of lane A for lane B's, its truck having moved to lane B's camera
+        "20438: weighings(A,3) quiet(A,162) pass(A,1) pass(A,0) pass(A,0) arrive(B,1) drive(B,2) otherLane(A,1)",
     };
     expectEachPrintedToPass(found);
 }

@@ -408,6 +408,124 @@ TEST_P(HeldWeighing, PlateTypedOverATruckSentOffAfterAWeighingWithoutAnswer) {
     }
 }
 
+// A truck typed with 改车牌 on the free lane, the scale's readings failing
+// since they last showed it empty; the staff say it stands on the scale.
+// Theirs is the answer: it holds that load, and once the scale reads empty
+// under it, the next load is in doubt, not weighed as its own.
+TEST_P(HeldWeighing, TruckTheStaffSayIsOnTheScaleWhileTheReadingFailsHoldsTheLoad) {
+    state().weightValid = false;
+    reading(QStringLiteral("0.001"));
+    reading(QStringLiteral("0.001"));
+    ASSERT_EQ(lane().deck().doubt, Station::DeckKnowledge::Doubt::LoadOfNoTruck);
+    talk.plate = c.plate;
+    talk.yesNo = true;
+    talk.memo.clear();
+    lane().ChangePlate(); // "是否已在地磅上?" 是
+    ASSERT_EQ(state().admittedPlate, c.plate);
+    EXPECT_EQ(state().truck.place, Station::TruckPlace::OnScale);
+    EXPECT_TRUE(talk.memo.filter(QStringLiteral("未开道闸")).isEmpty()) << talk.memo.join('|').toStdString();
+
+    // It drives off while the reading fails; another truck comes on at a load of its own.
+    state().weightValid = true;
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        reading(QStringLiteral("20.26"), true);
+    }
+    bills.weighed.clear();
+    weighing.WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+    EXPECT_FALSE(state().done);
+}
+
+// The weighed truck of the visit before, still on the scale, typed with
+// 改车牌 over the truck admitted behind it: it starts no visit, the truck
+// admitted keeps its place, and the staff are told it stands there weighed.
+TEST_P(HeldWeighing, WeighedTruckTypedOverTheTruckBehindItStartsNoVisit) {
+    const QString next = QStringLiteral("闽C54321");
+    ASSERT_NO_FATAL_FAILURE(admit());
+    for (int i = 0; i < 3; ++i) {
+        reading(QStringLiteral("20.13"), true);
+    }
+    weighing.WeighTimerTick();
+    ASSERT_TRUE(state().done);
+    lane().ResetLane();
+    ASSERT_EQ(state().earlierTruck.place, Station::TruckPlace::Weighed);
+    lane().AdmitPlate(next, QString(), true, Station::NoCamera);
+    ASSERT_EQ(state().admittedPlate, next);
+    const quint64 visit = state().visit;
+    talk.memo.clear();
+    talk.plate = c.plate;
+    lane().ChangePlate();
+    EXPECT_EQ(state().admittedPlate, next);
+    EXPECT_EQ(state().visit, visit);
+    EXPECT_EQ(state().truck.plate, next);
+    EXPECT_FALSE(talk.memo.filter(QStringLiteral("车号:") + c.plate + QStringLiteral(" 已过磅,仍在地磅")).isEmpty())
+        << talk.memo.join('|').toStdString();
+}
+
+// After a reload the scale's readings fail, over a load no truck holds, and
+// a camera that lets trucks on over a load reads a plate: the failed reading
+// shows nothing of the scale, so the plate waits for a reading that does not
+// fail, which finds the load and opens no barrier.
+TEST_P(HeldWeighing, PlateReadAfterAReloadWaitsForAReadingThatDoesNotFail) {
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    core.settings.lane(c.lane).rightEnabled = QStringLiteral("4");
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    onBills.ReloadConfiguration();
+    state().weightValid = false;
+    reading(QStringLiteral("0.001"));
+    Station::PlateEventData event;
+    event.plate = c.plate;
+    cameras.events[c.entry] = event;
+    cameras.gates.clear();
+    talk.memo.clear();
+    onBills.OnPlateRecognised(c.entry);
+    EXPECT_TRUE(state().isFree());
+    reading(QStringLiteral("0.001"));
+    EXPECT_TRUE(state().isFree());
+    state().weightValid = true;
+    reading(QStringLiteral("30.12"));
+    ASSERT_EQ(state().admittedPlate, c.plate);
+    EXPECT_TRUE(cameras.gates.empty()) << cameras.gates.front();
+    EXPECT_TRUE(state().truck.behindUnknownLoad);
+}
+
+// A truck cleared at its open barrier before the lane saw it come on is read
+// there again by a camera that lets trucks on over a load, while the scale
+// carries a load no truck holds: that load may be its own, driving on. The
+// staff are asked for the plate of the truck on the scale, not told that the
+// load is no registered truck's; typed and said to be there, it is weighed at it.
+TEST_P(HeldWeighing, TruckClearedAtItsOpenBarrierLetOnAgainOverALoadMayBeThatLoad) {
+    const QChar letter = c.lane == 2 ? QLatin1Char('B') : QLatin1Char('A');
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    core.settings.lane(c.lane).rightEnabled = QStringLiteral("4");
+    ASSERT_NO_FATAL_FAILURE(admit());
+    ASSERT_TRUE(state().truck.entryOpened);
+    lane().ResetLane();
+    ASSERT_EQ(state().mayBeDrivingOn, c.plate);
+    reading(QStringLiteral("20.13"));
+    reading(QStringLiteral("20.13"));
+    talk.memo.clear();
+    lane().AdmitPlate(c.plate, QString(), false, c.entry);
+    ASSERT_EQ(state().admittedPlate, c.plate);
+    const QString told = QStringLiteral("车号:") + c.plate +
+                         QString::fromUtf8(Station::MaybeItsOwnLoadText).arg(letter) + lane().TypeThePlateOnTheScale();
+    EXPECT_EQ(talk.memo.filter(told).size(), 1) << talk.memo.join('|').toStdString();
+    EXPECT_TRUE(talk.memo.filter(QString::fromUtf8(Station::BehindUnknownLoadText).arg(letter)).isEmpty());
+
+    talk.plate = c.plate;
+    talk.yesNo = true;
+    lane().ChangePlate(); // "是否已在地磅上?" 是
+    for (int i = 0; i < 3; ++i) {
+        reading(QStringLiteral("20.13"), true);
+    }
+    weighing.WeighTimerTick();
+    EXPECT_TRUE(state().done);
+    EXPECT_EQ(state().weightTaken, QStringLiteral("20.13"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, HeldWeighing, ::testing::Values(LaneA, LaneB),
                          [](const auto& info) { return "Lane" + std::to_string(info.param.lane); });
 
