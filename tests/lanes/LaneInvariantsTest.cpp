@@ -2091,9 +2091,12 @@ void Run::apply(const Event& e) {
                 waitForTheWeighing(lane); // arg 3: once it is weighed
             }
             changePlate(lane, deckTruck(lane));
-        } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1)); seen != nullptr) {
+        } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1));
+                   seen != nullptr && !passing(cameraOf(lane, e.arg % 3 - 1))) {
             // A truck before a camera is typed for the lane only where that is true: the
             // lane shows no plate, or one of no truck that is still about, or its own.
+            // While the truck before it passes the barrier it is hidden there, and the
+            // truck that comes on next is that one.
             const Truck* shown = byPlate(control(lane).lane().admittedPlate);
             if (shown == nullptr || shown == seen || shown->place == Place::Gone) {
                 changePlate(lane, seen);
@@ -3249,6 +3252,20 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // only with the second passage
         "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
         "nose(A,1) advance(A,3000) arrive(A,0) ackMode(A,10) swap(A,0) advance(A,6000)",
+        // the staff typing the truck behind one that passes the barrier, hidden from them by it
+        "9624: arrive(A,1) ackMode(A,15) advance(A,2211) arrive(A,1) clear(A,1) drive(A,2) changePlate(A,2)",
+        "29998: scaleFails(A,1) arrive(A,1) advance(B,2789) handOpen(A,2) drive(A,2) arrive(A,1) changePlate(A,5)",
+        "30003: arrive(A,1) scaleFails(A,1) advance(A,786) arrive(A,0) handOpen(A,2) drive(A,2) changePlate(A,5)",
+        "115982: arrive(A,0) pass(A,1) handOpen(A,1) drive(A,1) arrive(A,1) changePlate(A,1)",
+        // a truck cleared unweighed on the scale, typed again under the plate its bill does not name: held behind
+        // itself
+        "115982: arrive(A,0) advance(A,3035) drive(A,1) advance(A,2677) changePlate(A,3) clear(A,1) pass(A,1) "
+        "handOpen(A,1)",
+        // the truck let on at one lane read at the other while that one refused any truck: its load put in doubt
+        // by neither
+        "24044: advance(A,2393) arrive(A,1) scaleFails(A,3) advance(B,1678) ackMode(A,14) otherLane(A,1) pass(A,0)",
+        "36037: arrive(A,0) advance(A,1506) arrive(A,0) otherLane(A,0) pass(A,1) advance(A,3038) changePlate(A,1) "
+        "arrive(A,1) drive(B,1) otherLane(A,0) advance(B,1208)",
     };
     expectEachPrintedToPass(found);
 }

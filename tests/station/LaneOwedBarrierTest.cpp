@@ -1429,6 +1429,60 @@ TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
     EXPECT_EQ(bills.weighed[0].carNo, plate);
 }
 
+// The same truck read at this lane while this lane would refuse any truck
+// (its reading failed, a load on its scale, a truck of its own): it no longer
+// stands before the other lane's barrier all the same, so the other lane
+// weighs no load as its own on a guess, and the staff are told how to go on.
+TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuessWhateverHoldsThisLane) {
+    start(true);
+    const int otherNumber = otherLaneNumber();
+    LaneControl& other = onCameras.lane(otherNumber);
+    Station::LaneWeighing& otherWeighing = otherLaneWeighing();
+    const QChar otherLetter = Station::LaneDescription::forNumber(otherNumber).letter;
+    struct Row {
+        const char* name;
+        std::function<void()> here;
+    };
+    const Row rows[] = {
+        {"its reading failed",
+         [&] {
+             state().weightValid = false;
+             reading(QStringLiteral("0.001"));
+         }},
+        {"a load on its scale",
+         [&] {
+             reading(QStringLiteral("30.12"));
+             reading(QStringLiteral("30.12"));
+         }},
+        {"a truck of its own", [&] { admitByForce(QStringLiteral("粤D77777")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lane().ResetLane();
+        other.ResetLane();
+        talk.memo.clear();
+        bills.weighed.clear();
+        state().weightValid = true;
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        otherReading(QStringLiteral("0"));
+        otherReading(QStringLiteral("0"));
+        other.AdmitPlate(plate, QString(), false, Station::NoCamera);
+        ASSERT_EQ(other.lane().admittedPlate, plate);
+        row.here();
+        const QString admitted = state().admittedPlate;
+
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
+        EXPECT_EQ(state().admittedPlate, admitted);
+        EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 已在地磅%2登记,地磅%3不予入场").arg(plate, otherLetter, c.letter)));
+        otherReading(QStringLiteral("30.12"));
+        otherReading(QStringLiteral("30.12"));
+        otherWeighing.WeighTimerTick();
+        EXPECT_TRUE(bills.weighed.empty());
+    }
+}
+
 // The staff placed the truck read at both lanes on the other lane's scale:
 // this lane's look-up retries of that same read still refuse it, but leave
 // the staff's answer standing, and the other lane weighs it at its load.
@@ -1504,6 +1558,35 @@ TEST_P(TruckWhereabouts, AdmittedTruckReadAgainAsItsCameraReadsItIsThatTruck) {
         talk.yesNo = true;
         lane().ClearLane();
     }
+}
+
+// A truck the staff typed under its own plate where its bill names it
+// otherwise, cleared unweighed on the scale: typed again as before, it is the
+// truck that holds the load, which it takes on as the lane's truck, not one
+// held behind itself.
+TEST_P(TruckWhereabouts, ClearedTruckTypedAgainAsBeforeTakesItsLoadOn) {
+    start(true);
+    const QString billPlate = plate + QStringLiteral("挂");
+    bills.entry.carNo = billPlate;
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
+    ASSERT_EQ(state().admittedPlate, billPlate);
+    talk.plate = plate;
+    lane().ChangePlate();
+    ASSERT_EQ(state().admittedPlate, plate);
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    talk.yesNo = true;
+    lane().ClearLane();
+    ASSERT_TRUE(lane().earlierTruckOnScale());
+
+    lane().ChangePlate();
+    EXPECT_EQ(state().admittedPlate, billPlate);
+    EXPECT_FALSE(lane().earlierTruckOnScale());
+    EXPECT_FALSE(memoMentions(QStringLiteral("暂不过磅")));
+    state().stableLight = true;
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(billPlate));
 }
 
 // A truck whose load was put in doubt (the scale read empty once while it
