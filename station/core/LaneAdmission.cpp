@@ -694,6 +694,12 @@ void LaneControl::ChangePlate() {
     }
 
     if (!m_lane.admittedPlate.trimmed().isEmpty()) {
+        // The weighed truck of an earlier visit, still on the scale, typed
+        // over the lane's truck: it starts no visit of its own again.
+        if (!sameText(plate, old) && weighedTruckStillOn(plate)) {
+            tellWeighedTruckToLeave(plate, NoCamera);
+            return;
+        }
         if (!sameText(plate, old) && refusedAsTheOtherLanesTruck(plate, NoCamera)) {
             return;
         }

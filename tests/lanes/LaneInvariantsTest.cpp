@@ -3266,6 +3266,11 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "24044: advance(A,2393) arrive(A,1) scaleFails(A,3) advance(B,1678) ackMode(A,14) otherLane(A,1) pass(A,0)",
         "36037: arrive(A,0) advance(A,1506) arrive(A,0) otherLane(A,0) pass(A,1) advance(A,3038) changePlate(A,1) "
         "arrive(A,1) drive(B,1) otherLane(A,0) advance(B,1208)",
+        // the weighed truck still on the scale typed over the truck held behind it: a visit of its own again
+        "26453: advance(A,2953) arrive(B,0) hold(A,53) advance(A,2925) advance(A,601) pass(B,1) otherLane(B,1) "
+        "changePlate(B,3) handOver(B,0)",
+        // the truck let on read at another camera, and another truck read at its open barrier as a load came on
+        "24096: arrive(A,0) advance(A,2726) otherLane(A,0) clear(B,1) arrive(A,1) drive(A,1)",
     };
     expectEachPrintedToPass(found);
 }

@@ -629,6 +629,29 @@ TEST_P(TruckWhereabouts, ForcedAdmissionWaitsForTheWeighedTruckToLeave) {
     EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
 }
 
+// The weighed truck still on the scale, typed with 改车牌 over the truck let on
+// behind it, starts no visit again: the truck behind it stays the lane's, and
+// is weighed at its own load once the weighed truck has left.
+TEST_P(TruckWhereabouts, WeighedTruckTypedOverTheTruckBehindItStartsNoVisit) {
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(state().isFree());
+    const QString typed = QStringLiteral("粤D77777");
+    ASSERT_NO_FATAL_FAILURE(admitByForce(typed));
+    talk.plate = plate;
+    lane().ChangePlate();
+    EXPECT_EQ(state().admittedPlate, typed);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 已过磅,仍在地磅%2上,不再过磅").arg(plate, c.letter)));
+
+    truckLeaves();
+    reading(QStringLiteral("18.4"));
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 2u);
+    EXPECT_EQ(bills.weighed[1].carNo, typed);
+    EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+}
+
 // The next truck let on without the weight check while the weighed truck still
 // stands on the scale: the clearing's queued truck, a plate typed on the freed
 // lane, a camera in mode 4 (weight ignored), a plate typed after 清. It is
@@ -1214,6 +1237,34 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
                                  .arg(plate, QString::number(c.entry), queued)));
     reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
+// The same once the admitted truck was read at another camera: it no longer
+// stands before its open barrier, so a load that comes as the camera there
+// reads another truck is no more its own than that truck's.
+TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierAsALoadComesIsNotWeighedAsTheAdmittedOneReadElsewhere) {
+    start(true);
+    reading(QStringLiteral("0"));
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    int seen = target.plates;
+    exit->sendPlate(plate);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.exit));
+    ASSERT_TRUE(state().truck.readElsewhere);
+    reading(QStringLiteral("25.5"));
+    seen = target.plates;
+    entry.sendPlate(queued);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.entry));
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
+                                 .arg(plate, QString::number(c.entry), queued)));
     reading(QStringLiteral("25.5"));
     state().stableLight = true;
     weighing().WeighTimerTick();
