@@ -359,7 +359,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     }
 
     if (behindUnknown) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText));
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText) +
+                              QString::fromUtf8(TypeItselfIfOnText));
     }
     // Only a barrier that opened is told as open ("请上磅", "【触发成功】"):
     // a forced admission opens none, a truck on the scale already needs none.

@@ -17,6 +17,8 @@ inline const QString ClearTwiceIfLeftText = QStringLiteral("已离开地磅,请�
 // A truck admitted while the scale carries a load that no truck of the lane holds.
 inline constexpr char BehindUnknownLoadText[] =
     " 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,或按下%1磅让其下磅";
+// … and the truck let on may be that load after all (it came on unseen).
+inline constexpr char TypeItselfIfOnText[] = ";如磅上即是本车,请用改车牌输入本车车牌";
 // 下磅 for the lane's truck before it came on, read at another camera since: no barrier opened.
 inline constexpr char NotOnScaleDownText[] =
     " 尚未上磅,已在其他摄像头前识别,地磅%1出口道闸未打开;如该车上磅后需让其下磅,请再按下%1磅";

@@ -668,6 +668,7 @@ private:
         DownIfOnScale,     // 下磅, if the truck it names is still on the scale
         DownOnceOn,        // 下磅 again, once the truck it names has come on the lane's scale
         DownForLoad,       // 下磅 for the truck on the scale the lane does not know
+        TypeItselfOrDown,  // 改车牌 with its plate where the truck it names is that truck, else as DownForLoad
         DownMayBeRecorded, // 下磅 for the truck whose weighing may have been recorded
         Password,          // 密码 for the sale above its order
         TypeAgain,         // 改车牌 again with the plate it names, a little later
@@ -2212,6 +2213,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::WeighedAfterVisitDownText, Act::DownIfOnScale),
             both(Station::OpenExitByHandText, Act::OpenExitByHand),
             lanes(Station::TypedNotLetOnText, Act::LetOnTyped),
+            both(QString::fromUtf8(Station::TypeItselfIfOnText), Act::TypeItselfOrDown),
             lanes(Station::BehindUnknownLoadText, Act::DownForLoad),
             lanes(Station::OwedExitAskDownText, Act::DownIfOnScale),
             lanes(Station::ExitPassedAskDownText, Act::DownIfOnScale),
@@ -2400,6 +2402,14 @@ bool Run::staffAct(StaffLine& line) {
         trace(QStringLiteral("the staff press %1 for %2, now on the scale, as the line says").arg(down, named->plate));
         pressDown(lane, true);
         return true;
+    case Act::TypeItselfOrDown:
+        // The truck it names stands on the scale unweighed: that load is its own, and they type its plate.
+        if (named != nullptr && d == named && onDeck && !d->weighed() && !d->downPressed) {
+            trace(QStringLiteral("the staff type %1, on the scale itself, as the line says").arg(d->plate));
+            changePlate(lane, d);
+            return true;
+        }
+        [[fallthrough]];
     case Act::DownForLoad:
         if (d == nullptr || static_cast<size_t>(d->id) > line.trucks) {
             return true;
@@ -3271,6 +3281,9 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "changePlate(B,3) handOver(B,0)",
         // the truck let on read at another camera, and another truck read at its open barrier as a load came on
         "24096: arrive(A,0) advance(A,2726) otherLane(A,0) clear(B,1) arrive(A,1) drive(A,1)",
+        // a truck let on behind a load of no truck that was itself: the line offered only a false way out
+        "32575: autoClear(A,1) arrive(A,1) pass(A,0) arrive(A,0) changePlate(A,5) autoClear(A,0) ackMode(A,105) "
+        "handOver(A,0) advance(A,448) pass(A,0) handOpen(A,2)",
     };
     expectEachPrintedToPass(found);
 }

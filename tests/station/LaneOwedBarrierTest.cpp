@@ -1133,6 +1133,28 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(next));
 }
 
+// The truck let on behind a load of no truck may be that load itself (it came
+// on unseen before its admission): the line names the way the staff take when
+// they see it there, 改车牌 with its plate, which weighs it at that load.
+TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckThatIsItselfIsWeighedOnceTyped) {
+    start(true);
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
+    ASSERT_EQ(state().admittedPlate, plate);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上有重量,但不是已登记车辆的;请等该车下磅后再过磅,"
+                                       "或按下%2磅让其下磅;如磅上即是本车,请用改车牌输入本车车牌")
+                            .arg(plate, c.letter)));
+
+    talk.plate = plate;
+    talk.yesNo = true;
+    lane().ChangePlate();
+    state().stableLight = true;
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(plate));
+}
+
 // A plate typed with 改车牌 on the free lane while the scale carries a load
 // that no truck of the lane holds: the staff are asked whether that truck is
 // on the scale. 是: it is weighed at the load; 否: it waits for the scale to
