@@ -170,6 +170,11 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
                 }
                 return;
             }
+            // The other lane's truck, come over here: whatever holds this
+            // lane, it no longer stands before the barrier it was let on at.
+            if (refusedAsTheOtherLanesTruck(given, camera)) {
+                return;
+            }
             refuse(deviceNo + (occupied ? text("地磅%1上有车,请稍等排队中") : text("地磅%1重量不为0,无法抬杆")));
             return;
         }
@@ -289,7 +294,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         truckGone(m_lane.earlierTruck, QStringLiteral("工作人员确认不在地磅上"));
         m_lane.earlierTruck = LaneTruck{};
     }
-    const bool itself = isTruckHoldingTheLoad(p);
+    // The plate read or typed is that truck's also where its bill names it otherwise.
+    const bool itself = isTruckHoldingTheLoad(p) || isTruckHoldingTheLoad(given);
     // A camera that ignores the weight admits this truck over a load that no
     // truck of the lane holds (one let on by hand, or on before a reload):
     // that load is not this truck's, which is still at the camera.
@@ -362,7 +368,8 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
         m_ports.talk->MemoLog(line);
     } else if (behindUnknown) {
-        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText));
+        m_ports.talk->MemoLog(QStringLiteral("车号:") + p + text(BehindUnknownLoadText) +
+                              QString::fromUtf8(TypeItselfIfOnText));
     }
     // Only a barrier that opened is told as open ("请上磅", "【触发成功】"):
     // a forced admission opens none, a truck on the scale already needs none.

@@ -168,7 +168,8 @@ void LaneControl::noteAnotherTruckAtEntry(int camera, const QString& plate) {
     const OwedBarrier& owed = m_lane.owedEntry;
     const DeckKnowledge d = deck();
     const bool failedReading = !m_lane.weightValid && d.doubt == DeckKnowledge::Doubt::LoadOfNoTruck;
-    if ((owed.isOwed() && owed.visit == t.visit) || (!d.isEmpty() && !failedReading)) {
+    // Once it was read at another camera, a load that comes now is no more its own than the other truck's.
+    if ((owed.isOwed() && owed.visit == t.visit) || (!d.isEmpty() && !failedReading && !t.readElsewhere)) {
         return;
     }
     // The barrier opened for the admitted truck, which has not come on, and

@@ -19,6 +19,8 @@ inline constexpr char BehindUnknownLoadText[] =
     " 暂不过磅: 地磅%1上有重量,但不是已登记车辆的;请等该车下磅后再过磅,或按下%1磅让其下磅";
 // The same, where the truck let on was cleared at its open barrier before: the load may be its own.
 inline constexpr char MaybeItsOwnLoadText[] = " 暂不过磅: 地磅%1上有重量,可能是该车正在上磅;";
+// … and the truck let on may be that load after all (it came on unseen).
+inline constexpr char TypeItselfIfOnText[] = ";如磅上即是本车,请用改车牌输入本车车牌";
 // 下磅 for the lane's truck before it came on, read at another camera since: no barrier opened.
 inline constexpr char NotOnScaleDownText[] =
     " 尚未上磅,已在其他摄像头前识别,地磅%1出口道闸未打开;如该车上磅后需让其下磅,请再按下%1磅";

@@ -669,6 +669,7 @@ private:
         DownIfOnScale,     // 下磅, if the truck it names is still on the scale
         DownOnceOn,        // 下磅 again, once the truck it names has come on the lane's scale
         DownForLoad,       // 下磅 for the truck on the scale the lane does not know
+        TypeItselfOrDown,  // 改车牌 with its plate where the truck it names is that truck, else as DownForLoad
         DownMayBeRecorded, // 下磅 for the truck whose weighing may have been recorded
         Password,          // 密码 for the sale above its order
         TypeAgain,         // 改车牌 again with the plate it names, a little later
@@ -2092,9 +2093,12 @@ void Run::apply(const Event& e) {
                 waitForTheWeighing(lane); // arg 3: once it is weighed
             }
             changePlate(lane, deckTruck(lane));
-        } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1)); seen != nullptr) {
+        } else if (const Truck* seen = front(cameraOf(lane, e.arg % 3 - 1));
+                   seen != nullptr && !passing(cameraOf(lane, e.arg % 3 - 1))) {
             // A truck before a camera is typed for the lane only where that is true: the
             // lane shows no plate, or one of no truck that is still about, or its own.
+            // While the truck before it passes the barrier it is hidden there, and the
+            // truck that comes on next is that one.
             const Truck* shown = byPlate(control(lane).lane().admittedPlate);
             if (shown == nullptr || shown == seen || shown->place == Place::Gone) {
                 changePlate(lane, seen);
@@ -2210,6 +2214,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::WeighedAfterVisitDownText, Act::DownIfOnScale),
             both(Station::OpenExitByHandText, Act::OpenExitByHand),
             lanes(Station::TypedNotLetOnText, Act::LetOnTyped),
+            both(QString::fromUtf8(Station::TypeItselfIfOnText), Act::TypeItselfOrDown),
             lanes(Station::BehindUnknownLoadText, Act::DownForLoad),
             lanes(Station::OwedExitAskDownText, Act::DownIfOnScale),
             lanes(Station::ExitPassedAskDownText, Act::DownIfOnScale),
@@ -2409,6 +2414,14 @@ bool Run::staffAct(StaffLine& line) {
         trace(QStringLiteral("the staff press %1 for %2, now on the scale, as the line says").arg(down, named->plate));
         pressDown(lane, true);
         return true;
+    case Act::TypeItselfOrDown:
+        // The truck it names stands on the scale unweighed: that load is its own, and they type its plate.
+        if (named != nullptr && d == named && onDeck && !d->weighed() && !d->downPressed) {
+            trace(QStringLiteral("the staff type %1, on the scale itself, as the line says").arg(d->plate));
+            changePlate(lane, d);
+            return true;
+        }
+        [[fallthrough]];
     case Act::DownForLoad:
         if (d == nullptr || static_cast<size_t>(d->id) > line.trucks) {
             return true;
@@ -3273,6 +3286,28 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "32336: arrive(B,1) arrive(B,0) quiet(A,111) reload(A,0) handOver(B,0) handOpen(B,2)",
         // the staff taking a line of lane A for lane B's, its truck having moved to lane B's camera
         "20438: weighings(A,3) quiet(A,162) pass(A,1) pass(A,0) pass(A,0) arrive(B,1) drive(B,2) otherLane(A,1)",
+        // the staff typing the truck behind one that passes the barrier, hidden from them by it
+        "9624: arrive(A,1) ackMode(A,15) advance(A,2211) arrive(A,1) clear(A,1) drive(A,2) changePlate(A,2)",
+        "29998: scaleFails(A,1) arrive(A,1) advance(B,2789) handOpen(A,2) drive(A,2) arrive(A,1) changePlate(A,5)",
+        "30003: arrive(A,1) scaleFails(A,1) advance(A,786) arrive(A,0) handOpen(A,2) drive(A,2) changePlate(A,5)",
+        "115982: arrive(A,0) pass(A,1) handOpen(A,1) drive(A,1) arrive(A,1) changePlate(A,1)",
+        // a truck cleared unweighed on the scale, typed again under the plate its bill does not name: held behind
+        // itself
+        "115982: arrive(A,0) advance(A,3035) drive(A,1) advance(A,2677) changePlate(A,3) clear(A,1) pass(A,1) "
+        "handOpen(A,1)",
+        // the truck let on at one lane read at the other while that one refused any truck: its load put in doubt
+        // by neither
+        "24044: advance(A,2393) arrive(A,1) scaleFails(A,3) advance(B,1678) ackMode(A,14) otherLane(A,1) pass(A,0)",
+        "36037: arrive(A,0) advance(A,1506) arrive(A,0) otherLane(A,0) pass(A,1) advance(A,3038) changePlate(A,1) "
+        "arrive(A,1) drive(B,1) otherLane(A,0) advance(B,1208)",
+        // the weighed truck still on the scale typed over the truck held behind it: a visit of its own again
+        "26453: advance(A,2953) arrive(B,0) hold(A,53) advance(A,2925) advance(A,601) pass(B,1) otherLane(B,1) "
+        "changePlate(B,3) handOver(B,0)",
+        // the truck let on read at another camera, and another truck read at its open barrier as a load came on
+        "24096: arrive(A,0) advance(A,2726) otherLane(A,0) clear(B,1) arrive(A,1) drive(A,1)",
+        // a truck let on behind a load of no truck that was itself: the line offered only a false way out
+        "32575: autoClear(A,1) arrive(A,1) pass(A,0) arrive(A,0) changePlate(A,5) autoClear(A,0) ackMode(A,105) "
+        "handOver(A,0) advance(A,448) pass(A,0) handOpen(A,2)",
     };
     expectEachPrintedToPass(found);
 }

@@ -438,32 +438,6 @@ TEST_P(HeldWeighing, TruckTheStaffSayIsOnTheScaleWhileTheReadingFailsHoldsTheLoa
     EXPECT_FALSE(state().done);
 }
 
-// The weighed truck of the visit before, still on the scale, typed with
-// 改车牌 over the truck admitted behind it: it starts no visit, the truck
-// admitted keeps its place, and the staff are told it stands there weighed.
-TEST_P(HeldWeighing, WeighedTruckTypedOverTheTruckBehindItStartsNoVisit) {
-    const QString next = QStringLiteral("闽C54321");
-    ASSERT_NO_FATAL_FAILURE(admit());
-    for (int i = 0; i < 3; ++i) {
-        reading(QStringLiteral("20.13"), true);
-    }
-    weighing.WeighTimerTick();
-    ASSERT_TRUE(state().done);
-    lane().ResetLane();
-    ASSERT_EQ(state().earlierTruck.place, Station::TruckPlace::Weighed);
-    lane().AdmitPlate(next, QString(), true, Station::NoCamera);
-    ASSERT_EQ(state().admittedPlate, next);
-    const quint64 visit = state().visit;
-    talk.memo.clear();
-    talk.plate = c.plate;
-    lane().ChangePlate();
-    EXPECT_EQ(state().admittedPlate, next);
-    EXPECT_EQ(state().visit, visit);
-    EXPECT_EQ(state().truck.plate, next);
-    EXPECT_FALSE(talk.memo.filter(QStringLiteral("车号:") + c.plate + QStringLiteral(" 已过磅,仍在地磅")).isEmpty())
-        << talk.memo.join('|').toStdString();
-}
-
 // After a reload the scale's readings fail, over a load no truck holds, and
 // a camera that lets trucks on over a load reads a plate: the failed reading
 // shows nothing of the scale, so the plate waits for a reading that does not

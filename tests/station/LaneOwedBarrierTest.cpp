@@ -629,6 +629,29 @@ TEST_P(TruckWhereabouts, ForcedAdmissionWaitsForTheWeighedTruckToLeave) {
     EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
 }
 
+// The weighed truck still on the scale, typed with 改车牌 over the truck let on
+// behind it, starts no visit again: the truck behind it stays the lane's, and
+// is weighed at its own load once the weighed truck has left.
+TEST_P(TruckWhereabouts, WeighedTruckTypedOverTheTruckBehindItStartsNoVisit) {
+    start(true);
+    core.settings.finishWeightAutoClear = true;
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(state().isFree());
+    const QString typed = QStringLiteral("粤D77777");
+    ASSERT_NO_FATAL_FAILURE(admitByForce(typed));
+    talk.plate = plate;
+    lane().ChangePlate();
+    EXPECT_EQ(state().admittedPlate, typed);
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 已过磅,仍在地磅%2上,不再过磅").arg(plate, c.letter)));
+
+    truckLeaves();
+    reading(QStringLiteral("18.4"));
+    weighing().WeighTimerTick();
+    ASSERT_EQ(bills.weighed.size(), 2u);
+    EXPECT_EQ(bills.weighed[1].carNo, typed);
+    EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+}
+
 // The next truck let on without the weight check while the weighed truck still
 // stands on the scale: the clearing's queued truck, a plate typed on the freed
 // lane, a camera in mode 4 (weight ignored), a plate typed after 清. It is
@@ -1110,6 +1133,28 @@ TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckOfTheLaneWaitsForTheEmpt
     ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(next));
 }
 
+// The truck let on behind a load of no truck may be that load itself (it came
+// on unseen before its admission): the line names the way the staff take when
+// they see it there, 改车牌 with its plate, which weighs it at that load.
+TEST_P(TruckWhereabouts, TruckAdmittedOverALoadOfNoTruckThatIsItselfIsWeighedOnceTyped) {
+    start(true);
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
+    ASSERT_EQ(state().admittedPlate, plate);
+    EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 暂不过磅: 地磅%2上有重量,但不是已登记车辆的;请等该车下磅后再过磅,"
+                                       "或按下%2磅让其下磅;如磅上即是本车,请用改车牌输入本车车牌")
+                            .arg(plate, c.letter)));
+
+    talk.plate = plate;
+    talk.yesNo = true;
+    lane().ChangePlate();
+    state().stableLight = true;
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(plate));
+}
+
 // A plate typed with 改车牌 on the free lane while the scale carries a load
 // that no truck of the lane holds: the staff are asked whether that truck is
 // on the scale. 是: it is weighed at the load; 否: it waits for the scale to
@@ -1214,6 +1259,34 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
                                  .arg(plate, QString::number(c.entry), queued)));
     reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    state().stableLight = true;
+    weighing().WeighTimerTick();
+    EXPECT_TRUE(bills.weighed.empty());
+}
+
+// The same once the admitted truck was read at another camera: it no longer
+// stands before its open barrier, so a load that comes as the camera there
+// reads another truck is no more its own than that truck's.
+TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierAsALoadComesIsNotWeighedAsTheAdmittedOneReadElsewhere) {
+    start(true);
+    reading(QStringLiteral("0"));
+    const int before = entry.gateRequests();
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
+    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    int seen = target.plates;
+    exit->sendPlate(plate);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.exit));
+    ASSERT_TRUE(state().truck.readElsewhere);
+    reading(QStringLiteral("25.5"));
+    seen = target.plates;
+    entry.sendPlate(queued);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.entry));
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 暂不过磅: 尚未上磅,摄像头%2前已是车号%3")
+                                 .arg(plate, QString::number(c.entry), queued)));
     reading(QStringLiteral("25.5"));
     state().stableLight = true;
     weighing().WeighTimerTick();
@@ -1429,6 +1502,60 @@ TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuess) {
     EXPECT_EQ(bills.weighed[0].carNo, plate);
 }
 
+// The same truck read at this lane while this lane would refuse any truck
+// (its reading failed, a load on its scale, a truck of its own): it no longer
+// stands before the other lane's barrier all the same, so the other lane
+// weighs no load as its own on a guess, and the staff are told how to go on.
+TEST_P(TruckWhereabouts, TruckReadAtBothLanesIsWeighedAtNeitherOnAGuessWhateverHoldsThisLane) {
+    start(true);
+    const int otherNumber = otherLaneNumber();
+    LaneControl& other = onCameras.lane(otherNumber);
+    Station::LaneWeighing& otherWeighing = otherLaneWeighing();
+    const QChar otherLetter = Station::LaneDescription::forNumber(otherNumber).letter;
+    struct Row {
+        const char* name;
+        std::function<void()> here;
+    };
+    const Row rows[] = {
+        {"its reading failed",
+         [&] {
+             state().weightValid = false;
+             reading(QStringLiteral("0.001"));
+         }},
+        {"a load on its scale",
+         [&] {
+             reading(QStringLiteral("30.12"));
+             reading(QStringLiteral("30.12"));
+         }},
+        {"a truck of its own", [&] { admitByForce(QStringLiteral("粤D77777")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lane().ResetLane();
+        other.ResetLane();
+        talk.memo.clear();
+        bills.weighed.clear();
+        state().weightValid = true;
+        reading(QStringLiteral("0"));
+        reading(QStringLiteral("0"));
+        otherReading(QStringLiteral("0"));
+        otherReading(QStringLiteral("0"));
+        other.AdmitPlate(plate, QString(), false, Station::NoCamera);
+        ASSERT_EQ(other.lane().admittedPlate, plate);
+        row.here();
+        const QString admitted = state().admittedPlate;
+
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
+        EXPECT_EQ(state().admittedPlate, admitted);
+        EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 已在地磅%2登记,地磅%3不予入场").arg(plate, otherLetter, c.letter)));
+        otherReading(QStringLiteral("30.12"));
+        otherReading(QStringLiteral("30.12"));
+        otherWeighing.WeighTimerTick();
+        EXPECT_TRUE(bills.weighed.empty());
+    }
+}
+
 // The staff placed the truck read at both lanes on the other lane's scale:
 // this lane's look-up retries of that same read still refuse it, but leave
 // the staff's answer standing, and the other lane weighs it at its load.
@@ -1504,6 +1631,35 @@ TEST_P(TruckWhereabouts, AdmittedTruckReadAgainAsItsCameraReadsItIsThatTruck) {
         talk.yesNo = true;
         lane().ClearLane();
     }
+}
+
+// A truck the staff typed under its own plate where its bill names it
+// otherwise, cleared unweighed on the scale: typed again as before, it is the
+// truck that holds the load, which it takes on as the lane's truck, not one
+// held behind itself.
+TEST_P(TruckWhereabouts, ClearedTruckTypedAgainAsBeforeTakesItsLoadOn) {
+    start(true);
+    const QString billPlate = plate + QStringLiteral("挂");
+    bills.entry.carNo = billPlate;
+    reading(QStringLiteral("0"));
+    lane().AdmitPlate(plate, QString(), false, c.entry);
+    answered();
+    ASSERT_EQ(state().admittedPlate, billPlate);
+    talk.plate = plate;
+    lane().ChangePlate();
+    ASSERT_EQ(state().admittedPlate, plate);
+    reading(QStringLiteral("25.5"));
+    reading(QStringLiteral("25.5"));
+    talk.yesNo = true;
+    lane().ClearLane();
+    ASSERT_TRUE(lane().earlierTruckOnScale());
+
+    lane().ChangePlate();
+    EXPECT_EQ(state().admittedPlate, billPlate);
+    EXPECT_FALSE(lane().earlierTruckOnScale());
+    EXPECT_FALSE(memoMentions(QStringLiteral("暂不过磅")));
+    state().stableLight = true;
+    ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(billPlate));
 }
 
 // A truck whose load was put in doubt (the scale read empty once while it
