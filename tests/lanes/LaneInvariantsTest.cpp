@@ -1124,9 +1124,12 @@ void Run::heard(int lane, const QString& text, bool toDrivers, bool staffSee) {
             const int id = t->id;
             const int camera = t->camera;
             agenda.at(agenda.now + 1000, [this, id, camera] {
-                if (const Truck* f = front(camera); f != nullptr && f->id == id) {
+                if (Truck* f = front(camera); f != nullptr && f->id == id) {
                     trace(QStringLiteral("%1 backs up from barrier %2").arg(f->plate).arg(camera));
                     m_barriers[camera].open = false;
+                    // It comes forward to be read anew: a plate the staff typed for it
+                    // was for the admission that ended.
+                    f->typed = false;
                     agenda.at(agenda.now + 2000, [this, id, camera] {
                         if (const Truck* g = front(camera); g != nullptr && g->id == id) {
                             plateEvent(camera);
@@ -1679,7 +1682,6 @@ void Run::changePlate(int lane, const Truck* seen) {
         return;
     }
     Truck& t = m_trucks[static_cast<size_t>(seen->id - 1)];
-    t.typed = true;
     trace(QStringLiteral("the staff type %1 with 改车牌 on lane %2").arg(t.plate).arg(lane));
     m_typing = t.plate;
     {
@@ -1687,6 +1689,11 @@ void Run::changePlate(int lane, const Truck* seen) {
         ++m_staffDepth;
         guarded([&] { control(lane).ChangePlate(); });
         --m_staffDepth;
+    }
+    // Typed only where the keyboard came up and took the plate: a 改车牌
+    // refused before it did leaves the truck as untyped as it was.
+    if (!m_typing) {
+        t.typed = true;
     }
     m_typing.reset();
 }
@@ -3249,6 +3256,10 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // only with the second passage
         "32: arrive(A,0) ackMode(A,11) advance(A,1000) drive(A,1) advance(A,1500) drive(A,0) advance(A,8100) "
         "nose(A,1) advance(A,3000) arrive(A,0) ackMode(A,10) swap(A,0) advance(A,6000)",
+        // a 改车牌 refused before the keyboard came up, for a truck before a camera that reads nobody
+        "37198: pass(A,1) arrive(A,2) changePlate(A,4)",
+        // a typed truck that never drove on, told after three minutes to back up and be read again
+        "18314: arrive(A,3) changePlate(A,5) advance(A,2034) quiet(A,81) quiet(A,105)",
     };
     expectEachPrintedToPass(found);
 }
