@@ -3260,6 +3260,29 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "37198: pass(A,1) arrive(A,2) changePlate(A,4)",
         // a typed truck that never drove on, told after three minutes to back up and be read again
         "18314: arrive(A,3) changePlate(A,5) advance(A,2034) quiet(A,81) quiet(A,105)",
+        // the barrier letting the next truck on once the scale was clear answered late that it stayed shut, after
+        // that truck had come on by hand, been weighed and left: told at a barrier it no longer stood at
+        "30940: arrive(A,0) arrive(A,1) ackMode(A,2) ackMode(A,111) handOver(A,0) handOver(A,0)",
+        "18099: hold(A,63) arrive(B,1) pass(A,0) pass(A,1) ackMode(B,112) pass(B,0) drive(A,0) pass(A,1)",
+        "14137: autoClear(B,1) pass(B,1) ackMode(B,112) arrive(B,1) handOpen(B,2) arrive(B,1) handOver(B,0) pass(A,0) "
+        "pass(B,1)",
+        "18348: advance(B,1372) arrive(A,2) clear(A,1) arrive(A,1) ackMode(A,102) arrive(A,0) drive(A,1) arrive(A,0) "
+        "handOver(A,0) pass(A,1)",
+        // 下磅 before the truck came on, its barrier answering late: the truck came on after that barrier shut
+        // again and was weighed, its exit not asked for again; or was on the scale when the 下磅 went through
+        "36549: arrive(A,0) ackMode(A,113) advance(B,1906) down(A,1) arrive(B,0) pass(B,1) pass(A,1)",
+        "23866: arrive(B,0) ackMode(A,103) arrive(A,1) advance(B,882) down(A,3) pass(B,0) pass(A,1)",
+        "12568: advance(A,1698) ackMode(B,13) arrive(A,3) arrive(B,0) down(B,1) pass(A,1) pass(B,0)",
+        "23866: arrive(B,0) ackMode(A,103) arrive(A,1) advance(B,882) down(A,3) pass(B,0) drive(A,2) advance(A,1144)",
+        "12568: advance(A,1698) ackMode(B,13) arrive(A,3) arrive(B,0) down(B,1) pass(A,1) weighings(B,14) pass(B,0)",
+        // a load of no truck told while the readings failed, before the truck waved on by hand came on: its load,
+        // read once the readings came back, was not told again
+        "22239: advance(B,3097) scaleFails(A,3) advance(B,1359) arrive(B,1) handOpen(B,2) advance(A,597)",
+        "28214: scaleFails(A,4) advance(B,1975) arrive(A,1) handOpen(A,2) advance(B,402) advance(A,504)",
+        // a 下磅 whose barrier stayed shut, answered after a reload cleared the truck still on the scale: untold
+        "18088: ackMode(A,111) arrive(A,0) advance(B,2307) drive(A,1) quiet(B,116) drive(A,0) down(A,1) reload(A,0)",
+        "28400: advance(A,1379) arrive(A,0) weighings(B,4) drive(A,1) advance(A,1871) ackMode(A,11) drive(A,0) "
+        "changePlate(A,3) weigh(A,1) reload(B,0)",
     };
     expectEachPrintedToPass(found);
 }
