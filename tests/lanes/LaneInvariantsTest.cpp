@@ -3283,6 +3283,10 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "18088: ackMode(A,111) arrive(A,0) advance(B,2307) drive(A,1) quiet(B,116) drive(A,0) down(A,1) reload(A,0)",
         "28400: advance(A,1379) arrive(A,0) weighings(B,4) drive(A,1) advance(A,1871) ackMode(A,11) drive(A,0) "
         "changePlate(A,3) weigh(A,1) reload(B,0)",
+        // a truck typed as on the scale, read there at its exit end while the readings failed: that read was taken
+        // for one before it drove on, and 下磅 opened the barrier behind it
+        "21738: weighings(B,1) arrive(A,0) advance(B,1028) clear(A,1) pass(A,1) scaleFails(B,4) advance(A,871) "
+        "readDeck(A,1) down(A,0)",
     };
     expectEachPrintedToPass(found);
 }
