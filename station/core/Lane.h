@@ -306,6 +306,7 @@ struct Lane {
     // row, and whether the staff were told of it.
     int loadOfNoTruckReadings = 0;
     bool loadOfNoTruckTold = false;
+    bool loadOfNoTruckToldUnread = false; // told while the readings failed: told again once they show it
 
     // Re-entry guards.
     bool weighBusy = false;  // inputWeighBusy / outputWeighBusy

@@ -348,7 +348,8 @@ void LaneControl::OpenExitGateForTruck(bool byStaff, std::function<void(bool ope
     // The exit barrier still owed to the truck weighed before waits while this
     // truck stands on the scale; the same barrier opening for this truck pays it.
     const bool earlierOwedHere = l.owedExit.isOwed() && l.owedExit.visit != l.visit && l.owedExit.camera == exit;
-    const ExitAsk ask{visit, plate, exit, l.entryCamera, l.done, earlierOwedHere ? l.owedExit.debt : 0};
+    const bool beforeOn = l.truck.visit == visit && l.truck.place == TruckPlace::Waiting;
+    const ExitAsk ask{visit, plate, exit, l.entryCamera, l.done, beforeOn, earlierOwedHere ? l.owedExit.debt : 0};
     m_exitAsked.insert(visit);
     auto answered = [this, ask, then](bool opened) {
         m_exitAsked.erase(ask.visit);
@@ -380,8 +381,10 @@ void LaneControl::exitGateAnswered(const ExitAsk& ask, bool opened, const std::f
     LaneTruck* t = l.truck.visit == ask.visit ? &l.truck : l.earlierTruck.visit == ask.visit ? &l.earlierTruck : nullptr;
     // Weighed when it was sent, or while it was out (a 下磅 during the weighing).
     const bool weighed = ask.weighed || (l.visit == ask.visit && l.done) || (t != nullptr && t->weighed());
-    // A weighed truck stays the lane's after its visit, until it has gone.
-    const bool current = l.visit == ask.visit || (weighed && t != nullptr && t->there());
+    // A weighed truck stays the lane's after its visit, until it has gone; so does a truck cleared
+    // unweighed while it holds the load.
+    const bool current = l.visit == ask.visit || (weighed && t != nullptr && t->there()) ||
+                         (t == &l.earlierTruck && earlierTruckOnScale());
     if (!current) {
         velkLogUnit::WriteLogFile(QStringLiteral("车号:") + ask.plate + text(" 地磅%1出口道闸应答时该车已不在车道(") +
                                       (opened ? QStringLiteral("已开闸") : QStringLiteral("未开闸")) +
@@ -395,6 +398,22 @@ void LaneControl::exitGateAnswered(const ExitAsk& ask, bool opened, const std::f
             l.owedExit.clear();
         } else if (earlierOwedHere) {
             giveUp(l.owedExit, false, QStringLiteral("已随车号") + ask.plate + QStringLiteral("打开"));
+        }
+        // It opened before the truck came on, and the truck was weighed while the answer was out (its
+        // weighing did not ask again): a barrier open in front of nobody may have shut again since,
+        // so the weighed truck is owed its way out.
+        if (ask.beforeOn && !ask.weighed && ask.exit != NoCamera && t != nullptr && t->place == TruckPlace::Weighed) {
+            if (l.owedExit.isOwed() && l.owedExit.visit != ask.visit) {
+                giveUp(l.owedExit, false, QStringLiteral("改为补开车号") + ask.plate + QStringLiteral("的出口道闸"));
+            }
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + ask.plate +
+                                          text(" 地磅%1出口道闸应答为上磅前的开闸,过磅后补开"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            owe(l.owedExit, ask.plate, ask.exit, ask.entryCamera, ask.visit);
+            askOwedGate(l.owedExit, false, QStringLiteral("(上磅前已开闸)"));
+            if (l.owedExit.isOwed() && !l.owedExit.asking) {
+                scheduleGateRetry();
+            }
         }
         if (then) {
             then(true);
@@ -761,17 +780,24 @@ void LaneControl::OnCameraOnline(int camera) {
 void LaneControl::truckOnScale(const QString& why) {
     LaneTruck& t = m_lane.truck;
     t.place = TruckPlace::OnScale;
-    if (m_sentOffBeforeOnVisit != 0 && m_sentOffBeforeOnVisit == t.visit && m_lane.leave &&
-        t.visit == m_lane.visit) {
-        m_sentOffBeforeOnVisit = 0;
-        const QString line = QStringLiteral("车号:") + t.plate + text(SentOffCameOnText);
-        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
-        if (m_ports.talk != nullptr) {
-            m_ports.talk->MemoLog(line);
-        }
+    if (m_lane.leave) {
+        tellSentOffCameOn();
     }
     if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
         giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,") + why);
+    }
+}
+
+void LaneControl::tellSentOffCameOn() {
+    const LaneTruck& t = m_lane.truck;
+    if (m_sentOffBeforeOnVisit == 0 || m_sentOffBeforeOnVisit != t.visit || t.visit != m_lane.visit) {
+        return;
+    }
+    m_sentOffBeforeOnVisit = 0;
+    const QString line = QStringLiteral("车号:") + t.plate + text(SentOffCameOnText);
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
     }
 }
 
@@ -861,10 +887,16 @@ void LaneControl::tellLoadOfNoTruck() {
         l.loadOfNoTruckTold = false;
         return;
     }
+    // Told while the readings failed: told again once the readings show the load.
+    if (l.loadOfNoTruckTold && l.loadOfNoTruckToldUnread && l.weightValid) {
+        l.loadOfNoTruckReadings = 0;
+        l.loadOfNoTruckTold = false;
+    }
     if (++l.loadOfNoTruckReadings < LaneTruck::LoadedReadingsOnScale || l.loadOfNoTruckTold) {
         return;
     }
     l.loadOfNoTruckTold = true;
+    l.loadOfNoTruckToldUnread = !l.weightValid;
     if (weighedInDoubt) {
         const QString line =
             QStringLiteral("车号:") + l.earlierTruck.plate + text(WeighedTruckLoadDoubtText) + TypeThePlateOnTheScale();
@@ -1193,6 +1225,10 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
             }
             m_lane.leave = true;
             m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+            // Pressed before it came on, and on the scale by the time its barrier answered.
+            if (m_lane.truck.visit == visit && m_lane.truck.place == TruckPlace::OnScale) {
+                tellSentOffCameOn();
+            }
             finish(true);
         };
         // The lane's truck has not come on and was read at another camera

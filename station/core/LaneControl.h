@@ -146,6 +146,12 @@ public:
     // Whether a barrier command or a second look the lane sent is still
     // waiting for the camera's answer.
     bool awaitsCamera() const { return m_answersOut > 0; }
+    // The plate the camera read last is the truck's, as the bill names it or as its camera read it.
+    bool lastReadAt(int camera, const QString& plate, const QString& readAs = {}) const {
+        const QString at = plateReadAt(camera);
+        return !at.isEmpty() && (at.compare(plate, Qt::CaseInsensitive) == 0 ||
+                                 (!readAs.isEmpty() && at.compare(readAs, Qt::CaseInsensitive) == 0));
+    }
     // A plate camera came on line (again): the barriers owed at it are asked
     // for without waiting; their acknowledgements settle them.
     void OnCameraOnline(int camera);
@@ -385,6 +391,8 @@ private:
     // The visit whose truck was sent off with 下磅 before it came on (0: none):
     // told to the staff once it does come on.
     quint64 m_sentOffBeforeOnVisit = 0;
+    // The truck sent off before it came on is on the scale: the staff are told to press 下磅 again, once.
+    void tellSentOffCameOn();
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;
@@ -407,6 +415,7 @@ private:
         int exit = NoCamera;
         int entryCamera = NoCamera;
         bool weighed = false;    // the lane was weighed when it was sent
+        bool beforeOn = false;   // the lane's truck had not come on the scale when it was sent
         quint64 earlierDebt = 0; // the earlier truck's exit debt at the same barrier
     };
     void exitGateAnswered(const ExitAsk& ask, bool opened, const std::function<void(bool opened)>& then);

@@ -45,8 +45,9 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     }
     plate = NormalisePlate(plate, colour);
     // Before the scale has been read (since a start or a reload) the read may
-    // as well be of a truck standing on it as of one before the barrier.
-    const bool overLoad = !m_lane.scaleRead() || (m_lane.weightValid && !scaleEmpty());
+    // as well be of a truck standing on it as of one before the barrier. A
+    // failed reading leaves the load where the last good one showed it.
+    const bool overLoad = !m_lane.scaleRead() || (m_lane.weightValid ? !scaleEmpty() : m_lane.lastValidReadingLoaded);
     m_readOverLoad.removeAll(camera);
     if (overLoad) {
         m_readOverLoad.append(camera);

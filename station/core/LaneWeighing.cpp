@@ -1159,9 +1159,10 @@ void LaneWeighing::letOnAfterEarlierTruck() {
     const QString plate = l.admittedPlate.trimmed();
     const int camera = l.entryCamera;
     const quint64 visit = l.visit;
+    const QString readAs = l.truck.visit == visit ? l.truck.readAs : QString();
     // Not waited for: the answer lets the truck on, or owes it its barrier.
     std::weak_ptr<bool> alive = m_alive;
-    const auto answered = [this, alive, plate, camera, visit](bool opened) {
+    const auto answered = [this, alive, plate, readAs, camera, visit](bool opened) {
         if (alive.expired()) {
             return;
         }
@@ -1173,7 +1174,10 @@ void LaneWeighing::letOnAfterEarlierTruck() {
                                           QStringLiteral(") 摄像头") + QString::number(camera),
                                       m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
             // The driver still stands at the shut barrier: told, but nothing is owed to an ended visit.
-            if (!opened) {
+            // Not so once the lane saw it come on before its visit ended (it holds it as its earlier
+            // truck), nor once its camera has read another truck: it came on by another way.
+            const bool cameOn = now.earlierTruck.visit == visit && now.earlierTruck.isPlate(plate);
+            if (!opened && !cameOn && m_lane.lastReadAt(camera, plate, readAs)) {
                 m_lane.TellEntryGateShut(plate, camera);
             }
             return;

@@ -106,6 +106,28 @@ bool Cameras::openGate(int camera) {
     return true;
 }
 
+bool Cameras::postOpenGate(int camera, std::function<void(bool opened)> done) {
+    const bool opened = openGate(camera);
+    if (holdAnswers) {
+        held.push_back([done, opened] {
+            if (done) {
+                done(opened);
+            }
+        });
+    } else if (done) {
+        done(opened);
+    }
+    return true;
+}
+
+void Cameras::answerHeld() {
+    auto answers = std::move(held);
+    held.clear();
+    for (auto& answer : answers) {
+        answer();
+    }
+}
+
 bool Cameras::showLedText(int camera, const QString& text) {
     if (!isOpen(camera)) {
         return false;

@@ -144,6 +144,12 @@ public:
     bool isOpen(int camera) const override { return open.count(camera) > 0; }
     bool isOnline(int camera) const override { return online.count(camera) > 0; }
     bool openGate(int camera) override;
+    // While holdAnswers, the barriers' acknowledgements wait until answerHeld
+    // gives them, as from a camera that answers late.
+    bool holdAnswers = false;
+    std::vector<std::function<void()>> held;
+    bool postOpenGate(int camera, std::function<void(bool opened)> done) override;
+    void answerHeld();
     bool showLedText(int camera, const QString& text) override;
     bool sendLedFrame(int camera, const QString& text, int command, int param) override;
     bool writePlateMailbox(int camera, int lane) override;

@@ -1126,9 +1126,12 @@ void Run::heard(int lane, const QString& text, bool toDrivers, bool staffSee) {
             const int id = t->id;
             const int camera = t->camera;
             agenda.at(agenda.now + 1000, [this, id, camera] {
-                if (const Truck* f = front(camera); f != nullptr && f->id == id) {
+                if (Truck* f = front(camera); f != nullptr && f->id == id) {
                     trace(QStringLiteral("%1 backs up from barrier %2").arg(f->plate).arg(camera));
                     m_barriers[camera].open = false;
+                    // It comes forward to be read anew: a plate the staff typed for it
+                    // was for the admission that ended.
+                    f->typed = false;
                     agenda.at(agenda.now + 2000, [this, id, camera] {
                         if (const Truck* g = front(camera); g != nullptr && g->id == id) {
                             plateEvent(camera);
@@ -1681,7 +1684,6 @@ void Run::changePlate(int lane, const Truck* seen) {
         return;
     }
     Truck& t = m_trucks[static_cast<size_t>(seen->id - 1)];
-    t.typed = true;
     trace(QStringLiteral("the staff type %1 with 改车牌 on lane %2").arg(t.plate).arg(lane));
     m_typing = t.plate;
     {
@@ -1689,6 +1691,11 @@ void Run::changePlate(int lane, const Truck* seen) {
         ++m_staffDepth;
         guarded([&] { control(lane).ChangePlate(); });
         --m_staffDepth;
+    }
+    // Typed only where the keyboard came up and took the plate: a 改车牌
+    // refused before it did leaves the truck as untyped as it was.
+    if (!m_typing) {
+        t.typed = true;
     }
     m_typing.reset();
 }
@@ -3308,6 +3315,37 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // a truck let on behind a load of no truck that was itself: the line offered only a false way out
         "32575: autoClear(A,1) arrive(A,1) pass(A,0) arrive(A,0) changePlate(A,5) autoClear(A,0) ackMode(A,105) "
         "handOver(A,0) advance(A,448) pass(A,0) handOpen(A,2)",
+        // a 改车牌 refused before the keyboard came up, for a truck before a camera that reads nobody
+        "37198: pass(A,1) arrive(A,2) changePlate(A,4)",
+        // a typed truck that never drove on, told after three minutes to back up and be read again
+        "18314: arrive(A,3) changePlate(A,5) advance(A,2034) quiet(A,81) quiet(A,105)",
+        // the barrier letting the next truck on once the scale was clear answered late that it stayed shut, after
+        // that truck had come on by hand, been weighed and left: told at a barrier it no longer stood at
+        "30940: arrive(A,0) arrive(A,1) ackMode(A,2) ackMode(A,111) handOver(A,0) handOver(A,0)",
+        "18099: hold(A,63) arrive(B,1) pass(A,0) pass(A,1) ackMode(B,112) pass(B,0) drive(A,0) pass(A,1)",
+        "14137: autoClear(B,1) pass(B,1) ackMode(B,112) arrive(B,1) handOpen(B,2) arrive(B,1) handOver(B,0) pass(A,0) "
+        "pass(B,1)",
+        "18348: advance(B,1372) arrive(A,2) clear(A,1) arrive(A,1) ackMode(A,102) arrive(A,0) drive(A,1) arrive(A,0) "
+        "handOver(A,0) pass(A,1)",
+        // 下磅 before the truck came on, its barrier answering late: the truck came on after that barrier shut
+        // again and was weighed, its exit not asked for again; or was on the scale when the 下磅 went through
+        "36549: arrive(A,0) ackMode(A,113) advance(B,1906) down(A,1) arrive(B,0) pass(B,1) pass(A,1)",
+        "23866: arrive(B,0) ackMode(A,103) arrive(A,1) advance(B,882) down(A,3) pass(B,0) pass(A,1)",
+        "12568: advance(A,1698) ackMode(B,13) arrive(A,3) arrive(B,0) down(B,1) pass(A,1) pass(B,0)",
+        "23866: arrive(B,0) ackMode(A,103) arrive(A,1) advance(B,882) down(A,3) pass(B,0) drive(A,2) advance(A,1144)",
+        "12568: advance(A,1698) ackMode(B,13) arrive(A,3) arrive(B,0) down(B,1) pass(A,1) weighings(B,14) pass(B,0)",
+        // a load of no truck told while the readings failed, before the truck waved on by hand came on: its load,
+        // read once the readings came back, was not told again
+        "22239: advance(B,3097) scaleFails(A,3) advance(B,1359) arrive(B,1) handOpen(B,2) advance(A,597)",
+        "28214: scaleFails(A,4) advance(B,1975) arrive(A,1) handOpen(A,2) advance(B,402) advance(A,504)",
+        // a 下磅 whose barrier stayed shut, answered after a reload cleared the truck still on the scale: untold
+        "18088: ackMode(A,111) arrive(A,0) advance(B,2307) drive(A,1) quiet(B,116) drive(A,0) down(A,1) reload(A,0)",
+        "28400: advance(A,1379) arrive(A,0) weighings(B,4) drive(A,1) advance(A,1871) ackMode(A,11) drive(A,0) "
+        "changePlate(A,3) weigh(A,1) reload(B,0)",
+        // a truck typed as on the scale, read there at its exit end while the readings failed: that read was taken
+        // for one before it drove on, and 下磅 opened the barrier behind it
+        "21738: weighings(B,1) arrive(A,0) advance(B,1028) clear(A,1) pass(A,1) scaleFails(B,4) advance(A,871) "
+        "readDeck(A,1) down(A,0)",
     };
     expectEachPrintedToPass(found);
 }

@@ -224,14 +224,15 @@ TEST_P(HeldWeighing, PlateChangeRefusedWhileAnEndedVisitsWeighingRunsIsAskedForA
 // entry: 下磅 opens the barrier opposite.
 TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
     const int other = lane().description().exitCameraFor(c.entry);
-    enum class Read { BeforeItDroveOn, OnTheScale, BeforeTheScaleWasRead };
+    enum class Read { BeforeItDroveOn, OnTheScale, BeforeTheScaleWasRead, OnTheScaleWhileTheReadingsFail };
     struct Case {
         const char* name;
         Read read;
     };
     for (const Case k :
          {Case{"read before it drove on", Read::BeforeItDroveOn}, Case{"read on the scale", Read::OnTheScale},
-          Case{"read after a reload, before the scale was read", Read::BeforeTheScaleWasRead}}) {
+          Case{"read after a reload, before the scale was read", Read::BeforeTheScaleWasRead},
+          Case{"read on the scale while the readings fail", Read::OnTheScaleWhileTheReadingsFail}}) {
         SCOPED_TRACE(k.name);
         lane().ResetLane();
         cameras.events.clear();
@@ -254,6 +255,11 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
         reading(QStringLiteral("30.12")); // a load no truck of the lane holds
         reading(QStringLiteral("30.12"));
         if (k.read == Read::OnTheScale) {
+            onBills.OnPlateRecognised(c.entry);
+        }
+        if (k.read == Read::OnTheScaleWhileTheReadingsFail) {
+            state().weightValid = false;
+            reading(QStringLiteral("0.001"));
             onBills.OnPlateRecognised(c.entry);
         }
         ASSERT_TRUE(state().isFree());

@@ -134,6 +134,50 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
     }
 }
 
+// The same with the barrier's answer late: the truck is on the scale by the
+// time 下磅 goes through, and the staff are told then.
+TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldWhenItsBarrierAnswersLate) {
+    const QString toldA = "车号:闽A11111 上磅前已按下A磅;如该车仍在磅上且出口道闸未开,请再按下A磅";
+    admitA("闽A11111", 1);
+    cameras.holdAnswers = true;
+    laneA().DownClick();
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = "20";
+        laneA().OnScaleReading();
+    }
+    EXPECT_FALSE(talk.memo.contains(toldA));
+    cameras.answerHeld();
+    ASSERT_TRUE(a().leave);
+    EXPECT_EQ(talk.memo.count(toldA), 1);
+}
+
+// 下磅 before the truck came on, its barrier's answer late: the truck came
+// on and was weighed meanwhile, and its weighing did not ask for the barrier
+// again. The barrier opened in front of nobody, long enough ago to have shut
+// again: the weighed truck is owed its way out, and the barrier is asked for.
+TEST_F(LaneLeave, LateAnswerToADownBeforeTheTruckCameOnOwesTheWeighedTruckItsExit) {
+    admitA("闽A11111", 1);
+    cameras.holdAnswers = true;
+    laneA().DownClick();
+    ASSERT_EQ(cameras.gates, (std::vector<int>{1, 11}));
+    a().stableLight = true;
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = a().weightValue2 = a().weightValue3 = "20";
+        laneA().OnScaleReading();
+    }
+    a().weightTaken = "20";
+    a().done = true;
+    laneA().OpenExitGateForTruck(); // as the weighing's end does: the answer that is out decides
+    EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11}));
+
+    cameras.answerHeld();
+    EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11, 11}));
+    EXPECT_TRUE(a().owedExit.isOwed());
+    EXPECT_EQ(a().owedExit.plate, "闽A11111");
+    cameras.answerHeld();
+    EXPECT_FALSE(a().owedExit.isOwed());
+}
+
 TEST_F(LaneLeave, LeaveAsksOnceWhenTheDeviceWantsAReminder) {
     UnitOrvane::Loadometer.commStopBits = "1";
     admitA("闽A11111", 11);
@@ -344,6 +388,52 @@ TEST_F(LaneLeave, ALoadStandingOverAWeighedTruckInDoubtIsToldOnAFreeLane) {
     EXPECT_EQ(talk.memo.count(told), 1);
     reading("30");
     EXPECT_EQ(talk.memo.count(told), 1);
+}
+
+// 下磅 for the truck on the scale, its barrier's answer late: the lane was
+// cleared meanwhile (a reload) with the truck unweighed on the scale. The
+// barrier stayed shut: that truck is still the lane's, and the staff are told.
+TEST_F(LaneLeave, ShutBarrierOfADownAnsweredAfterTheLaneWasClearedIsTold) {
+    const QString told = "车号:闽A11111 地磅A出口道闸未能打开,请联系管理员";
+    admitA("闽A11111", 1);
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = "20";
+        laneA().OnScaleReading();
+    }
+    cameras.holdAnswers = true;
+    cameras.gatesWork = false;
+    laneA().DownClick();
+    laneA().ResetLane();
+    ASSERT_TRUE(laneA().earlierTruckOnScale());
+    cameras.answerHeld();
+    bool announced = false;
+    for (const auto& a : talk.announced) {
+        announced = announced || a.text == told;
+    }
+    EXPECT_TRUE(announced);
+}
+
+// Failed readings on a free lane may hide a load: a load told while they
+// failed is told again once the readings show it, a truck that came on
+// meanwhile among them.
+TEST_F(LaneLeave, LoadOfNoTruckToldWhileTheReadingsFailedIsToldAgainOnceRead) {
+    const QString told =
+        "地磅A上有重量,但不是已登记车辆的;如需过磅,请用改车牌输入磅上车辆的车牌;如需让其下磅,请按下A磅";
+    const auto reading = [&](const char* weight, bool valid) {
+        a().weightValue = a().weightValue2 = a().weightValue3 = weight;
+        a().weightValid = valid;
+        laneA().OnScaleReading();
+    };
+    reading("0", true);
+    for (int i = 0; i < 3; ++i) {
+        reading("0.001", false);
+    }
+    EXPECT_EQ(talk.memo.filter(told).size(), 1) << talk.memo.join('|').toStdString();
+    reading("20", true);
+    reading("20", true);
+    EXPECT_EQ(talk.memo.filter(told).size(), 2) << talk.memo.join('|').toStdString();
+    reading("20", true);
+    EXPECT_EQ(talk.memo.filter(told).size(), 2) << talk.memo.join('|').toStdString();
 }
 
 } // namespace

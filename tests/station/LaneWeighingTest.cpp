@@ -837,6 +837,38 @@ TEST_F(WeighingFixture, TruckAdmittedByAutoClearGetsItsBarrierOnceTheScaleReadsE
     EXPECT_EQ(cameras.led, QStringList{QStringLiteral("1:") + next + QStringLiteral("请上磅")});
 }
 
+// The barrier that lets the next truck on once the scale is clear answers
+// late, that it stayed shut, after that truck came on by another way (the
+// staff lifted it by hand), was weighed and cleared: it stands at no barrier,
+// and is told nothing about one.
+TEST_F(WeighingFixture, LateShutAnswerForATruckThatCameOnMeanwhileTellsNothing) {
+    core.settings.finishWeightAutoClear = true;
+    const QString next = QStringLiteral("粤C99999");
+    laneA.lane().waitingPlate = next;
+    laneA.lane().lastCamera = 1;
+    ASSERT_EQ(weighLaneA(), true);
+    ASSERT_EQ(laneA.lane().admittedPlate, next);
+    steady(laneA.lane(), QStringLiteral("0"));
+    cameras.holdAnswers = true;
+    truckLeavesA();
+    weighA.WeighTimerTick();
+    ASSERT_EQ(cameras.gates, (QList<int>{11, 1}));
+    ASSERT_EQ(cameras.held.size(), 1u);
+    cameras.holdAnswers = false;
+
+    steady(laneA.lane(), QStringLiteral("18.4"));
+    weighA.OnScaleReading();
+    weighA.OnScaleReading();
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    ASSERT_EQ(backend.weighed.size(), 2u);
+    ASSERT_TRUE(laneA.lane().isFree());
+    cameras.answerHeld(false);
+    for (const QString& text : talk.memo + talk.texts()) {
+        EXPECT_FALSE(text.contains(QStringLiteral("入口道闸未能打开"))) << text.toStdString();
+    }
+}
+
 TEST_F(WeighingFixture, HoldAfterAutoClearEndsWithTheVisit) {
     weighA.RequireEmptyScale();
     EXPECT_TRUE(weighA.needsEmptyScale());

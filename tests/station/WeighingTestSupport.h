@@ -198,6 +198,28 @@ public:
         gates << camera;
         return true;
     }
+    // While holdAnswers, the barriers' acknowledgements wait until answerHeld
+    // gives them, as from a camera that answers late.
+    bool holdAnswers = false;
+    std::vector<std::function<void(bool opened)>> held;
+    bool postOpenGate(int camera, std::function<void(bool opened)> done) override {
+        const bool opened = openGate(camera);
+        if (holdAnswers) {
+            held.push_back(std::move(done));
+        } else if (done) {
+            done(opened);
+        }
+        return true;
+    }
+    void answerHeld(bool opened) {
+        auto answers = std::move(held);
+        held.clear();
+        for (auto& done : answers) {
+            if (done) {
+                done(opened);
+            }
+        }
+    }
     QStringList led; // "camera:text" of every text shown
     bool showLedText(int camera, const QString& text) override {
         led << QStringLiteral("%1:%2").arg(camera).arg(text);
