@@ -141,6 +141,9 @@ void LaneControl::ResetLane() {
     l.rightCurtainState = QStringLiteral("0");
     l.leftCurtainLatch = QStringLiteral("0");
     l.rightCurtainLatch = QStringLiteral("0");
+    // The states dropped are no read: the readings taken so far may show a
+    // truck where it stood before the next read sees it moved.
+    l.curtainsChangedAt = l.readingsTaken;
     l.exitPassageSpent = false;
     l.buttonBusy = false;
     l.downButtonRed = false;
@@ -348,7 +351,8 @@ void LaneControl::OpenExitGateForTruck(bool byStaff, std::function<void(bool ope
     // The exit barrier still owed to the truck weighed before waits while this
     // truck stands on the scale; the same barrier opening for this truck pays it.
     const bool earlierOwedHere = l.owedExit.isOwed() && l.owedExit.visit != l.visit && l.owedExit.camera == exit;
-    const ExitAsk ask{visit, plate, exit, l.entryCamera, l.done, earlierOwedHere ? l.owedExit.debt : 0};
+    const bool beforeOn = l.truck.visit == visit && l.truck.place == TruckPlace::Waiting;
+    const ExitAsk ask{visit, plate, exit, l.entryCamera, l.done, earlierOwedHere ? l.owedExit.debt : 0, beforeOn};
     m_exitAsked.insert(visit);
     auto answered = [this, ask, then](bool opened) {
         m_exitAsked.erase(ask.visit);
@@ -390,6 +394,26 @@ void LaneControl::exitGateAnswered(const ExitAsk& ask, bool opened, const std::f
         return;
     }
     const bool earlierOwedHere = ask.earlierDebt != 0 && l.owedExit.isOwed() && l.owedExit.debt == ask.earlierDebt;
+    // Opened before its truck came on (下磅), answered only once the truck had
+    // come on and been weighed: the barrier may have closed again in front of
+    // it, and its weighing's own was not asked for while this one was out. It
+    // is owed to the weighed truck, under the debt's rules.
+    if (opened && ask.beforeOn && weighed && t != nullptr && t->there() && ask.exit != NoCamera) {
+        if (!l.owedExit.isOwed() || l.owedExit.visit != ask.visit) {
+            if (l.owedExit.isOwed()) {
+                giveUp(l.owedExit, false, QStringLiteral("改为补开车号") + ask.plate + QStringLiteral("的出口道闸"));
+            }
+            owe(l.owedExit, ask.plate, ask.exit, ask.entryCamera, ask.visit);
+        }
+        askOwedGate(l.owedExit, false, QStringLiteral("(上磅前的下磅开闸应答迟到)"));
+        if (l.owedExit.isOwed() && !l.owedExit.asking) {
+            scheduleGateRetry();
+        }
+        if (then) {
+            then(true);
+        }
+        return;
+    }
     if (opened) {
         if (l.owedExit.isOwed() && l.owedExit.visit == ask.visit) {
             l.owedExit.clear();
@@ -761,17 +785,23 @@ void LaneControl::OnCameraOnline(int camera) {
 void LaneControl::truckOnScale(const QString& why) {
     LaneTruck& t = m_lane.truck;
     t.place = TruckPlace::OnScale;
-    if (m_sentOffBeforeOnVisit != 0 && m_sentOffBeforeOnVisit == t.visit && m_lane.leave &&
-        t.visit == m_lane.visit) {
-        m_sentOffBeforeOnVisit = 0;
-        const QString line = QStringLiteral("车号:") + t.plate + text(SentOffCameOnText);
-        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
-        if (m_ports.talk != nullptr) {
-            m_ports.talk->MemoLog(line);
-        }
-    }
+    tellSentOffCameOn();
     if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
         giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,") + why);
+    }
+}
+
+void LaneControl::tellSentOffCameOn() {
+    const LaneTruck& t = m_lane.truck;
+    if (m_sentOffBeforeOnVisit == 0 || m_sentOffBeforeOnVisit != t.visit || !m_lane.leave || t.visit != m_lane.visit ||
+        t.place != TruckPlace::OnScale) {
+        return;
+    }
+    m_sentOffBeforeOnVisit = 0;
+    const QString line = QStringLiteral("车号:") + t.plate + text(SentOffCameOnText);
+    velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+    if (m_ports.talk != nullptr) {
+        m_ports.talk->MemoLog(line);
     }
 }
 
@@ -1192,6 +1222,8 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
             }
             m_lane.leave = true;
             m_ports.talk->AnnounceLane(QStringLiteral("无法称重,可先下磅,请联系管理员处理"), lane);
+            // The barrier answered only after the truck came on: it may have closed again.
+            tellSentOffCameOn();
             finish(true);
         };
         // The lane's truck has not come on and was read at another camera
@@ -1336,6 +1368,13 @@ void LaneControl::ClearLane() {
         const bool wasDone = m_lane.done;
         const bool wasFree = m_lane.isFree();
         const bool differs = anotherPlateWaits();
+        // A plate typed in whose truck has not come on: no camera asks for it again.
+        const LaneTruck& cleared = m_lane.truck;
+        const QString typedNotOn = !wasFree && !wasDone && cleared.visit == m_lane.visit &&
+                                           cleared.place == TruckPlace::Waiting && cleared.entryCamera == NoCamera &&
+                                           !cleared.entryOpened
+                                       ? cleared.plate
+                                       : QString();
         ResetLane();
         if (wasFree && m_lane.earlierTruck.there()) {
             forgetEarlierTruck(forgetWhy);
@@ -1353,6 +1392,11 @@ void LaneControl::ClearLane() {
             m_ports.talk != nullptr) {
             m_ports.talk->MemoLog(QStringLiteral("车号:") + weighed.plate +
                                   text(" 地磅%1出口道闸仍未打开,车辆下磅前继续尝试开闸"));
+        }
+        if (!typedNotOn.isEmpty() && m_ports.talk != nullptr) {
+            const QString line = QStringLiteral("车号:") + typedNotOn + text(ClearedTypedTypeAgainText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
         }
         if (!differs) {
             forgetWaitingPlate();

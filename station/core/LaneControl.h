@@ -358,6 +358,9 @@ private:
     void scheduleGateRetry();
     // Where the lane's trucks are.
     void truckOnScale(const QString& why);
+    // The lane's truck sent off with 下磅 before it came on is on the scale
+    // now, sent off: told to the staff once (m_sentOffBeforeOnVisit).
+    void tellSentOffCameOn();
     void truckOffScale(LaneTruck& truck, const QString& why);
     void truckGone(LaneTruck& truck, const QString& why);
     // A truck after a reading counted for it: off the scale, gone.
@@ -408,6 +411,7 @@ private:
         int entryCamera = NoCamera;
         bool weighed = false;    // the lane was weighed when it was sent
         quint64 earlierDebt = 0; // the earlier truck's exit debt at the same barrier
+        bool beforeOn = false;   // the lane's truck had not come on when it was sent (下磅)
     };
     void exitGateAnswered(const ExitAsk& ask, bool opened, const std::function<void(bool opened)>& then);
     std::set<quint64> m_exitAsked; // the visits whose exit command is out

@@ -106,6 +106,27 @@ bool Cameras::openGate(int camera) {
     return true;
 }
 
+bool Cameras::postOpenGate(int camera, std::function<void(bool opened)> done) {
+    if (!acksLater) {
+        return PlateCameraPort::postOpenGate(camera, std::move(done));
+    }
+    const bool opened = openGate(camera);
+    lateAcks.push_back([done = std::move(done), opened] {
+        if (done) {
+            done(opened);
+        }
+    });
+    return true;
+}
+
+void Cameras::deliverLateAcks() {
+    std::vector<std::function<void()>> now;
+    now.swap(lateAcks);
+    for (const auto& ack : now) {
+        ack();
+    }
+}
+
 bool Cameras::showLedText(int camera, const QString& text) {
     if (!isOpen(camera)) {
         return false;

@@ -144,6 +144,12 @@ public:
     bool isOpen(int camera) const override { return open.count(camera) > 0; }
     bool isOnline(int camera) const override { return online.count(camera) > 0; }
     bool openGate(int camera) override;
+    // With acksLater, a barrier sent without waiting opens at once but its
+    // acknowledgement waits in lateAcks until deliverLateAcks().
+    bool postOpenGate(int camera, std::function<void(bool opened)> done) override;
+    void deliverLateAcks();
+    bool acksLater = false;
+    std::vector<std::function<void()>> lateAcks;
     bool showLedText(int camera, const QString& text) override;
     bool sendLedFrame(int camera, const QString& text, int command, int param) override;
     bool writePlateMailbox(int camera, int lane) override;

@@ -134,6 +134,47 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
     }
 }
 
+// The same when the camera acknowledges 下磅's barrier only after the truck
+// came on: the staff are told once the barrier's answer is in. Should the
+// truck have been weighed by then, that barrier opened before it came on and
+// says nothing of the way out now: its exit barrier is owed and asked for.
+TEST_F(LaneLeave, SentOffBeforeItCameOnWithTheBarrierAnsweringOnlyAfterward) {
+    const QString told = "车号:闽A11111 上磅前已按下A磅;如该车仍在磅上且出口道闸未开,请再按下A磅";
+    const auto standing = [&] {
+        for (int i = 0; i < 3; ++i) {
+            a().weightValue = a().weightValue2 = a().weightValue3 = "20";
+            a().stableLight = true;
+            laneA().OnScaleReading();
+        }
+    };
+    admitA("闽A11111", 1);
+    cameras.acksLater = true;
+    laneA().DownClick();
+    EXPECT_FALSE(a().leave);
+    standing();
+    EXPECT_FALSE(talk.memo.contains(told));
+    cameras.deliverLateAcks();
+    EXPECT_TRUE(a().leave);
+    EXPECT_EQ(talk.memo.count(told), 1);
+
+    station.ReloadConfiguration();
+    a().weightValue = "0";
+    laneA().OnScaleReading();
+    admitA("闽A11111", 1);
+    cameras.gates.clear();
+    laneA().DownClick();
+    standing();
+    a().done = true; // weighed before 下磅's barrier answered
+    a().weightTaken = "20";
+    laneA().OpenExitGateForTruck();
+    EXPECT_EQ(cameras.gates, std::vector<int>{11}); // 下磅's command is still out
+    cameras.deliverLateAcks();
+    EXPECT_EQ(cameras.gates, (std::vector<int>{11, 11}));
+    EXPECT_TRUE(a().owedExit.isOwed());
+    cameras.deliverLateAcks();
+    EXPECT_FALSE(a().owedExit.isOwed());
+}
+
 TEST_F(LaneLeave, LeaveAsksOnceWhenTheDeviceWantsAReminder) {
     UnitOrvane::Loadometer.commStopBits = "1";
     admitA("闽A11111", 11);

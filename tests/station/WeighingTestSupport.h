@@ -198,6 +198,26 @@ public:
         gates << camera;
         return true;
     }
+    // With acksLater a barrier sent without waiting waits for deliverLateAcks(opened) to be acknowledged.
+    bool acksLater = false;
+    std::vector<std::function<void(bool)>> lateAcks;
+    bool postOpenGate(int camera, std::function<void(bool opened)> done) override {
+        if (!acksLater) {
+            return PlateCameraPort::postOpenGate(camera, std::move(done));
+        }
+        gates << camera;
+        lateAcks.push_back(std::move(done));
+        return true;
+    }
+    void deliverLateAcks(bool opened) {
+        std::vector<std::function<void(bool)>> now;
+        now.swap(lateAcks);
+        for (const auto& done : now) {
+            if (done) {
+                done(opened);
+            }
+        }
+    }
     QStringList led; // "camera:text" of every text shown
     bool showLedText(int camera, const QString& text) override {
         led << QStringLiteral("%1:%2").arg(camera).arg(text);
