@@ -137,13 +137,16 @@ void LaneControl::ResetLane() {
     l.imageRightUrl.clear();
     UnitKestrom::VCarWeightInfo_init(l.weighInfo);
     l.ticks = 0;
+    // A signal dropped here is no read of the curtain clearing: the readings
+    // taken so far may show a truck where it stood in it, whatever the next
+    // read brings.
+    if (l.leftCurtainState != QLatin1String("0") || l.rightCurtainState != QLatin1String("0")) {
+        l.curtainsChangedAt = l.readingsTaken;
+    }
     l.leftCurtainState = QStringLiteral("0");
     l.rightCurtainState = QStringLiteral("0");
     l.leftCurtainLatch = QStringLiteral("0");
     l.rightCurtainLatch = QStringLiteral("0");
-    // The states dropped are no read: the readings taken so far may show a
-    // truck where it stood before the next read sees it moved.
-    l.curtainsChangedAt = l.readingsTaken;
     l.exitPassageSpent = false;
     l.buttonBusy = false;
     l.downButtonRed = false;

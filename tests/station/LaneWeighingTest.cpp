@@ -718,6 +718,7 @@ TEST_F(WeighingFixture, ResetLaneWeighsOnlyOnReadingsTakenAfterIt) {
     l.readingsTaken = 10;
     l.curtainsReadFrom = 10;
     ASSERT_TRUE(weighA.PrecheckLane(QString()));
+    l.leftCurtainState = QStringLiteral("1"); // the truck in its entry curtain
     laneA.ResetLane();
     admit(laneA, Plate, 1);
     steady(l, QStringLiteral("30.12"));
