@@ -230,6 +230,13 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_ports.talk->MemoLog(line);
         }
+        // Nor a typed plate whose look-ups the back-end refused until the retries were spent.
+        if (rec.outcome == CallOutcome::Refused && (force || typedRetry) &&
+            toInt(m_lane.likeCount) >= toInt(settings().maxLike)) {
+            const QString line = QStringLiteral("车号:") + given + text(RefusedTypeAgainText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
+        }
         // A plate that queued behind this look-up has not been asked for yet;
         // without retries running it is asked for now, once.
         if (!m_ports.timers->isActive(lane, LaneTimer::Like) && m_lane.isFree() && anotherPlateWaitsBesides(given) &&
@@ -679,8 +686,11 @@ void LaneControl::ChangePlate() {
     }
     if (m_lane.visit != visit) {
         logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate);
-        // The plate did not take: what still waits on the staff is told again.
+        // The plate did not take: the staff are told so, and what still waits on them is told again.
         if (m_lane.isFree()) {
+            const QString line = QStringLiteral("车号:") + plate + text(PlateChangeDroppedText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
             RetellHolds();
         }
         return;
@@ -745,8 +755,9 @@ void LaneControl::ChangePlate() {
                 m_ports.talk->MemoLog(line);
             }
             // The hold it was to end still waits on the staff: told again.
+            // So does a visit whose weighing stopped, which the typed plate was to take over.
             const LaneTruck& t = m_lane.truck;
-            if (t.visit == m_lane.visit && (t.loadInDoubt || t.behindUnknownLoad)) {
+            if (t.visit == m_lane.visit && (t.loadInDoubt || t.behindUnknownLoad || m_lane.weighingStopped)) {
                 m_ports.talk->MemoLog(QStringLiteral("车号:") + plate + QStringLiteral(" 暂不过磅,磅上可能已换车;") +
                                       TypeThePlateOnTheScale());
             }
@@ -806,6 +817,10 @@ void LaneControl::ChangePlate() {
                                   description().settingsPrefix + QStringLiteral("velkLane"), true);
         if (m_lane.visit != visit || !m_lane.isFree()) {
             logVisitEnded(QStringLiteral("改车牌 ") + plate);
+            // The plate did not take: what still waits on the staff is told again.
+            if (m_lane.isFree()) {
+                RetellHolds();
+            }
             return;
         }
         m_typedTruckOnScale = onScale;
@@ -889,7 +904,13 @@ void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64
         return;
     }
     if (!onScale && !loaded) {
-        return; // not on the scale, and the scale is empty: the doubt over the next load stays
+        // Not on the scale, and the scale is empty: the doubt over the next
+        // load stays, and the staff are told how to end it once a truck is on.
+        const QString line = QStringLiteral("车号:") + plate + QStringLiteral(" 暂不过磅") +
+                             QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+        return;
     }
     if (onScale) {
         t.loadInDoubt = false;

@@ -137,6 +137,12 @@ void LaneControl::ResetLane() {
     l.imageRightUrl.clear();
     UnitKestrom::VCarWeightInfo_init(l.weighInfo);
     l.ticks = 0;
+    // A signal dropped here is no read of the curtain clearing: the readings
+    // taken so far may show a truck where it stood in it, whatever the next
+    // read brings.
+    if (l.leftCurtainState != QLatin1String("0") || l.rightCurtainState != QLatin1String("0")) {
+        l.curtainsChangedAt = l.readingsTaken;
+    }
     l.leftCurtainState = QStringLiteral("0");
     l.rightCurtainState = QStringLiteral("0");
     l.leftCurtainLatch = QStringLiteral("0");
@@ -780,9 +786,7 @@ void LaneControl::OnCameraOnline(int camera) {
 void LaneControl::truckOnScale(const QString& why) {
     LaneTruck& t = m_lane.truck;
     t.place = TruckPlace::OnScale;
-    if (m_lane.leave) {
-        tellSentOffCameOn();
-    }
+    tellSentOffCameOn();
     if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
         giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,") + why);
     }
@@ -790,7 +794,8 @@ void LaneControl::truckOnScale(const QString& why) {
 
 void LaneControl::tellSentOffCameOn() {
     const LaneTruck& t = m_lane.truck;
-    if (m_sentOffBeforeOnVisit == 0 || m_sentOffBeforeOnVisit != t.visit || t.visit != m_lane.visit) {
+    if (m_sentOffBeforeOnVisit == 0 || m_sentOffBeforeOnVisit != t.visit || !m_lane.leave || t.visit != m_lane.visit ||
+        t.place != TruckPlace::OnScale) {
         return;
     }
     m_sentOffBeforeOnVisit = 0;
@@ -1373,6 +1378,13 @@ void LaneControl::ClearLane() {
         const bool wasDone = m_lane.done;
         const bool wasFree = m_lane.isFree();
         const bool differs = anotherPlateWaits();
+        // A plate typed in whose truck has not come on: no camera asks for it again.
+        const LaneTruck& cleared = m_lane.truck;
+        const QString typedNotOn = !wasFree && !wasDone && cleared.visit == m_lane.visit &&
+                                           cleared.place == TruckPlace::Waiting && cleared.entryCamera == NoCamera &&
+                                           !cleared.entryOpened
+                                       ? cleared.plate
+                                       : QString();
         ResetLane();
         if (wasFree && m_lane.earlierTruck.there()) {
             forgetEarlierTruck(forgetWhy);
@@ -1390,6 +1402,11 @@ void LaneControl::ClearLane() {
             m_ports.talk != nullptr) {
             m_ports.talk->MemoLog(QStringLiteral("车号:") + weighed.plate +
                                   text(" 地磅%1出口道闸仍未打开,车辆下磅前继续尝试开闸"));
+        }
+        if (!typedNotOn.isEmpty() && m_ports.talk != nullptr) {
+            const QString line = QStringLiteral("车号:") + typedNotOn + text(ClearedTypedTypeAgainText);
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
         }
         if (!differs) {
             forgetWaitingPlate();

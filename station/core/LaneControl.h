@@ -364,6 +364,9 @@ private:
     void scheduleGateRetry();
     // Where the lane's trucks are.
     void truckOnScale(const QString& why);
+    // The lane's truck sent off with 下磅 before it came on is on the scale
+    // now, sent off: told to the staff once (m_sentOffBeforeOnVisit).
+    void tellSentOffCameOn();
     void truckOffScale(LaneTruck& truck, const QString& why);
     void truckGone(LaneTruck& truck, const QString& why);
     // A truck after a reading counted for it: off the scale, gone.
@@ -391,8 +394,6 @@ private:
     // The visit whose truck was sent off with 下磅 before it came on (0: none):
     // told to the staff once it does come on.
     quint64 m_sentOffBeforeOnVisit = 0;
-    // The truck sent off before it came on is on the scale: the staff are told to press 下磅 again, once.
-    void tellSentOffCameOn();
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;

@@ -65,6 +65,12 @@ inline constexpr char UnknownTruckExitFailedText[] = "地磅%1出口道闸未能
 inline constexpr char TypeAgainLaterText[] = " 地磅%1尚未读数,请稍后再改车牌";
 // A plate typed whose look-up got no answer: nothing asks for it again.
 inline constexpr char NoAnswerTypeAgainText[] = " 查询未得到应答,地磅%1未登记该车,请稍后再改车牌";
+// A plate typed whose look-ups the back-end refused until the retries were spent.
+inline constexpr char RefusedTypeAgainText[] = " 查询被拒绝,地磅%1未登记该车,请稍后再改车牌";
+// A plate typed while the lane moved on to another visit (a reload, 清): it did not take.
+inline constexpr char PlateChangeDroppedText[] = " 改车牌时地磅%1车道已变,未登记该车,请稍后再改车牌";
+// A plate typed in, cleared before its truck came on: no camera asks for it again.
+inline constexpr char ClearedTypedTypeAgainText[] = " 已从地磅%1清除,尚未上磅;如需过磅,请稍后再改车牌";
 // A truck sent off with 下磅 before it came on, now on the scale: the
 // barrier that 下磅 opened may have closed again before it got there.
 inline constexpr char SentOffCameOnText[] = " 上磅前已按下%1磅;如该车仍在磅上且出口道闸未开,请再按下%1磅";

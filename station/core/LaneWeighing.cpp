@@ -589,6 +589,7 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
         return;
     }
     if (!PrecheckLane(run->arriveType)) {
+        decideUnconfirmedWeighing(*run);
         end(run, false);
         return;
     }
@@ -643,6 +644,30 @@ void LaneWeighing::begin(const std::shared_ptr<Run>& run) {
     }
 
     UploadSnapshots([this, run](bool ok) { step(run, [this, run, ok] { afterSnapshots(run, ok); }); });
+}
+
+void LaneWeighing::decideUnconfirmedWeighing(const Run& run) {
+    Lane& l = lane();
+    // Only the truck's own load: a load in doubt waits for the staff first.
+    if (!l.unconfirmedWeighing || l.weighingStopped || LoadRefusal()) {
+        return;
+    }
+    TVCarWeightInfo rec;
+    UnitKestrom::VCarWeightInfo_init(rec);
+    rec.carNo = run.plate;
+    const QString group = UnitOrvane::Loadometer.stockGroupId.trimmed();
+    if (!group.isEmpty()) {
+        rec.stockGroupId = group;
+    }
+    const bool found = backend().isWeigh(rec, WeighDirectionCode());
+    if (!stillOn(run, QStringLiteral("查询")) || !l.unconfirmedWeighing || unknownToTheLane(rec)) {
+        return;
+    }
+    const TVCarWeightInfo sent = *l.unconfirmedWeighing;
+    if (const std::optional<QString> now = movedOn(sent, found, rec)) {
+        stopVisit(run, sent, *now);
+        logUnconfirmedWeighing(run, sent);
+    }
 }
 
 // The order of the phases a bill goes through: first weighing, second weighing, weighed out.

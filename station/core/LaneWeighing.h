@@ -188,6 +188,11 @@ private:
     // The FailLog line of a weighing that may be recorded unconfirmed: a
     // second weighing without its stock bill, or a vehicle-log passage.
     void logUnconfirmedWeighing(const Run& run, const TVCarWeightInfo& sent);
+    // A weighing that the pre-check refused (the truck moving, or in a
+    // curtain, as it waits to leave) while one of the visit got no answer:
+    // the look-up alone, which records nothing, decides whether that one was
+    // recorded, and a bill moved on stops the visit.
+    void decideUnconfirmedWeighing(const Run& run);
     void afterSnapshots(const std::shared_ptr<Run>& run, bool ok);
     bool recordWeighing(Run& run);
     void completeWeighing(const std::shared_ptr<Run>& run);

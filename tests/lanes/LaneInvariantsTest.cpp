@@ -2230,6 +2230,9 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
             lanes(Station::NoAnswerTypeAgainText, Act::TypeAgain),
+            lanes(Station::RefusedTypeAgainText, Act::TypeAgain),
+            lanes(Station::ClearedTypedTypeAgainText, Act::TypeAgain),
+            lanes(Station::PlateChangeDroppedText, Act::TypeAgain),
             lanes(Station::SentOffCameOnText, Act::DownIfOnScale),
             lanes(Station::EntryBarrierFailedText, Act::OpenEntryByHand),
             lanes(Station::ExitBarrierFailedText, Act::OpenExitByHand),
@@ -2251,11 +2254,13 @@ void Run::staffRead(int lane, const QString& text) {
         !plates.isEmpty() && byPlate(plates.first()) != nullptr &&
         (text.contains(letOn.arg(QLatin1Char('A'))) || text.contains(letOn.arg(QLatin1Char('B'))))) {
         const Truck* let = byPlate(plates.first());
+        // The lane that let it on, whatever lane the truck has moved to since.
+        const int letLane = text.contains(letOn.arg(QLatin1Char('A'))) ? 1 : 2;
         std::erase_if(m_pending, [&](const StaffLine& k) {
             const QStringList named = platesIn(k.text);
             return (k.act == Act::TypeOnScale || k.act == Act::DownForLoad || k.act == Act::ClearTwiceIfLeft) &&
-                   (k.lane == 0 || k.lane == let->lane) && !named.isEmpty() && byPlate(named.first()) != let &&
-                   (byPlate(named.first()) == nullptr || byPlate(named.first())->lane == let->lane);
+                   (k.lane == 0 || k.lane == letLane) && !named.isEmpty() && byPlate(named.first()) != let &&
+                   (byPlate(named.first()) == nullptr || byPlate(named.first())->lane == letLane);
         });
     }
     for (const StaffAsk& ask : staffAsks()) {
@@ -3346,6 +3351,38 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // for one before it drove on, and 下磅 opened the barrier behind it
         "21738: weighings(B,1) arrive(A,0) advance(B,1028) clear(A,1) pass(A,1) scaleFails(B,4) advance(A,871) "
         "readDeck(A,1) down(A,0)",
+        // 下磅 before the truck came on, its barrier acknowledged only after the truck came on: nobody told
+        "101544: ackMode(B,3) arrive(B,1) advance(A,1463) down(B,0) hold(A,2) pass(A,0) drive(A,0) arrive(B,1) "
+        "drive(B,2) advance(A,1073)",
+        "126885: arrive(A,0) advance(A,2968) ackMode(A,13) down(A,2) arrive(B,0) pass(B,1) advance(A,2298) drive(A,1) "
+        "advance(A,1920)",
+        // … and weighed before that answer came: its own exit barrier never asked for
+        "113362: ackMode(A,103) arrive(A,1) advance(A,2958) down(A,3) quiet(B,66) pass(A,1)",
+        // a weighing whose answer was lost, the truck nosing into its exit curtain: the look-up never ran
+        "109514: advance(A,759) pass(B,0) advance(B,1367) weighings(A,4) advance(A,765) advance(B,2046) "
+        "advance(B,1454) plc(B,4) pass(B,1) advance(B,202)",
+        "112943: advance(A,1281) arrive(B,0) lookups(B,4) pass(B,0) advance(A,2337) advance(B,2296) lookups(A,0) "
+        "hold(A,2) weighings(A,14) weigh(B,0) advance(A,2994) swap(A,0) advance(A,2036) plc(A,4)",
+        // a plate typed for a load of no truck, the visit ended while the staff said it was on the scale
+        "107649: advance(A,657) arrive(A,2) advance(A,314) drive(A,1) reload(A,0) advance(A,869) hold(B,3) "
+        "advance(A,758) drive(A,0) plc(A,4) hold(A,2) advance(A,1908) clear(A,0)",
+        // a plate typed over a stopped visit, its look-up refused: the hold not told again
+        "113818: plc(A,1) arrive(A,0) weighings(A,2) pass(A,1) plc(A,2) quiet(B,73) lookups(B,1) swap(A,0)",
+        // a lane's line dropped by the staff when the other lane let on a truck that had moved to this lane
+        "111262: arrive(B,1) advance(A,2307) drive(B,2) reload(A,0) advance(B,1256) arrive(A,1) otherLane(A,1)",
+        // a late answer of the entry barrier asked for once the scale was clear, told after its truck came on
+        "126655: arrive(A,2) ackMode(A,114) ackMode(A,2) arrive(A,0) handOver(A,0) handOver(A,0)",
+        // a typed plate nobody asked for again: cleared twice as the line asked, dropped while the keypad was
+        // open, refused until its retries were spent
+        "101763: pass(A,0) arrive(A,3) changePlate(A,5)",
+        "102962: pass(A,1) arrive(A,2) changePlate(A,4)",
+        "102962: hold(B,63) arrive(A,2) changePlate(A,4) reload(B,0)",
+        "112358: arrive(A,3) changePlate(A,5) lookups(A,1) pass(B,1)",
+        // a plate typed over a truck in doubt, the staff saying it is not on yet: the doubt told nobody
+        "626: weighings(B,14) pass(A,1) arrive(A,0) advance(B,280) changePlate(A,1) handOpen(A,1)",
+        // the curtain states dropped at 清 hid that the truck had moved: weighed at its part load
+        "109908: advance(A,280) advance(A,239) weighings(A,4) arrive(A,0) pass(B,1) drive(A,1) weigh(A,3) "
+        "advance(B,2951) arrive(A,0) advance(A,1055) turnAway(A,0) drive(A,0) weigh(A,1)",
     };
     expectEachPrintedToPass(found);
 }

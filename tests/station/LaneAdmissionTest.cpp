@@ -513,4 +513,95 @@ TEST_F(LaneAdmission, TypedPlateWhoseRetriesAreSpentIsAskedForAgain) {
     EXPECT_FALSE(talk.memo.contains("车号:闽A33333 查询未得到应答,地磅A未登记该车,请稍后再改车牌"));
 }
 
+// Nothing but the staff asks again for a plate they typed: a plate whose
+// look-ups the back-end refused until the retries were spent, a plate the
+// lane dropped while the keypad was open, and a typed truck cleared with 清
+// before it came on are each told, so that they type it once more.
+TEST_F(LaneAdmission, TypedPlatesThatDidNotTakeAreAskedForAgain) {
+    a().weightValue = "0";
+    talk.plate = "闽A22222";
+
+    const QString refused = "车号:闽A22222 查询被拒绝,地磅A未登记该车,请稍后再改车牌";
+    core.settings.a.maxLike = "2";
+    backend.answer = Backend::refused(1, "拒绝");
+    laneA().ChangePlate();
+    laneA().LikeTimerTick();
+    EXPECT_FALSE(talk.memo.contains(refused));
+    laneA().LikeTimerTick();
+    EXPECT_EQ(talk.memo.count(refused), 1);
+    laneA().ChangePlate(); // typed again before the timer stopped: no retries are left
+    EXPECT_EQ(talk.memo.count(refused), 2);
+    laneA().LikeTimerTick();
+    ASSERT_TRUE(a().isFree());
+
+    const QString dropped = "车号:闽A22222 改车牌时地磅A车道已变,未登记该车,请稍后再改车牌";
+    talk.during = [&] { laneA().ResetLane(); };
+    laneA().ChangePlate();
+    talk.during = {};
+    EXPECT_TRUE(a().isFree());
+    EXPECT_EQ(talk.memo.count(dropped), 1);
+
+    const QString cleared = "车号:闽A22222 已从地磅A清除,尚未上磅;如需过磅,请稍后再改车牌";
+    backend.answer = Backend::found();
+    laneA().ChangePlate();
+    ASSERT_EQ(a().admittedPlate, "闽A22222");
+    laneA().ClearLane();
+    EXPECT_TRUE(a().isFree());
+    EXPECT_EQ(talk.memo.count(cleared), 1);
+
+    // A truck a camera let on is read again there when it comes back.
+    admitA("闽A33333", 1);
+    laneA().ClearLane();
+    EXPECT_FALSE(talk.memo.join('\n').contains("闽A33333 已从地磅A清除"));
+}
+
+// A 改车牌 meant to end a hold that does not take leaves the hold told again:
+// the lane moved on while the staff answered whether the truck is on the
+// scale, the look-up over a visit whose weighing stopped was refused, or the
+// staff said the typed truck is not on the scale yet while the next load is
+// in doubt.
+TEST_F(LaneAdmission, HoldsThatAPlateChangeDidNotEndAreToldAgain) {
+    const QString noTruck = "地磅A上有重量,但不是已登记车辆的";
+    a().weightValue = "20";
+    laneA().OnScaleReading();
+    laneA().OnScaleReading();
+    ASSERT_EQ(talk.memo.filter(noTruck).size(), 1);
+    talk.plate = "闽A22222";
+    // The keypad first, then "是否已在地磅上?", during which the lane moves on.
+    talk.during = [&] { talk.during = [&] { laneA().ResetLane(); }; };
+    laneA().ChangePlate();
+    ASSERT_EQ(talk.questions, QStringList{"车号:闽A22222 是否已在地磅上?"});
+    EXPECT_TRUE(a().isFree());
+    laneA().OnScaleReading();
+    laneA().OnScaleReading();
+    EXPECT_EQ(talk.memo.filter(noTruck).size(), 2);
+
+    const QString retold = "车号:闽A22222 暂不过磅,磅上可能已换车;如需过磅,请用改车牌输入磅上车辆的车牌";
+    station.ReloadConfiguration();
+    a().weightValue = "0";
+    laneA().OnScaleReading();
+    admitA("闽A11111", 1);
+    a().weightValue = "20";
+    laneA().OnScaleReading();
+    laneA().OnScaleReading();
+    a().weighingStopped = true;
+    talk.memo.clear();
+    backend.answer = Backend::refused(1, "拒绝");
+    laneA().ChangePlate();
+    EXPECT_EQ(talk.memo.filter(retold).size(), 1) << talk.memo.join('\n').toStdString();
+
+    const QString notOnYet = "车号:闽A22222 暂不过磅,磅上来车可能不是本车;如需过磅,请用改车牌输入磅上车辆的车牌";
+    station.ReloadConfiguration();
+    a().weightValue = "0";
+    laneA().OnScaleReading();
+    admitA("闽A11111", 1);
+    a().truck.loadInDoubt = true;
+    talk.memo.clear();
+    talk.yesNo = false;
+    backend.answer = Backend::found();
+    laneA().ChangePlate();
+    EXPECT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_EQ(talk.memo.filter(notOnYet).size(), 1) << talk.memo.join('\n').toStdString();
+}
+
 } // namespace

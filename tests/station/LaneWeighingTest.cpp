@@ -684,6 +684,50 @@ TEST_F(WeighingFixture, LostWeighingAnswerStopsTheVisitAndTheLaneFreesOnceTheSca
     }
 }
 
+// A weighing whose answer was lost, the truck then standing in its exit
+// curtain as it waits to leave: the pre-check refuses every weighing, and the
+// look-up, which records nothing, decides all the same that the bill moved on.
+TEST_F(WeighingFixture, LostWeighingIsDecidedByTheLookUpWhileThePreCheckRefuses) {
+    backend.results[QStringLiteral("purOnceWeigh")] = false;
+    backend.during[QStringLiteral("purOnceWeigh")] = [this] { backend.entry.carFlag = QStringLiteral("2"); };
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    Station::Lane& l = laneA.lane();
+    ASSERT_TRUE(l.unconfirmedWeighing.has_value());
+    ASSERT_FALSE(l.weighingStopped);
+    core.settings.a.rasterEnabled = true;
+    l.entryCamera = 1;
+    l.leftCurtainState = QStringLiteral("0");
+    l.rightCurtainState = QStringLiteral("1"); // its nose in the exit curtain
+    weighA.WeighTimerTick();
+    timers.fireAll();
+    EXPECT_TRUE(l.weighingStopped);
+    EXPECT_EQ(backend.weighCalls(), QStringList{QStringLiteral("purOnceWeigh")});
+    EXPECT_TRUE(
+        talk.memo.join(QLatin1Char('\n'))
+            .contains(QStringLiteral("车号:") + Plate + QStringLiteral(" 本次过磅可能已记录,请联系管理员处理")));
+}
+
+// The lane's reset drops the curtain states it had read: readings taken
+// before it may show a truck where it stood in a curtain, so a weighing
+// settles only on readings taken after the reset.
+TEST_F(WeighingFixture, ResetLaneWeighsOnlyOnReadingsTakenAfterIt) {
+    core.settings.rasterIP = QStringLiteral("10.0.0.9");
+    core.settings.a.rasterEnabled = true;
+    Station::Lane& l = laneA.lane();
+    l.readingsTaken = 10;
+    l.curtainsReadFrom = 10;
+    ASSERT_TRUE(weighA.PrecheckLane(QString()));
+    l.leftCurtainState = QStringLiteral("1"); // the truck in its entry curtain
+    laneA.ResetLane();
+    admit(laneA, Plate, 1);
+    steady(l, QStringLiteral("30.12"));
+    EXPECT_FALSE(weighA.PrecheckLane(QString()));
+    l.readingsTaken = 13;
+    l.curtainsReadFrom = 13;
+    EXPECT_TRUE(weighA.PrecheckLane(QString()));
+}
+
 // A weighing whose answer was lost stops the visit; should the truck on the
 // scale meanwhile be another one (the staff swapped them by hand), the line
 // tells the staff to type its plate, and once they do, that truck is weighed
