@@ -295,6 +295,9 @@ struct Lane {
     // The plate whose admission look-up runs (empty: none), for the other
     // lane to see that this one is about to take the truck.
     QString lookingUp;
+    // That plate was read meanwhile at another camera of the station (either
+    // lane's): its truck no longer stands before the barrier it is looked up for.
+    bool lookingUpReadElsewhere = false;
     // A truck whose entry barrier opened and whose visit was cleared before
     // the lane saw it come on: it may still be driving on, so the next load
     // is nobody's until the staff say whose it is. Ends once the scale has

@@ -193,6 +193,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
     bool found = false;
     m_lookupCamera = camera;
     m_plateReadDuringLookup.clear();
+    m_lane.lookingUpReadElsewhere = false;
     {
         LookupGuard guard(m_lookupPlate, m_lane.lookingUp, given);
         found = m_ports.backend->isWeigh(rec, code);
@@ -202,6 +203,7 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
         return;
     }
     const QString readMeanwhile = std::exchange(m_plateReadDuringLookup, QString());
+    const bool readElsewhere = std::exchange(m_lane.lookingUpReadElsewhere, false);
 
     if (!found) {
         const QString message = rec.msg;
@@ -267,6 +269,15 @@ void LaneControl::AdmitPlate(const QString& plate, const QString& picture, bool 
             m_lane.lastCamera == camera) {
             AdmitPlate(readMeanwhile, m_lane.waitingPicture.trimmed(), false, camera);
         }
+        return;
+    }
+    // The truck was read at another camera while the look-up ran: it has
+    // moved away from this barrier, which does not open in front of whoever
+    // stands there now. It is let on where it is read again.
+    if (camera != NoCamera && readElsewhere) {
+        const QString line = QStringLiteral("车号:") + p + text(" 查询期间已在其他摄像头前识别,地磅%1不为其开闸");
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
         return;
     }
     // The other lane took the truck while this look-up ran.
@@ -517,6 +528,10 @@ bool LaneControl::refusedAsTheOtherLanesTruck(const QString& plate, int camera) 
     const bool lookedUpThere = sameText(other.lookingUp, plate);
     if (plate.isEmpty() || (!admittedThere && !lookedUpThere)) {
         return false;
+    }
+    // Read here while the other lane looks it up: it no longer stands where that lane read it.
+    if (lookedUpThere && camera != NoCamera) {
+        other.lookingUpReadElsewhere = true;
     }
     const QChar otherLetter = LaneDescription::forNumber(otherNumber).letter;
     const QString here = QString(description().letter);

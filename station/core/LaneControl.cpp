@@ -354,6 +354,30 @@ void LaneControl::OpenExitGateForTruck(bool byStaff, std::function<void(bool ope
     // The exit barrier still owed to the truck weighed before waits while this
     // truck stands on the scale; the same barrier opening for this truck pays it.
     const bool earlierOwedHere = l.owedExit.isOwed() && l.owedExit.visit != l.visit && l.owedExit.camera == exit;
+    // The weighing ends after its waits (the back-end, the pictures), while
+    // the scale is read on: a load read since at another weight than the
+    // truck was weighed at is another truck's, driven on as this one left.
+    // That load is in doubt, and the barrier is owed instead: the staff are
+    // told, and say with 下磅 that the truck is still there.
+    LaneTruck& weighed = l.truck;
+    if (!byStaff && l.done && exit != NoCamera && weighed.visit == visit && weighed.weighedAt && l.weightValid &&
+        !scaleEmpty() && std::abs(weight() - *weighed.weighedAt) > LaneTruck::StandingLoadSpread) {
+        velkLogUnit::WriteLogFile(QStringLiteral("车号:") + plate + QStringLiteral(" 过磅重量") +
+                                      NumberFormat::format(*weighed.weighedAt, QStringLiteral("0.####")) +
+                                      text(",地磅%1现为") + l.weightValue.trimmed() +
+                                      QStringLiteral(",出口道闸暂不打开"),
+                                  description().settingsPrefix + QStringLiteral("velkLane"), true);
+        weighed.loadInDoubt = true;
+        if (l.owedExit.isOwed() && l.owedExit.visit != visit) {
+            giveUp(l.owedExit, false, QStringLiteral("改为补开车号") + plate + QStringLiteral("的出口道闸"));
+        }
+        owe(l.owedExit, plate, exit, l.entryCamera, visit);
+        retryOwedGates();
+        if (then) {
+            then(false);
+        }
+        return;
+    }
     const bool beforeOn = l.truck.visit == visit && l.truck.place == TruckPlace::Waiting;
     const ExitAsk ask{visit, plate, exit, l.entryCamera, l.done, beforeOn, earlierOwedHere ? l.owedExit.debt : 0};
     m_exitAsked.insert(visit);
@@ -607,10 +631,29 @@ bool LaneControl::openOwedGate(OwedBarrier& owed, bool entry, const QString& why
     return true;
 }
 
+QString LaneControl::anotherTruckAtEntry(const OwedBarrier& owed) const {
+    const QString now = owed.entryCamera == NoCamera ? QString() : plateReadAt(owed.entryCamera);
+    if (now.isEmpty() || now.compare(owed.plate, Qt::CaseInsensitive) == 0) {
+        return {};
+    }
+    for (const LaneTruck* t : {&m_lane.truck, &m_lane.earlierTruck}) {
+        if (t->visit == owed.visit && t->isPlate(now)) {
+            return {};
+        }
+    }
+    return now;
+}
+
 bool LaneControl::owedGateMayOpen(const OwedBarrier& owed, bool entry) const {
     const DeckKnowledge d = deck();
     if (entry) {
         return d.isEmpty() && !anotherTruckAt(owed) && !owed.readElsewhere;
+    }
+    // Another truck waits at the entry: the weighed truck may have left by
+    // the barrier the staff opened for it as that one drove on at a like
+    // weight, which the scale cannot tell. The staff say which with 下磅.
+    if (!anotherTruckAtEntry(owed).isEmpty()) {
+        return false;
     }
     // A load that moves may be its truck driving off: it needs no barrier then.
     const Lane& l = m_lane;
@@ -632,7 +675,12 @@ void LaneControl::askOwedGate(OwedBarrier& owed, bool entry, const QString& why)
                                                      plateReadAt(owed.camera) + QLatin1Char(')')
                           : owed.readElsewhere ? text(" 地磅%1入口道闸暂不补开(该车已在其他摄像头前识别)")
                                                : text(" 地磅%1入口道闸暂不补开(地磅未清空)"))
-                       : text(" 地磅%1出口道闸暂不补开(") + deck().text() +
+                       : text(" 地磅%1出口道闸暂不补开(") +
+                             (anotherTruckAtEntry(owed).isEmpty()
+                                  ? deck().text()
+                                  : QStringLiteral("摄像头") + QString::number(owed.entryCamera) +
+                                        QStringLiteral("前已是车号") + anotherTruckAtEntry(owed) +
+                                        QStringLiteral(",磅上可能已换车")) +
                              text(OwedExitAskDownText));
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             // The staff decide what the scale cannot: the exit barrier waits for them.

@@ -297,6 +297,9 @@ private:
     bool readOverTheLoad(int camera, const QString& plate) const;
     // The camera of an owed entry barrier has read another plate since.
     bool anotherTruckAt(const OwedBarrier& owed) const;
+    // The entry camera of a truck an exit barrier is owed to has read another
+    // plate since it read that truck: the plate read there now (empty: none).
+    QString anotherTruckAtEntry(const OwedBarrier& owed) const;
     // The debt given up: written once to the lane's and the error log.
     void giveUp(OwedBarrier& owed, bool entry, const QString& why);
     // An entry barrier that did not open, told to the driver and the staff.

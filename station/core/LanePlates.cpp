@@ -57,6 +57,13 @@ void LaneControl::OnPlate(int camera, const PlateEventData& event, bool cameraAn
     if (m_lookupPlate && camera == m_lookupCamera && plate.compare(*m_lookupPlate, Qt::CaseInsensitive) != 0) {
         m_plateReadDuringLookup = plate;
     }
+    // The plate a look-up of either lane runs for, read at a camera other than
+    // the one it is looked up for: the truck has moved (read there again, it is back).
+    for (Lane* lane : {&m_lane, &m_core.lane(description().number == 2 ? 1 : 2)}) {
+        if (lane->lookingUp.compare(plate, Qt::CaseInsensitive) == 0 && !plate.isEmpty()) {
+            lane->lookingUpReadElsewhere = lane != &m_lane || camera != m_lookupCamera;
+        }
+    }
     noteOwedTruckRead(camera, plate);
     // The camera's newest plate: one whose second look is still out is
     // superseded by it.

@@ -3383,6 +3383,28 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // the curtain states dropped at 清 hid that the truck had moved: weighed at its part load
         "109908: advance(A,280) advance(A,239) weighings(A,4) arrive(A,0) pass(B,1) drive(A,1) weigh(A,3) "
         "advance(B,2951) arrive(A,0) advance(A,1055) turnAway(A,0) drive(A,0) weigh(A,1)",
+        // the weighed truck driven off by hand as a truck of another load drove on, while its stock bill was out:
+        // the weighing's end opened the exit barrier in front of that truck
+        "110335: arrive(A,0) pass(A,1) hold(A,32) turnAway(A,0) arrive(A,0) pass(A,0) swap(A,0)",
+        "8284: autoClear(A,0) arrive(A,1) arrive(B,0) arrive(B,0) hold(A,33) pass(A,0) arrive(B,1) arrive(A,1) "
+        "pass(A,0) swap(A,0)",
+        "112044: hold(A,33) pass(A,1) arrive(A,1) pass(A,0) turnAway(A,1) pass(A,1) swap(A,0)",
+        "116384: pass(B,1) arrive(A,2) arrive(A,1) hold(A,33) autoClear(A,0) pass(A,1) swap(A,0)",
+        // the looked-up truck changed lanes while its look-up ran: its barrier opened in front of the next truck
+        "129484: hold(B,2) advance(A,2314) arrive(B,1) otherLane(B,1) advance(A,1267) autoClear(A,1) arrive(B,0) "
+        "changePlate(B,4)",
+        // the exit barrier owed to the weighed truck retried by itself after the truck read at the entry camera had
+        // driven on at a like load as the weighed one left by hand
+        "11127: arrive(A,1) ackMode(A,1) advance(A,1141) arrive(A,0) drive(A,2) advance(A,3043) drive(A,0) swap(A,0) "
+        "swap(A,0)",
+        "115640: arrive(A,0) arrive(A,1) ackMode(A,12) advance(A,2385) drive(A,1) advance(B,2003) drive(A,0) "
+        "handOpen(A,1) swap(A,0)",
+        "30794: arrive(B,1) ackMode(B,104) advance(A,1017) drive(B,2) advance(A,2044) drive(B,0) arrive(B,1) "
+        "advance(A,2439) advance(A,2880) advance(A,998) swap(B,0)",
+        "103448: arrive(B,2) arrive(A,1) arrive(A,1) weighings(B,14) pass(A,0) advance(B,2032) ackMode(A,105) down(A,1) "
+        "arrive(A,0) swap(A,0)",
+        "109158: arrive(A,0) advance(A,1269) drive(A,1) arrive(A,1) advance(A,1146) ackMode(A,11) drive(A,0) pass(B,1) "
+        "swap(A,0)",
     };
     expectEachPrintedToPass(found);
 }

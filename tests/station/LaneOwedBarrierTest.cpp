@@ -1406,6 +1406,79 @@ TEST_P(TruckWhereabouts, AdmissionWhoseLookUpOutlivedAnotherPlateOpensNoBarrierF
     ASSERT_NO_FATAL_FAILURE(weighedAtItsOwnLoad(queued));
 }
 
+// The looked-up plate is read at another camera while its look-up runs (the
+// lane's other camera, or one of the other lane): the truck has moved away
+// from this barrier, which does not open in front of whoever stands there
+// now. The staff are told, and the lane stays free.
+TEST_P(TruckWhereabouts, AdmissionWhoseTruckWasReadElsewhereDuringTheLookUpOpensNoBarrier) {
+    start(true);
+    core.settings.lane(c.lane).rasterEnabled = false;
+    reading(QStringLiteral("0"));
+    const Station::LaneDescription& other = Station::LaneDescription::forNumber(otherLaneNumber());
+    const struct {
+        const char* what;
+        int laneNumber;
+        int camera;
+    } cases[] = {
+        {"at the lane's other camera", c.lane, c.exit},
+        {"at a camera of the other lane", otherLaneNumber(), c.lane == 1 ? other.rightCamera : other.leftCamera},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        talk.memo.clear();
+        bool once = false;
+        bills.during[QStringLiteral("isWeigh")] = [&] {
+            if (!std::exchange(once, true)) {
+                onCameras.lane(k.laneNumber)
+                    .OnPlate(k.camera, Station::PlateEventData{
+                                           QStringLiteral("127.0.0.1"), plate, QStringLiteral("蓝色"), {}, {}});
+            }
+        };
+        const int before = entry.gateRequests();
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        bills.during.clear();
+        answered();
+        EXPECT_TRUE(
+            memoHas(QStringLiteral("车号:%1 查询期间已在其他摄像头前识别,地磅%2不为其开闸").arg(plate, c.letter)))
+            << talk.memo.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(state().isFree());
+        processFor(200);
+        EXPECT_EQ(entry.gateRequests(), before);
+    }
+}
+
+// The exit relay refused after the weighing, and the entry camera has read
+// another truck since: that truck may have driven on at a like weight as the
+// weighed one left by a barrier the staff opened, which the scale cannot
+// tell. Neither the pause's tries nor the exit camera coming on line open the
+// owed barrier in front of it; the staff are told, and 下磅 opens it.
+TEST_P(TruckWhereabouts, OwedExitBarrierWaitsForTheStaffOnceAnotherTruckWasReadAtTheEntry) {
+    start(true);
+    core.settings.lane(c.lane).rasterEnabled = false;
+    breakRelay(*exit, Refused);
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(processUntil([&] { return state().owedExit.isOwed() && !state().owedExit.asking; }));
+    const int seen = target.plates;
+    entry.sendPlate(queued);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.entry));
+    reading(QStringLiteral("30.12"));
+    reading(QStringLiteral("30.12"));
+    mendRelay(*exit);
+    const int before = exit->gateRequests();
+    fireAllRetries();
+    onCameras.OnCameraOnline(c.exit);
+    processFor(200);
+    EXPECT_EQ(exit->gateRequests(), before);
+    EXPECT_TRUE(state().owedExit.isOwed());
+    EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 地磅%2出口道闸暂不补开(摄像头%3前已是车号%4")
+                                 .arg(plate, c.letter, QString::number(c.entry), queued)))
+        << talk.memo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(downClick());
+    EXPECT_EQ(exit->gateRequests(), before + 1);
+    EXPECT_FALSE(state().owedExit.isOwed());
+}
+
 // A truck cleared after its entry barrier opened, before the lane saw it come
 // on, may still be driving on: the load that comes after it is not the next
 // truck's on a guess. The staff, typing the plate of the truck they see on the

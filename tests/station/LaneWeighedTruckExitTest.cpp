@@ -180,6 +180,49 @@ TEST_P(WeighedTruckExit, WeighingRecordedAfterTheVisitEndedIsTheTrucksWeighing) 
     }
 }
 
+// While the weighing's back-end call runs, the weighed truck drives off as
+// another drives on, the scale never empty between them. The load read when
+// the weighing ends stands off the weight the truck was weighed at: its exit
+// barrier does not open in front of the truck now on the scale, but is owed,
+// and the staff are told. A load within the spread of that weight is the
+// truck's own: its barrier opens as ever.
+TEST_P(WeighedTruckExit, WeighingThatEndsOverAnotherLoadOpensNoExitBarrier) {
+    const struct {
+        const char* what;
+        const char* load; // read while the weighing call runs
+        bool opens;
+    } cases[] = {
+        {"another truck's load", "21.40", false},
+        {"the truck's own load, a little off", "30.40", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        truckLeaves();
+        lane().ResetLane();
+        lane().ClearLane();
+        talk.memo.clear();
+        bills.weighed.clear();
+        const int exitBefore = right.gateRequests();
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
+        ASSERT_EQ(state().admittedPlate, plate);
+        reading(QStringLiteral("30.12"));
+        reading(QStringLiteral("30.12"));
+        bills.during[QString::fromLatin1(c.lane == 2 ? "salFirstWeigh" : "purOnceWeigh")] = [&] {
+            reading(QString::fromLatin1(k.load));
+        };
+        std::optional<bool> result;
+        weighing.BillWeighLane(QString(), true, [&result](bool ok) { result = ok; });
+        bills.during.clear();
+        ASSERT_EQ(result, true);
+        ASSERT_EQ(bills.weighed.size(), 1u);
+        answered();
+        EXPECT_EQ(right.gateRequests(), exitBefore + (k.opens ? 1 : 0));
+        EXPECT_EQ(state().owedExit.isOwed(), !k.opens);
+        EXPECT_EQ(memoMentions(QStringLiteral("车号:%1 地磅%2出口道闸暂不补开(").arg(plate, c.letter)), !k.opens);
+    }
+}
+
 // A truck that came in by a plate typed in (no entry camera) is weighed: no
 // exit barrier opens by itself, and the driver and the staff are told so.
 // 下磅 then opens the lane's barrier opposite the camera that last read the
