@@ -815,6 +815,12 @@ void LaneControl::ChangePlate() {
         tellWeighedTruckToLeave(plate, NoCamera);
         return;
     }
+    // A plate the lane's cameras read while the keyboard was open: another
+    // truck stands before the lane's barrier now.
+    const QString readMeanwhile =
+        !sameText(m_lane.waitingPlate.trimmed(), old) && !sameText(m_lane.waitingPlate.trimmed(), plate)
+            ? m_lane.waitingPlate.trimmed()
+            : QString();
     if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
         m_lane.waitingPlate = plate;
         m_typedWaitingPlate = plate;
@@ -842,6 +848,19 @@ void LaneControl::ChangePlate() {
     }
     AdmitPlate(plate, m_lane.waitingPicture, true, camera);
     m_typedTruckOnScale.reset();
+    // Let on by the staff while that other truck waits before the barrier:
+    // the truck that drives on next may be either, so its load is not
+    // weighed as the typed truck's on a guess.
+    LaneTruck& t = m_lane.truck;
+    if (!readMeanwhile.isEmpty() && !m_lane.isFree() && m_lane.visit != visit && t.visit == m_lane.visit &&
+        t.place == TruckPlace::Waiting && !t.loadInDoubt && !t.isPlate(readMeanwhile)) {
+        t.loadInDoubt = true;
+        const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,改车牌时摄像头") +
+                             QString::number(m_lane.lastCamera) + QStringLiteral("前已是车号") + readMeanwhile +
+                             QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+    }
     // Not let on (the look-up failed): what still waits on the staff is told again.
     if (m_lane.isFree()) {
         RetellHolds();

@@ -425,6 +425,39 @@ TEST_F(LaneAdmission, PlateChangeOnAFreeLaneAdmitsWithoutBarrierOrWeightCheck) {
     EXPECT_TRUE(cameras.ledTexts(11).isEmpty());
 }
 
+// A plate the lane's camera read while the staff typed another on the free
+// lane: that truck stands before the barrier, the typed one may not, and the
+// truck that drives on next is not weighed as the typed truck on a guess.
+TEST_F(LaneAdmission, PlateTypedWhileTheCameraReadAnotherLeavesTheLoadInDoubt) {
+    struct Case {
+        const char* waiting;       // the waiting plate as the keyboard opens
+        const char* readMeanwhile; // nothing: no read while the keyboard was open
+        bool doubt;
+    };
+    const QString doubtLine = "车号:闽A22222 暂不过磅: 尚未上磅,改车牌时摄像头1前已是车号闽A33333";
+    for (const Case& c : {Case{"闽A11111", "", false}, Case{"", "", false}, Case{"闽A11111", "闽A22222", false},
+                          Case{"闽A11111", "闽A33333", true}, Case{"", "闽A33333", true}}) {
+        SCOPED_TRACE(std::string(c.waiting) + " / " + c.readMeanwhile);
+        laneA().ResetLane();
+        talk.memo.clear();
+        a().waitingPlate = QString::fromUtf8(c.waiting);
+        a().lastCamera = 1;
+        talk.plate = "闽A22222";
+        backend.answer = Backend::found();
+        talk.during = [&] {
+            if (*c.readMeanwhile != '\0') {
+                a().waitingPlate = QString::fromUtf8(c.readMeanwhile); // as the camera's read leaves it
+            }
+        };
+        laneA().ChangePlate();
+        talk.during = {};
+        ASSERT_EQ(a().admittedPlate, "闽A22222");
+        EXPECT_EQ(a().truck.loadInDoubt, c.doubt);
+        EXPECT_EQ(talk.memo.filter(doubtLine).size(), c.doubt ? 1 : 0) << talk.memo.join('\n').toStdString();
+        EXPECT_TRUE(cameras.gates.empty());
+    }
+}
+
 TEST_F(LaneAdmission, PlateKeyboardAnsweredAfterTheLaneMovedOnChangesNothing) {
     admitA("闽A11111");
     talk.plate = "闽A99999";
