@@ -694,6 +694,10 @@ void LaneControl::ChangePlate() {
     if (old.isEmpty()) {
         old = m_lane.waitingPlate.trimmed();
     }
+    // Typed on the free lane over a load it cannot place: the plate names the truck on the scale.
+    const DeckKnowledge::Doubt openedOver = deck().doubt;
+    const bool overUnplacedLoad = m_lane.isFree() && (openedOver == DeckKnowledge::Doubt::LoadOfNoTruck ||
+                                                      openedOver == DeckKnowledge::Doubt::HolderInDoubt);
     const std::optional<QString> typed = m_ports.talk->AskPlate(old);
     const QString plate = typed ? typed->trimmed() : QString();
     if (plate.isEmpty()) {
@@ -707,6 +711,20 @@ void LaneControl::ChangePlate() {
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_ports.talk->MemoLog(line);
             RetellHolds();
+            return;
+        }
+        // A truck let on meanwhile, while the staff named another as the truck
+        // on the scale: the load that stands there, or comes, is not weighed
+        // as the new truck's on a guess.
+        LaneTruck& t = m_lane.truck;
+        if (overUnplacedLoad && t.visit == m_lane.visit &&
+            (t.place == TruckPlace::Waiting || t.place == TruckPlace::OnScale) && !t.loadInDoubt && !t.isPlate(plate)) {
+            t.loadInDoubt = true;
+            const QString line = QStringLiteral("车号:") + t.plate +
+                                 QStringLiteral(" 暂不过磅: 改车牌时工作人员输入磅上车辆为车号") + plate +
+                                 QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
         }
         return;
     }
