@@ -694,6 +694,10 @@ void LaneControl::ChangePlate() {
     if (old.isEmpty()) {
         old = m_lane.waitingPlate.trimmed();
     }
+    // Typed on the free lane over a load it cannot place: the plate names the truck on the scale.
+    const DeckKnowledge::Doubt openedOver = deck().doubt;
+    const bool overUnplacedLoad = m_lane.isFree() && (openedOver == DeckKnowledge::Doubt::LoadOfNoTruck ||
+                                                      openedOver == DeckKnowledge::Doubt::HolderInDoubt);
     const std::optional<QString> typed = m_ports.talk->AskPlate(old);
     const QString plate = typed ? typed->trimmed() : QString();
     if (plate.isEmpty()) {
@@ -707,6 +711,20 @@ void LaneControl::ChangePlate() {
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_ports.talk->MemoLog(line);
             RetellHolds();
+            return;
+        }
+        // A truck let on meanwhile, while the staff named another as the truck
+        // on the scale: the load that stands there, or comes, is not weighed
+        // as the new truck's on a guess.
+        LaneTruck& t = m_lane.truck;
+        if (overUnplacedLoad && t.visit == m_lane.visit &&
+            (t.place == TruckPlace::Waiting || t.place == TruckPlace::OnScale) && !t.loadInDoubt && !t.isPlate(plate)) {
+            t.loadInDoubt = true;
+            const QString line = QStringLiteral("车号:") + t.plate +
+                                 QStringLiteral(" 暂不过磅: 改车牌时工作人员输入磅上车辆为车号") + plate +
+                                 QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
+            velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_ports.talk->MemoLog(line);
         }
         return;
     }
@@ -815,6 +833,12 @@ void LaneControl::ChangePlate() {
         tellWeighedTruckToLeave(plate, NoCamera);
         return;
     }
+    // A plate the lane's cameras read while the keyboard was open: another
+    // truck stands before the lane's barrier now.
+    const QString readMeanwhile =
+        !sameText(m_lane.waitingPlate.trimmed(), old) && !sameText(m_lane.waitingPlate.trimmed(), plate)
+            ? m_lane.waitingPlate.trimmed()
+            : QString();
     if ((!old.isEmpty() && sameText(m_lane.waitingPlate.trimmed(), old)) || m_lane.waitingPlate.trimmed().isEmpty()) {
         m_lane.waitingPlate = plate;
         m_typedWaitingPlate = plate;
@@ -842,6 +866,19 @@ void LaneControl::ChangePlate() {
     }
     AdmitPlate(plate, m_lane.waitingPicture, true, camera);
     m_typedTruckOnScale.reset();
+    // Let on by the staff while that other truck waits before the barrier:
+    // the truck that drives on next may be either, so its load is not
+    // weighed as the typed truck's on a guess.
+    LaneTruck& t = m_lane.truck;
+    if (!readMeanwhile.isEmpty() && !m_lane.isFree() && m_lane.visit != visit && t.visit == m_lane.visit &&
+        t.place == TruckPlace::Waiting && !t.loadInDoubt && !t.isPlate(readMeanwhile)) {
+        t.loadInDoubt = true;
+        const QString line = QStringLiteral("车号:") + t.plate + QStringLiteral(" 暂不过磅: 尚未上磅,改车牌时摄像头") +
+                             QString::number(m_lane.lastCamera) + QStringLiteral("前已是车号") + readMeanwhile +
+                             QString::fromUtf8(AnotherTruckDoubtText) + TypeThePlateOnTheScale();
+        velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
+        m_ports.talk->MemoLog(line);
+    }
     // Not let on (the look-up failed): what still waits on the staff is told again.
     if (m_lane.isFree()) {
         RetellHolds();

@@ -3405,6 +3405,16 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "arrive(A,0) swap(A,0)",
         "109158: arrive(A,0) advance(A,1269) drive(A,1) arrive(A,1) advance(A,1146) ackMode(A,11) drive(A,0) pass(B,1) "
         "swap(A,0)",
+        // a plate typed on the free lane while its camera read another truck, let on by hand: weighed on a guess
+        "114093: pass(A,0) arrive(B,1) down(B,2) pass(A,0) hold(A,63) handOver(B,0) pass(B,1) handOpen(B,2)",
+        "11955: arrive(B,1) arrive(A,0) pass(A,0) advance(B,2649) arrive(B,0) arrive(B,0) arrive(A,2) down(A,1) "
+        "advance(B,2073) clear(B,1) drive(A,1) hold(A,2) advance(B,1104) drive(A,0) pass(A,1) handOpen(A,1)",
+        // the plate of the truck on the scale typed over failed readings while a camera that ignores the weight let
+        // another truck on: that truck weighed over the load the staff had named
+        "127329: advance(A,2291) arrive(A,1) scaleFails(A,2) clear(A,1) drive(A,2) arrive(A,3) advance(B,213) "
+        "clear(A,1) advance(B,910) hold(B,1) scaleFails(A,3) pass(A,1) advance(A,450)",
+        "127329: advance(A,2291) arrive(A,1) clear(A,1) drive(A,2) clear(A,1) hold(B,1) scaleFails(A,3) pass(A,1) "
+        "advance(B,2995)",
     };
     expectEachPrintedToPass(found);
 }

@@ -425,6 +425,68 @@ TEST_F(LaneAdmission, PlateChangeOnAFreeLaneAdmitsWithoutBarrierOrWeightCheck) {
     EXPECT_TRUE(cameras.ledTexts(11).isEmpty());
 }
 
+// A plate the lane's camera read while the staff typed another on the free
+// lane: that truck stands before the barrier, the typed one may not, and the
+// truck that drives on next is not weighed as the typed truck on a guess.
+TEST_F(LaneAdmission, PlateTypedWhileTheCameraReadAnotherLeavesTheLoadInDoubt) {
+    struct Case {
+        const char* waiting;       // the waiting plate as the keyboard opens
+        const char* readMeanwhile; // nothing: no read while the keyboard was open
+        bool doubt;
+    };
+    const QString doubtLine = "车号:闽A22222 暂不过磅: 尚未上磅,改车牌时摄像头1前已是车号闽A33333";
+    for (const Case& c : {Case{"闽A11111", "", false}, Case{"", "", false}, Case{"闽A11111", "闽A22222", false},
+                          Case{"闽A11111", "闽A33333", true}, Case{"", "闽A33333", true}}) {
+        SCOPED_TRACE(std::string(c.waiting) + " / " + c.readMeanwhile);
+        laneA().ResetLane();
+        talk.memo.clear();
+        a().waitingPlate = QString::fromUtf8(c.waiting);
+        a().lastCamera = 1;
+        talk.plate = "闽A22222";
+        backend.answer = Backend::found();
+        talk.during = [&] {
+            if (*c.readMeanwhile != '\0') {
+                a().waitingPlate = QString::fromUtf8(c.readMeanwhile); // as the camera's read leaves it
+            }
+        };
+        laneA().ChangePlate();
+        talk.during = {};
+        ASSERT_EQ(a().admittedPlate, "闽A22222");
+        EXPECT_EQ(a().truck.loadInDoubt, c.doubt);
+        EXPECT_EQ(talk.memo.filter(doubtLine).size(), c.doubt ? 1 : 0) << talk.memo.join('\n').toStdString();
+        EXPECT_TRUE(cameras.gates.empty());
+    }
+}
+
+// The staff type the plate of the truck on the scale over a load the free
+// lane cannot place (here: readings that fail), and a camera lets another
+// truck on meanwhile: the load is the typed truck's by their word, so it is
+// not weighed as the new truck's on a guess.
+TEST_F(LaneAdmission, PlateTypedForTheLoadWhileAnotherTruckWasLetOnLeavesItsLoadInDoubt) {
+    struct Case {
+        bool readingFails; // false: the scale read empty as the keyboard opened
+        const char* typed;
+        bool doubt;
+    };
+    const QString doubtLine = "车号:闽A22222 暂不过磅: 改车牌时工作人员输入磅上车辆为车号闽A11111";
+    core.settings.a.rightEnabled = "4"; // camera 11 lets trucks on whatever the scale reads
+    for (const Case& c :
+         {Case{true, "闽A11111", true}, Case{true, "闽A22222", false}, Case{false, "闽A11111", false}}) {
+        SCOPED_TRACE(std::string(c.typed) + (c.readingFails ? " over failed readings" : " over an empty scale"));
+        laneA().ResetLane();
+        talk.memo.clear();
+        a().weightValue = "0";
+        a().weightValid = !c.readingFails;
+        talk.plate = QString::fromUtf8(c.typed);
+        talk.during = [&] { admitA("闽A22222", 11); };
+        laneA().ChangePlate();
+        talk.during = {};
+        ASSERT_EQ(a().admittedPlate, "闽A22222");
+        EXPECT_EQ(a().truck.loadInDoubt, c.doubt);
+        EXPECT_EQ(talk.memo.filter(doubtLine).size(), c.doubt ? 1 : 0) << talk.memo.join('\n').toStdString();
+    }
+}
+
 TEST_F(LaneAdmission, PlateKeyboardAnsweredAfterTheLaneMovedOnChangesNothing) {
     admitA("闽A11111");
     talk.plate = "闽A99999";
