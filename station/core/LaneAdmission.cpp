@@ -698,13 +698,19 @@ void LaneControl::ChangePlate() {
     const DeckKnowledge::Doubt openedOver = deck().doubt;
     const bool overUnplacedLoad = m_lane.isFree() && (openedOver == DeckKnowledge::Doubt::LoadOfNoTruck ||
                                                       openedOver == DeckKnowledge::Doubt::HolderInDoubt);
+    // Typed on the free lane over a load: the plate is of the truck on the
+    // scale, and that truck has gone if the scale read empty meanwhile.
+    const bool overLoad = m_lane.isFree() && m_lane.lastValidReadingLoaded;
+    const quint64 emptyBefore = m_emptyReadingsTaken;
     const std::optional<QString> typed = m_ports.talk->AskPlate(old);
     const QString plate = typed ? typed->trimmed() : QString();
     if (plate.isEmpty()) {
         return;
     }
-    if (m_lane.visit != visit) {
-        logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate);
+    const bool loadLeft = overLoad && m_emptyReadingsTaken != emptyBefore;
+    if (m_lane.visit != visit || loadLeft) {
+        logVisitEnded(QStringLiteral("改车牌 ") + old + QStringLiteral(" -> ") + plate +
+                      (loadLeft ? QStringLiteral("(改车牌时地磅曾读数为空,磅上车辆已离开)") : QString()));
         // The plate did not take: the staff are told so, and what still waits on them is told again.
         if (m_lane.isFree()) {
             const QString line = QStringLiteral("车号:") + plate + text(PlateChangeDroppedText);

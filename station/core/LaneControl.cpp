@@ -895,6 +895,9 @@ void LaneControl::truckReading(LaneTruck& t) {
 }
 
 void LaneControl::OnScaleReading() {
+    if (scaleEmpty()) {
+        ++m_emptyReadingsTaken;
+    }
     trucksAfterReading();
     // Done with a weighed truck that is off the scale: a load standing on it
     // now is no truck's of the lane, which the lane can only take once free.

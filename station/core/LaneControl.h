@@ -152,6 +152,10 @@ public:
         return !at.isEmpty() && (at.compare(plate, Qt::CaseInsensitive) == 0 ||
                                  (!readAs.isEmpty() && at.compare(readAs, Qt::CaseInsensitive) == 0));
     }
+    // The plate the camera read last where it is not the truck's (another truck stands there now), else empty.
+    QString otherPlateReadAt(int camera, const QString& plate, const QString& readAs = {}) const {
+        return lastReadAt(camera, plate, readAs) ? QString() : plateReadAt(camera);
+    }
     // A plate camera came on line (again): the barriers owed at it are asked
     // for without waiting; their acknowledgements settle them.
     void OnCameraOnline(int camera);
@@ -394,6 +398,8 @@ private:
     QList<int> m_readOverLoad;
     // A 改车牌 was refused while a weighing of the lane ran (WeighingEnded).
     bool m_plateChangeRefusedWhileWeighing = false;
+    // Readings of an empty scale taken so far: whether the scale read empty while the staff typed a plate.
+    quint64 m_emptyReadingsTaken = 0;
     // The visit whose truck was sent off with 下磅 before it came on (0: none):
     // told to the staff once it does come on.
     quint64 m_sentOffBeforeOnVisit = 0;

@@ -74,6 +74,10 @@ inline constexpr char ClearedTypedTypeAgainText[] = " 已从地磅%1清除,尚�
 // A truck sent off with 下磅 before it came on, now on the scale: the
 // barrier that 下磅 opened may have closed again before it got there.
 inline constexpr char SentOffCameOnText[] = " 上磅前已按下%1磅;如该车仍在磅上且出口道闸未开,请再按下%1磅";
+// A truck let on once the weighed truck before it left, whose camera has read
+// another truck since: its barrier stays shut, and the staff clear the lane
+// once it has gone.
+inline constexpr char EntryShutClearIfGoneText[] = ",地磅%1入口道闸未打开;如该车已离开,请按清";
 // A truck let on: it may drive onto the scale.
 inline constexpr char LetOnText[] = "请上%1地磅 【触发成功】";
 // A sale above its order: only the password weighs it.

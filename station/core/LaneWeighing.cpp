@@ -1185,6 +1185,18 @@ void LaneWeighing::letOnAfterEarlierTruck() {
     const int camera = l.entryCamera;
     const quint64 visit = l.visit;
     const QString readAs = l.truck.visit == visit ? l.truck.readAs : QString();
+    // Its camera's last read is of another truck: this one is no longer at
+    // its barrier (it came on and off unseen, or drove away), and the barrier
+    // would let on the truck standing there now in its name.
+    if (const QString other = m_lane.otherPlateReadAt(camera, plate, readAs); !other.isEmpty()) {
+        const QString letter = m_lane.description().letter;
+        const QString line = QStringLiteral("车号:") + plate +
+                             QStringLiteral(" 地磅%1已清空,摄像头前已是车号").arg(letter) + other +
+                             QString::fromUtf8(EntryShutClearIfGoneText).arg(letter);
+        velkLogUnit::WriteLogFile(line, m_lane.description().settingsPrefix + QStringLiteral("velkLane"), true);
+        memo(line);
+        return;
+    }
     // Not waited for: the answer lets the truck on, or owes it its barrier.
     std::weak_ptr<bool> alive = m_alive;
     const auto answered = [this, alive, plate, readAs, camera, visit](bool opened) {

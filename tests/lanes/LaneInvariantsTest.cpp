@@ -677,6 +677,7 @@ private:
         OpenExitByHand,    // the exit barrier that did not open, for the truck on the scale
         LetOnTyped,        // the barrier of a truck whose plate they typed, now let on
         ClearIfLeft,       // 清 (twice when it says so) once the truck it names has left and another stands there
+        ClearIfGone,       // 清 once the truck it names is neither on the scale nor at its barrier; by hand there
     };
     struct StaffAsk {
         QString texts[2]; // as lane A and lane B write it
@@ -2239,6 +2240,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::UnknownTruckExitFailedText, Act::OpenExitByHand),
             lanes(Station::LetOnText, Act::LetOnTyped),
             lanes(Station::StillOnScaleText, Act::ClearIfLeft),
+            lanes(Station::EntryShutClearIfGoneText, Act::ClearIfGone),
         };
     }();
     return asks;
@@ -2507,6 +2509,22 @@ bool Run::staffAct(StaffLine& line) {
         }
         return true;
     }
+    case Act::ClearIfGone:
+        // The truck it names was not let on: should it stand at its barrier after all, they lift it once
+        // the scale is clear; once it has gone, or stands elsewhere, 清 lets the lane go on.
+        if (named == nullptr || named->weighed() || named->onScale()) {
+            return true;
+        }
+        if (front(named->camera) == named && laneOf(named->camera) == lane) {
+            if (!deckClear(lane)) {
+                return false;
+            }
+            openByHand(named->camera);
+            return true;
+        }
+        trace(QStringLiteral("the staff press 清 for %1, not at its barrier, as the line says").arg(named->plate));
+        pressClear(lane);
+        return true;
     case Act::LetOnTyped:
         // The plate they typed for a truck at a camera is let on: they lift its barrier once the scale is clear.
         if (named == nullptr || !named->typed || front(named->camera) != named || m_barriers[named->camera].open) {
@@ -3415,6 +3433,13 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "clear(A,1) advance(B,910) hold(B,1) scaleFails(A,3) pass(A,1) advance(A,450)",
         "127329: advance(A,2291) arrive(A,1) clear(A,1) drive(A,2) clear(A,1) hold(B,1) scaleFails(A,3) pass(A,1) "
         "advance(B,2995)",
+        // the truck queued behind a weighed one let on by the empty scale after it had come on and off by hand:
+        // the barrier opened in front of the truck its camera read since
+        "124346: hold(A,43) pass(A,0) weighings(B,3) advance(A,2189) advance(A,1371) weighings(A,0) arrive(A,1) "
+        "advance(B,967) arrive(A,0) handOver(A,0) handOpen(A,0)",
+        // a plate typed for the load on the free lane's scale, taken though that truck left while the keypad was up
+        "11955: arrive(B,1) arrive(A,0) pass(A,0) advance(B,2649) arrive(B,0) arrive(B,0) arrive(A,2) down(A,1) "
+        "advance(B,2073) clear(B,1) drive(A,1) hold(A,2) advance(B,1104) drive(A,0) pass(A,1) handOpen(A,1)",
     };
     expectEachPrintedToPass(found);
 }

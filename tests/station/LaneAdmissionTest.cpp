@@ -617,6 +617,41 @@ TEST_F(LaneAdmission, TypedPlatesThatDidNotTakeAreAskedForAgain) {
     EXPECT_FALSE(talk.memo.join('\n').contains("闽A33333 已从地磅A清除"));
 }
 
+// A plate typed on the free lane for the load on its scale is that truck's:
+// should the scale read empty while the keypad is open, the truck has gone and
+// the plate does not take (the next truck on would be weighed in its name).
+// Over a load that stays, or typed over an empty scale, it takes.
+TEST_F(LaneAdmission, PlateTypedForALoadThatLeftWhileTypingDoesNotTake) {
+    const QString dropped = "车号:闽A22222 改车牌时地磅A车道已变,未登记该车,请稍后再改车牌";
+    struct Case {
+        const char* before;
+        const char* meanwhile;
+        bool takes;
+    } cases[] = {{"20", "20", true}, {"20", "0", false}, {"0", "0", true}, {"0", "20", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.meanwhile);
+        station.ReloadConfiguration();
+        talk.memo.clear();
+        backend.answer = Backend::found();
+        talk.plate = "闽A22222";
+        a().weightValue = c.before;
+        laneA().OnScaleReading();
+        laneA().OnScaleReading();
+        bool typing = true;
+        talk.during = [&] {
+            if (typing) {
+                typing = false;
+                a().weightValue = c.meanwhile;
+                laneA().OnScaleReading();
+            }
+        };
+        laneA().ChangePlate();
+        talk.during = {};
+        EXPECT_EQ(a().admittedPlate, c.takes ? "闽A22222" : "");
+        EXPECT_EQ(talk.memo.count(dropped), c.takes ? 0 : 1) << talk.memo.join('\n').toStdString();
+    }
+}
+
 // A 改车牌 meant to end a hold that does not take leaves the hold told again:
 // the lane moved on while the staff answered whether the truck is on the
 // scale, the look-up over a visit whose weighing stopped was refused, or the

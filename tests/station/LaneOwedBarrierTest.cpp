@@ -372,6 +372,31 @@ TEST_P(ClearingOwesTheExit, ExitCameraBackAfterTheClearingOpensTheBarrierOnceAnd
     EXPECT_TRUE(memoHas(QStringLiteral("车号:%1 地磅已清空,请上磅").arg(queued)));
 }
 
+// The queued truck is let on by the empty scale only while its camera still
+// reads it: once the camera has read another truck, the queued one is no longer
+// at the barrier (it came on and off unseen, or drove away), and the barrier
+// would let on the truck behind it in its name. The staff are told to clear it.
+TEST_P(ClearingOwesTheExit, QueuedTruckWhoseCameraReadAnotherTruckSinceIsNotLetOn) {
+    const QString behind = QStringLiteral("粤C88888");
+    start(true);
+    ASSERT_TRUE(weighTruck());
+    ASSERT_TRUE(processUntil([&] { return !talk.announced.empty() || exit->gateRequests() > 0; }));
+    ASSERT_EQ(state().admittedPlate, queued);
+    const int seen = target.plates;
+    entry.sendPlate(behind);
+    ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
+    ASSERT_TRUE(recognised(c.entry));
+    ASSERT_EQ(state().admittedPlate, queued);
+    truckLeaves();
+    answered();
+    EXPECT_EQ(entry.gateRequests(), 0);
+    EXPECT_FALSE(memoMentions(QStringLiteral("地磅已清空,请上磅")));
+    EXPECT_TRUE(
+        memoHas(QStringLiteral("车号:%1 地磅%2已清空,摄像头前已是车号%3,地磅%2入口道闸未打开;如该车已离开,请按清")
+                    .arg(queued, c.letter, behind)));
+    EXPECT_FALSE(weighing().needsEmptyScale());
+}
+
 TEST_P(ClearingOwesTheExit, RefusingRelayKeepsTheExitOwedAndTheLeaveButtonOpensItWithoutSendingTheQueuedTruckOff) {
     start(true);
     breakRelay(*exit, Refused);
