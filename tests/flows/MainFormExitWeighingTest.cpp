@@ -115,6 +115,7 @@ protected:
         lane.weightValue = lane.weightValue2 = lane.weightValue3 = QStringLiteral("0");
         lane.stableLight = true;
         lane.weightValid = true;
+        lane.onlyFailedReadings = false; // as after a reading that did not fail
         camera1.sendPlate(kPlate);
         ASSERT_TRUE(processUntil([&] { return form->edt_carNo_input->text() == kPlate; }));
         lane.weightValue = lane.weightValue2 = lane.weightValue3 = weight;
