@@ -2226,6 +2226,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::OwedExitAskDownText, Act::DownIfOnScale),
             lanes(Station::ExitPassedAskDownText, Act::DownIfOnScale),
             lanes(Station::NotOnScaleDownText, Act::DownOnceOn),
+            lanes(Station::NotOnYetDownText, Act::DownOnceOn),
             both(Station::MayBeRecordedText, Act::DownMayBeRecorded),
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
@@ -3405,6 +3406,10 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "arrive(A,0) swap(A,0)",
         "109158: arrive(A,0) advance(A,1269) drive(A,1) arrive(A,1) advance(A,1146) ackMode(A,11) drive(A,0) pass(B,1) "
         "swap(A,0)",
+        // 下磅 for a truck not on yet behind its open entry barrier opened the exit one: both ends open once cleared
+        "26319: arrive(A,1) advance(A,1832) down(A,3) otherLane(A,1) pass(A,0)",
+        // the same with 下磅 pressed just after that entry barrier opened: the next truck drove across unweighed
+        "37632: arrive(A,1) advance(A,821) down(A,1) otherLane(A,1) pass(A,0)",
     };
     expectEachPrintedToPass(found);
 }

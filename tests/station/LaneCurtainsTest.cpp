@@ -247,15 +247,20 @@ TEST_F(LaneCurtains, TruckThatNeverDrivesOnIsRemindedThenDropped) {
 }
 
 TEST_F(LaneCurtains, TruckSentOffWithoutWeighingFreesTheLaneAfterAboutFiveTicks) {
+    // Sent off as it stands on the scale, then off it.
     useCurtains();
     admitA("闽A12345", 1);
+    a().weightValue = "20";
     ASSERT_TRUE(laneA().LeaveScale());
+    a().weightValue = "0";
     EXPECT_EQ(ticksUntilFree(), 5);
 
     // Without a PLC the empty scale latches the exit at once.
     core.settings.rasterIP.clear();
     admitA("闽A12345", 1);
+    a().weightValue = "20";
     ASSERT_TRUE(laneA().LeaveScale());
+    a().weightValue = "0";
     EXPECT_EQ(ticksUntilFree(), 1);
 }
 
