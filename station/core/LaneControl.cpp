@@ -1232,6 +1232,17 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
         // which end the truck leaves by, so the staff open it by hand.
         const QString plate = m_lane.admittedPlate.trimmed();
         const bool byHand = m_lane.entryCamera == NoCamera && cameraThatLastRead(plate) == NoCamera;
+        // A plate typed in while a truck cleared at its open entry barrier may
+        // still be driving on: the load is in doubt, it may be that truck's.
+        // 下磅 is for the truck on the scale, whichever it is; the typed truck
+        // is not sent off on a guess, nor named in a line that the staff could
+        // not act on. The load leaves as a load no truck of the lane holds.
+        const LaneTruck& typed = m_lane.truck;
+        if (byHand && !m_lane.done && typed.visit == m_lane.visit && typed.loadInDoubt &&
+            !m_lane.mayBeDrivingOn.isEmpty() && m_lane.weightValid && m_lane.scaleRead() && !scaleEmpty()) {
+            leaveUnknownTruck(finish);
+            return;
+        }
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
         if (m_lane.done) {
             const auto sentOff = [this, lane, finish](bool opened) {

@@ -3410,6 +3410,9 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "26319: arrive(A,1) advance(A,1832) down(A,3) otherLane(A,1) pass(A,0)",
         // the same with 下磅 pressed just after that entry barrier opened: the next truck drove across unweighed
         "37632: arrive(A,1) advance(A,821) down(A,1) otherLane(A,1) pass(A,0)",
+        // the plate of the truck that drove on behind it was typed: that 下磅 was not its, the lane waited for it
+        "25526: arrive(A,1) advance(A,1762) arrive(B,1) down(A,1) drive(B,2) otherLane(A,1) pass(A,0)",
+        "118366: arrive(B,0) arrive(A,0) advance(B,2798) drive(A,1) down(B,0) otherLane(B,0) pass(B,0)",
     };
     expectEachPrintedToPass(found);
 }

@@ -264,6 +264,30 @@ TEST_F(LaneCurtains, TruckSentOffWithoutWeighingFreesTheLaneAfterAboutFiveTicks)
     EXPECT_EQ(ticksUntilFree(), 1);
 }
 
+// Sent off before it came on, behind its open entry barrier: no barrier
+// opened, and the empty scale does not tell the truck gone, for it may still
+// drive on. It keeps the three minutes of any truck let on, with or without a PLC.
+TEST_F(LaneCurtains, TruckSentOffBeforeItCameOnKeepsItsThreeMinutes) {
+    for (const bool plc : {true, false}) {
+        SCOPED_TRACE(plc ? "curtains on the PLC" : "no PLC");
+        if (plc) {
+            useCurtains();
+        } else {
+            core.settings.rasterIP.clear();
+        }
+        talk.announced.clear();
+        cameras.gates.clear();
+        admitA("闽A12345", 1);
+        ASSERT_EQ(cameras.gates, std::vector<int>{1});
+        cameras.gates.clear();
+        ASSERT_TRUE(laneA().LeaveScale());
+        ASSERT_TRUE(cameras.gates.empty());
+        EXPECT_EQ(ticksUntilFree(), 180);
+        ASSERT_FALSE(talk.announced.empty());
+        EXPECT_EQ(talk.announced.back().text, "车号:闽A12345超过3分钟未上磅,请后退重新识别车牌");
+    }
+}
+
 TEST_F(LaneCurtains, ButtonsShowSignalSeenOrNothing) {
     EXPECT_EQ(Station::CurtainColour("1", "1"), Station::CurtainLight::Signal);
     EXPECT_EQ(Station::CurtainColour("0", "1"), Station::CurtainLight::Seen);

@@ -139,11 +139,14 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
     }
 }
 
-// The same with the barrier's answer late: the truck is on the scale by the
-// time 下磅 goes through, and the staff are told then.
+// The same with the barrier's answer late: the truck (a load shown as it
+// comes on) is on the scale by the time 下磅 goes through, and the staff are
+// told then.
 TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldWhenItsBarrierAnswersLate) {
     const QString toldA = "车号:闽A11111 上磅前已按下A磅;如该车仍在磅上且出口道闸未开,请再按下A磅";
     admitA("闽A11111", 1);
+    a().weightValue = "20"; // a load shown as it comes on
+    laneA().OnScaleReading();
     cameras.holdAnswers = true;
     laneA().DownClick();
     for (int i = 0; i < 3; ++i) {
@@ -156,12 +159,14 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldWhenItsBarrierAnswersLate) {
     EXPECT_EQ(talk.memo.count(toldA), 1);
 }
 
-// 下磅 before the truck came on, its barrier's answer late: the truck came
+// 下磅 as the truck came on (a load shown), its barrier's answer late: it came
 // on and was weighed meanwhile, and its weighing did not ask for the barrier
 // again. The barrier opened in front of nobody, long enough ago to have shut
 // again: the weighed truck is owed its way out, and the barrier is asked for.
 TEST_F(LaneLeave, LateAnswerToADownBeforeTheTruckCameOnOwesTheWeighedTruckItsExit) {
     admitA("闽A11111", 1);
+    a().weightValue = "20"; // a load shown as it comes on
+    laneA().OnScaleReading();
     cameras.holdAnswers = true;
     laneA().DownClick();
     ASSERT_EQ(cameras.gates, (std::vector<int>{1, 11}));
@@ -503,6 +508,66 @@ TEST_F(LaneLeave, LoadOfNoTruckToldWhileTheReadingsFailedIsToldAgainOnceRead) {
     EXPECT_EQ(talk.memo.filter(told).size(), 2) << talk.memo.join('|').toStdString();
     reading("20", true);
     EXPECT_EQ(talk.memo.filter(told).size(), 2) << talk.memo.join('|').toStdString();
+}
+
+// 下磅 for a truck before it came on behind its open entry barrier sends it
+// off with no barrier opened. Once the staff type another plate over that
+// visit, the 下磅 was not the typed truck's: it is weighed as any truck, and
+// the lane does not wait for it to leave.
+TEST_F(LaneLeave, PlateTypedOverATruckSentOffBeforeItCameOnIsNotSentOff) {
+    a().weightValue = "0";
+    a().weightValid = true;
+    admitA("闽A11111", 11);
+    cameras.gates.clear();
+    EXPECT_TRUE(laneA().DownClick());
+    ASSERT_TRUE(a().leave);
+    ASSERT_TRUE(cameras.gates.empty());
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = "20";
+        laneA().OnScaleReading();
+    }
+    talk.plate = "闽A22222";
+    backend.answer = LaneFakes::Backend::found();
+    laneA().ChangePlate();
+    ASSERT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_FALSE(a().leave);
+    EXPECT_FALSE(a().downButtonRed);
+    for (int i = 0; i < 10; ++i) {
+        laneA().OnScaleReading();
+    }
+    EXPECT_TRUE(talk.memo.filter("已停止过磅").isEmpty()) << talk.memo.join('|').toStdString();
+    EXPECT_TRUE(cameras.gates.empty());
+}
+
+// A truck sent off before it came on, then cleared at its open entry barrier;
+// the staff type the plate of the next truck, and a load comes on that may be
+// the cleared truck's. 下磅, which the cleared truck's line asked for once it
+// is on, is for the truck on the scale: the typed truck is not sent off, and
+// the staff are told to open the exit by hand without a plate they could
+// not find on the scale.
+TEST_F(LaneLeave, DownOverTheLoadOfAClearedTruckSendsNoTypedTruckOff) {
+    a().weightValue = "0";
+    a().weightValid = true;
+    admitA("闽A11111", 11);
+    cameras.gates.clear();
+    EXPECT_TRUE(laneA().DownClick());
+    talk.yesNo = true;
+    laneA().ClearLane();
+    ASSERT_TRUE(a().isFree());
+    talk.plate = "闽A22222";
+    backend.answer = LaneFakes::Backend::found();
+    laneA().ChangePlate();
+    ASSERT_EQ(a().admittedPlate, "闽A22222");
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = "20";
+        laneA().OnScaleReading();
+    }
+    talk.memo.clear();
+    EXPECT_FALSE(laneA().DownClick());
+    EXPECT_TRUE(cameras.gates.empty());
+    EXPECT_FALSE(a().leave);
+    EXPECT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_EQ(talk.memo, QStringList{"下A磅: 磅上车辆未登记,出口方向不明,请人工打开出口道闸"});
 }
 
 } // namespace
