@@ -804,6 +804,24 @@ void LaneControl::ChangePlate() {
         }
         takeEntry(rec);
         forgetOtherTrucksWeighing(plate, rec);
+        // The truck sent off with 下磅 before it came on, no barrier opened
+        // for it: the plate typed over it is another truck's, which that 下磅
+        // did not send off. It was let on at no camera of this visit: it
+        // leaves as a plate typed in.
+        if (m_sentOffNotOnVisit == visit && m_lane.leave && !sameText(plate, old)) {
+            velkLogUnit::WriteLogFile(QStringLiteral("车号:") + old + QStringLiteral(" 已下磅,尚未上磅;") + plate +
+                                          QStringLiteral("按其单据过磅"),
+                                      description().settingsPrefix + QStringLiteral("velkLane"), true);
+            m_sentOffNotOnVisit = 0;
+            m_lane.leave = false;
+            m_lane.downButtonRed = false;
+            m_lane.entryCamera = NoCamera;
+            if (m_lane.truck.visit == visit) {
+                m_lane.truck.entryCamera = NoCamera;
+                m_lane.truck.loadedAfterDone = 0;
+                m_lane.truck.toldStillOn = false;
+            }
+        }
         askWhetherTypedTruckIsOnTheScale(plate, visit);
         return;
     }

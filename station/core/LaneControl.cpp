@@ -1235,6 +1235,17 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
         // which end the truck leaves by, so the staff open it by hand.
         const QString plate = m_lane.admittedPlate.trimmed();
         const bool byHand = m_lane.entryCamera == NoCamera && cameraThatLastRead(plate) == NoCamera;
+        // A plate typed in while a truck cleared at its open entry barrier may
+        // still be driving on: the load is in doubt, it may be that truck's.
+        // 下磅 is for the truck on the scale, whichever it is; the typed truck
+        // is not sent off on a guess, nor named in a line that the staff could
+        // not act on. The load leaves as a load no truck of the lane holds.
+        const LaneTruck& typed = m_lane.truck;
+        if (byHand && !m_lane.done && typed.visit == m_lane.visit && typed.loadInDoubt &&
+            !m_lane.mayBeDrivingOn.isEmpty() && m_lane.weightValid && m_lane.scaleRead() && !scaleEmpty()) {
+            leaveUnknownTruck(finish);
+            return;
+        }
         // A barrier that stays shut keeps the truck on the scale: the lane stays as it is.
         if (m_lane.done) {
             const auto sentOff = [this, lane, finish](bool opened) {
@@ -1287,22 +1298,27 @@ void LaneControl::leaveScale(const std::function<void(bool sent)>& finish) {
             }
             finish(true);
         };
-        // The lane's truck has not come on and was read at another camera
-        // since, while the scale shows no load: its exit barrier would let
-        // nobody off, but would let on whoever stands before it, across the
-        // scale to the entry barrier opened for this truck. The truck is sent
-        // off all the same; should it come on still, the staff press 下磅 again.
+        // The lane's truck has not come on, the scale shows no load, and its
+        // entry barrier stands open for it or another camera read it since:
+        // its exit barrier would let nobody off, but would leave the lane open
+        // at both ends, across the scale, for whoever comes next at either.
+        // The truck is sent off all the same; should it come on still, the
+        // staff press 下磅 again.
         const LaneTruck& t = m_lane.truck;
         const bool loadShown = m_lane.weightValid && m_lane.scaleRead() && !scaleEmpty();
-        const bool notOnYet =
-            t.visit == m_lane.visit && t.place == TruckPlace::Waiting && t.readElsewhere && !loadShown;
+        const bool notOnYet = t.visit == m_lane.visit && t.place == TruckPlace::Waiting &&
+                              (t.readElsewhere || t.entryOpened) && !loadShown;
         // Sent off before it came on: once it does, the barrier opened now
         // may have closed again, which the staff are told then.
         if (!notOnYet && t.visit == m_lane.visit && t.place == TruckPlace::Waiting) {
             m_sentOffBeforeOnVisit = m_lane.visit;
         }
         if (notOnYet) {
-            const QString line = QStringLiteral("车号:") + plate + text(NotOnScaleDownText);
+            if (!t.readElsewhere) {
+                m_sentOffNotOnVisit = m_lane.visit;
+            }
+            const QString line =
+                QStringLiteral("车号:") + plate + text(t.readElsewhere ? NotOnScaleDownText : NotOnYetDownText);
             velkLogUnit::WriteLogFile(line, description().settingsPrefix + QStringLiteral("velkLane"), true);
             m_ports.talk->MemoLog(line);
             sentOff(true);

@@ -403,6 +403,10 @@ private:
     // The visit whose truck was sent off with 下磅 before it came on (0: none):
     // told to the staff once it does come on.
     quint64 m_sentOffBeforeOnVisit = 0;
+    // The visit whose truck was sent off with 下磅 behind its open entry
+    // barrier before it came on, no barrier opened (0: none): an empty scale
+    // does not tell it gone, it may still drive on.
+    quint64 m_sentOffNotOnVisit = 0;
     // A plate that came while the scale had not been read yet.
     struct PlateAwaitingReading {
         QString plate;

@@ -89,8 +89,14 @@ void LaneControl::CurtainsWhileWaiting(bool finishedThisTick, int ticks) {
             FinishLane(false);
             return;
         }
+        // A truck sent off before it came on, no barrier opened, still stands
+        // behind its open entry barrier: the scale's emptiness does not tell
+        // it gone (the staff press 下磅 again once it is on; it has its three
+        // minutes as any truck let on).
+        const bool notOnYet = m_sentOffNotOnVisit == l.visit && l.truck.visit == l.visit &&
+                              l.truck.place == TruckPlace::Waiting;
         // A truck the lane stopped weighing counts as sent off.
-        if ((l.leave || l.weighingStopped) && !l.admittedPlate.isEmpty() && scaleEmpty()) {
+        if ((l.leave || l.weighingStopped) && !l.admittedPlate.isEmpty() && scaleEmpty() && !notOnYet) {
             finishWhenPassed();
         }
     } catch (...) {

@@ -24,6 +24,8 @@ inline constexpr char TypeItselfIfOnText[] = ";如磅上即是本车,请用改�
 // 下磅 for the lane's truck before it came on, read at another camera since: no barrier opened.
 inline constexpr char NotOnScaleDownText[] =
     " 尚未上磅,已在其他摄像头前识别,地磅%1出口道闸未打开;如该车上磅后需让其下磅,请再按下%1磅";
+// 下磅 for the lane's truck before it came on, its entry barrier open: no barrier opened.
+inline constexpr char NotOnYetDownText[] = " 尚未上磅,地磅%1出口道闸未打开;如该车上磅后需让其下磅,请再按下%1磅";
 // An owed exit barrier that waits for the staff.
 inline constexpr char OwedExitAskDownText[] = ");如该车仍在磅上,请按下%1磅";
 // An owed exit barrier given up after a passage of the exit curtain over a load.

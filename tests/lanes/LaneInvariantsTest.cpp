@@ -2227,6 +2227,7 @@ const std::vector<Run::StaffAsk>& Run::staffAsks() {
             lanes(Station::OwedExitAskDownText, Act::DownIfOnScale),
             lanes(Station::ExitPassedAskDownText, Act::DownIfOnScale),
             lanes(Station::NotOnScaleDownText, Act::DownOnceOn),
+            lanes(Station::NotOnYetDownText, Act::DownOnceOn),
             both(Station::MayBeRecordedText, Act::DownMayBeRecorded),
             both(Station::AboveOrderText, Act::Password),
             lanes(Station::TypeAgainLaterText, Act::TypeAgain),
@@ -3440,6 +3441,13 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // a plate typed for the load on the free lane's scale, taken though that truck left while the keypad was up
         "11955: arrive(B,1) arrive(A,0) pass(A,0) advance(B,2649) arrive(B,0) arrive(B,0) arrive(A,2) down(A,1) "
         "advance(B,2073) clear(B,1) drive(A,1) hold(A,2) advance(B,1104) drive(A,0) pass(A,1) handOpen(A,1)",
+        // 下磅 for a truck not on yet behind its open entry barrier opened the exit one: both ends open once cleared
+        "26319: arrive(A,1) advance(A,1832) down(A,3) otherLane(A,1) pass(A,0)",
+        // the same with 下磅 pressed just after that entry barrier opened: the next truck drove across unweighed
+        "37632: arrive(A,1) advance(A,821) down(A,1) otherLane(A,1) pass(A,0)",
+        // the plate of the truck that drove on behind it was typed: that 下磅 was not its, the lane waited for it
+        "25526: arrive(A,1) advance(A,1762) arrive(B,1) down(A,1) drive(B,2) otherLane(A,1) pass(A,0)",
+        "118366: arrive(B,0) arrive(A,0) advance(B,2798) drive(A,1) down(B,0) otherLane(B,0) pass(B,0)",
     };
     expectEachPrintedToPass(found);
 }

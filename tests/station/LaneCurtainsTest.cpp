@@ -247,16 +247,45 @@ TEST_F(LaneCurtains, TruckThatNeverDrivesOnIsRemindedThenDropped) {
 }
 
 TEST_F(LaneCurtains, TruckSentOffWithoutWeighingFreesTheLaneAfterAboutFiveTicks) {
+    // Sent off as it stands on the scale, then off it.
     useCurtains();
     admitA("闽A12345", 1);
+    a().weightValue = "20";
     ASSERT_TRUE(laneA().LeaveScale());
+    a().weightValue = "0";
     EXPECT_EQ(ticksUntilFree(), 5);
 
     // Without a PLC the empty scale latches the exit at once.
     core.settings.rasterIP.clear();
     admitA("闽A12345", 1);
+    a().weightValue = "20";
     ASSERT_TRUE(laneA().LeaveScale());
+    a().weightValue = "0";
     EXPECT_EQ(ticksUntilFree(), 1);
+}
+
+// Sent off before it came on, behind its open entry barrier: no barrier
+// opened, and the empty scale does not tell the truck gone, for it may still
+// drive on. It keeps the three minutes of any truck let on, with or without a PLC.
+TEST_F(LaneCurtains, TruckSentOffBeforeItCameOnKeepsItsThreeMinutes) {
+    for (const bool plc : {true, false}) {
+        SCOPED_TRACE(plc ? "curtains on the PLC" : "no PLC");
+        if (plc) {
+            useCurtains();
+        } else {
+            core.settings.rasterIP.clear();
+        }
+        talk.announced.clear();
+        cameras.gates.clear();
+        admitA("闽A12345", 1);
+        ASSERT_EQ(cameras.gates, std::vector<int>{1});
+        cameras.gates.clear();
+        ASSERT_TRUE(laneA().LeaveScale());
+        ASSERT_TRUE(cameras.gates.empty());
+        EXPECT_EQ(ticksUntilFree(), 180);
+        ASSERT_FALSE(talk.announced.empty());
+        EXPECT_EQ(talk.announced.back().text, "车号:闽A12345超过3分钟未上磅,请后退重新识别车牌");
+    }
 }
 
 TEST_F(LaneCurtains, ButtonsShowSignalSeenOrNothing) {

@@ -87,6 +87,7 @@ TEST_F(LaneLeave, FinishAdmitsOnlyAnotherWaitingPlate) {
 
 TEST_F(LaneLeave, LeaveBeforeTheWeighingOpensTheExitBarrier) {
     admitA("闽A11111", 1);
+    a().weightValue = "20"; // the truck is on the scale
     a().ticks = 7;
     EXPECT_TRUE(laneA().DownClick());
     EXPECT_TRUE(talk.questions.isEmpty()); // commStopBits "0"
@@ -105,10 +106,11 @@ TEST_F(LaneLeave, LeaveBeforeTheWeighingOpensTheExitBarrier) {
     EXPECT_EQ(a().ticks, 3);
 }
 
-// Sent off before it came on, a truck may come on after the barrier that
-// 下磅 opened has closed again: once the lane sees it on the scale, the staff
-// are told to press 下磅 again should it still stand there. A truck sent off
-// from the scale is told nothing more.
+// Sent off as it came on (a load shown, the lane not yet taking it as on the
+// scale), a truck may stop short of the scale and come on after the barrier
+// that 下磅 opened has closed again: once the lane sees it on the scale, the
+// staff are told to press 下磅 again should it still stand there. A truck
+// sent off from the scale is told nothing more.
 TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
     const auto loaded = [&](Station::Lane& lane, Station::LaneControl& control) {
         for (int i = 0; i < 3; ++i) {
@@ -118,7 +120,10 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
     };
     const QString toldA = "车号:闽A11111 上磅前已按下A磅;如该车仍在磅上且出口道闸未开,请再按下A磅";
     admitA("闽A11111", 1);
+    a().weightValue = "20";
+    laneA().OnScaleReading();
     EXPECT_TRUE(laneA().DownClick());
+    EXPECT_EQ(cameras.gates, (std::vector<int>{1, 11}));
     EXPECT_FALSE(talk.memo.contains(toldA));
     loaded(a(), laneA());
     EXPECT_EQ(talk.memo.count(toldA), 1);
@@ -134,11 +139,14 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldOnceItComesOn) {
     }
 }
 
-// The same with the barrier's answer late: the truck is on the scale by the
-// time 下磅 goes through, and the staff are told then.
+// The same with the barrier's answer late: the truck (a load shown as it
+// comes on) is on the scale by the time 下磅 goes through, and the staff are
+// told then.
 TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldWhenItsBarrierAnswersLate) {
     const QString toldA = "车号:闽A11111 上磅前已按下A磅;如该车仍在磅上且出口道闸未开,请再按下A磅";
     admitA("闽A11111", 1);
+    a().weightValue = "20"; // a load shown as it comes on
+    laneA().OnScaleReading();
     cameras.holdAnswers = true;
     laneA().DownClick();
     for (int i = 0; i < 3; ++i) {
@@ -151,12 +159,14 @@ TEST_F(LaneLeave, TruckSentOffBeforeItCameOnIsToldWhenItsBarrierAnswersLate) {
     EXPECT_EQ(talk.memo.count(toldA), 1);
 }
 
-// 下磅 before the truck came on, its barrier's answer late: the truck came
+// 下磅 as the truck came on (a load shown), its barrier's answer late: it came
 // on and was weighed meanwhile, and its weighing did not ask for the barrier
 // again. The barrier opened in front of nobody, long enough ago to have shut
 // again: the weighed truck is owed its way out, and the barrier is asked for.
 TEST_F(LaneLeave, LateAnswerToADownBeforeTheTruckCameOnOwesTheWeighedTruckItsExit) {
     admitA("闽A11111", 1);
+    a().weightValue = "20"; // a load shown as it comes on
+    laneA().OnScaleReading();
     cameras.holdAnswers = true;
     laneA().DownClick();
     ASSERT_EQ(cameras.gates, (std::vector<int>{1, 11}));
@@ -181,6 +191,7 @@ TEST_F(LaneLeave, LateAnswerToADownBeforeTheTruckCameOnOwesTheWeighedTruckItsExi
 TEST_F(LaneLeave, LeaveAsksOnceWhenTheDeviceWantsAReminder) {
     UnitOrvane::Loadometer.commStopBits = "1";
     admitA("闽A11111", 11);
+    a().weightValue = "20"; // the truck is on the scale
     talk.yesNo = false;
     EXPECT_FALSE(laneA().DownClick());
     EXPECT_EQ(talk.questions, QStringList{"未过磅,确定下地磅吗？"});
@@ -234,6 +245,7 @@ TEST_F(LaneLeave, LeaveFailsWhenTheExitBarrierDoesNotOpen) {
     // The truck cannot leave through a shut barrier: the lane stays, the driver and the staff are told.
     const QString told = "车号:闽A11111 地磅A出口道闸未能打开,请联系管理员";
     admitA("闽A11111", 1);
+    a().weightValue = "20"; // the truck is on the scale
     cameras.gatesWork = false;
     a().ticks = 7;
     talk.announced.clear();
@@ -316,10 +328,12 @@ TEST_F(LaneLeave, ClearAsksBeforeTheWeighingAndKeepsOrAdmitsTheWaitingPlate) {
 // (it drove over to the other lane): with no load on the scale its exit
 // barrier would open a way across the scale through the entry barrier opened
 // for it. No barrier opens, the truck is sent off and the staff are told.
-// A load on the scale, or the truck read again at its own camera, opens it as before.
+// A load on the scale opens it as before; read again at its own camera, it
+// is a truck that has not come on behind its open entry barrier.
 TEST_F(LaneLeave, LeaveOfATruckReadElsewhereBeforeItCameOnOpensNoBarrier) {
     const QString told =
         "车号:闽A11111 尚未上磅,已在其他摄像头前识别,地磅A出口道闸未打开;如该车上磅后需让其下磅,请再按下A磅";
+    const QString toldNotOn = "车号:闽A11111 尚未上磅,地磅A出口道闸未打开;如该车上磅后需让其下磅,请再按下A磅";
     const auto readAt = [&](int camera) {
         cameras.events[camera] = Station::PlateEventData{
             QStringLiteral("127.0.0.1"), QStringLiteral("闽A11111"), QStringLiteral("蓝色"), {}, {}};
@@ -330,11 +344,12 @@ TEST_F(LaneLeave, LeaveOfATruckReadElsewhereBeforeItCameOnOpensNoBarrier) {
         int readAgainAt; // 0: not read again
         QString weight;
         std::vector<int> gates;
+        QString told; // empty: nothing told
     } cases[] = {
-        {"at the other lane, scale empty", 0, "0", {}},
-        {"at the other lane, reading failed", 0, "0.001", {}},
-        {"at the other lane, a load on the scale", 0, "20", {1}},
-        {"back at its own camera", 11, "0", {1}},
+        {"at the other lane, scale empty", 0, "0", {}, told},
+        {"at the other lane, reading failed", 0, "0.001", {}, told},
+        {"at the other lane, a load on the scale", 0, "20", {1}, {}},
+        {"back at its own camera", 11, "0", {}, toldNotOn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +370,66 @@ TEST_F(LaneLeave, LeaveOfATruckReadElsewhereBeforeItCameOnOpensNoBarrier) {
         EXPECT_TRUE(laneA().DownClick());
         EXPECT_EQ(cameras.gates, c.gates);
         EXPECT_TRUE(a().leave);
-        EXPECT_EQ(talk.memo.contains(told), c.gates.empty());
+        EXPECT_EQ(talk.memo.contains(told), c.told == told);
+        EXPECT_EQ(talk.memo.contains(toldNotOn), c.told == toldNotOn);
+    }
+}
+
+// 下磅 for the admitted truck before it came on, its entry barrier open and
+// the scale showing no load of it: an exit barrier opened now would leave the
+// lane open at both ends, for the next truck to drive across the scale. No
+// barrier opens, the truck is sent off and the staff are told; once it stands
+// on the scale, 下磅 again lets it off. A load shown as it comes on opens the
+// exit barrier as before.
+TEST_F(LaneLeave, LeaveOfATruckNotOnYetBehindItsOpenEntryBarrierOpensNoBarrier) {
+    const struct {
+        const char* what;
+        QString weight;
+        bool valid;
+        bool opens;
+    } cases[] = {
+        {"scale empty", "0", true, false},
+        {"reading failed", "0", false, false},
+        {"a load shown as it comes on", "20", true, true},
+    };
+    for (int number : {1, 2}) {
+        Station::LaneControl& control = station.lane(number);
+        Station::Lane& lane = control.lane();
+        const QString letter = number == 1 ? QStringLiteral("A") : QStringLiteral("B");
+        const QString plate = QStringLiteral("闽%111111").arg(letter);
+        const QString told = QStringLiteral("车号:%1 尚未上磅,地磅%2出口道闸未打开;如该车上磅后需让其下磅,请再按下%2磅")
+                                 .arg(plate, letter);
+        const int entry = control.description().rightCamera;
+        const std::vector<int> exit{control.description().leftCamera};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on lane " + letter.toStdString());
+            control.ResetLane();
+            lane.weightValue = "0";
+            lane.weightValid = true;
+            backend.answer = LaneFakes::Backend::found();
+            cameras.gates.clear();
+            control.AdmitPlate(plate, {}, false, entry);
+            ASSERT_EQ(lane.admittedPlate, plate);
+            ASSERT_EQ(cameras.gates, std::vector<int>{entry});
+            lane.weightValue = c.weight;
+            lane.weightValid = c.valid;
+            cameras.gates.clear();
+            talk.memo.clear();
+            EXPECT_TRUE(control.DownClick());
+            EXPECT_TRUE(lane.leave);
+            EXPECT_EQ(cameras.gates, c.opens ? exit : std::vector<int>{});
+            EXPECT_EQ(talk.memo.count(told), c.opens ? 0 : 1);
+            if (c.opens) {
+                continue;
+            }
+            for (int i = 0; i < 3; ++i) {
+                lane.weightValue = "20";
+                lane.weightValid = true;
+                control.OnScaleReading();
+            }
+            EXPECT_TRUE(control.DownClick());
+            EXPECT_EQ(cameras.gates, exit);
+        }
     }
 }
 
@@ -434,6 +508,66 @@ TEST_F(LaneLeave, LoadOfNoTruckToldWhileTheReadingsFailedIsToldAgainOnceRead) {
     EXPECT_EQ(talk.memo.filter(told).size(), 2) << talk.memo.join('|').toStdString();
     reading("20", true);
     EXPECT_EQ(talk.memo.filter(told).size(), 2) << talk.memo.join('|').toStdString();
+}
+
+// 下磅 for a truck before it came on behind its open entry barrier sends it
+// off with no barrier opened. Once the staff type another plate over that
+// visit, the 下磅 was not the typed truck's: it is weighed as any truck, and
+// the lane does not wait for it to leave.
+TEST_F(LaneLeave, PlateTypedOverATruckSentOffBeforeItCameOnIsNotSentOff) {
+    a().weightValue = "0";
+    a().weightValid = true;
+    admitA("闽A11111", 11);
+    cameras.gates.clear();
+    EXPECT_TRUE(laneA().DownClick());
+    ASSERT_TRUE(a().leave);
+    ASSERT_TRUE(cameras.gates.empty());
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = "20";
+        laneA().OnScaleReading();
+    }
+    talk.plate = "闽A22222";
+    backend.answer = LaneFakes::Backend::found();
+    laneA().ChangePlate();
+    ASSERT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_FALSE(a().leave);
+    EXPECT_FALSE(a().downButtonRed);
+    for (int i = 0; i < 10; ++i) {
+        laneA().OnScaleReading();
+    }
+    EXPECT_TRUE(talk.memo.filter("已停止过磅").isEmpty()) << talk.memo.join('|').toStdString();
+    EXPECT_TRUE(cameras.gates.empty());
+}
+
+// A truck sent off before it came on, then cleared at its open entry barrier;
+// the staff type the plate of the next truck, and a load comes on that may be
+// the cleared truck's. 下磅, which the cleared truck's line asked for once it
+// is on, is for the truck on the scale: the typed truck is not sent off, and
+// the staff are told to open the exit by hand without a plate they could
+// not find on the scale.
+TEST_F(LaneLeave, DownOverTheLoadOfAClearedTruckSendsNoTypedTruckOff) {
+    a().weightValue = "0";
+    a().weightValid = true;
+    admitA("闽A11111", 11);
+    cameras.gates.clear();
+    EXPECT_TRUE(laneA().DownClick());
+    talk.yesNo = true;
+    laneA().ClearLane();
+    ASSERT_TRUE(a().isFree());
+    talk.plate = "闽A22222";
+    backend.answer = LaneFakes::Backend::found();
+    laneA().ChangePlate();
+    ASSERT_EQ(a().admittedPlate, "闽A22222");
+    for (int i = 0; i < 3; ++i) {
+        a().weightValue = "20";
+        laneA().OnScaleReading();
+    }
+    talk.memo.clear();
+    EXPECT_FALSE(laneA().DownClick());
+    EXPECT_TRUE(cameras.gates.empty());
+    EXPECT_FALSE(a().leave);
+    EXPECT_EQ(a().admittedPlate, "闽A22222");
+    EXPECT_EQ(talk.memo, QStringList{"下A磅: 磅上车辆未登记,出口方向不明,请人工打开出口道闸"});
 }
 
 } // namespace
