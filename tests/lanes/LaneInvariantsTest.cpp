@@ -3405,6 +3405,13 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         "arrive(A,0) swap(A,0)",
         "109158: arrive(A,0) advance(A,1269) drive(A,1) arrive(A,1) advance(A,1146) ackMode(A,11) drive(A,0) pass(B,1) "
         "swap(A,0)",
+        // a truck let on by hand, read on the scale at the far camera and typed as its load: its entry barrier
+        // opened behind it at the weighing's end
+        "202342: lookups(A,1) arrive(B,0) handOpen(B,1) pass(B,1) readDeck(B,3)",
+        // the same after a reload, the truck read on the scale at the camera of its exit: the barrier behind it
+        // opened at the weighing's end, and it stood at its shut exit barrier with nobody told
+        "202628: arrive(A,1) advance(A,2492) lookups(B,1) reload(A,0) advance(A,1512) pass(A,1) readDeck(A,0) "
+        "lookups(A,0) quiet(A,63)",
     };
     expectEachPrintedToPass(found);
 }
