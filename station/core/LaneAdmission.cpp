@@ -995,6 +995,12 @@ void LaneControl::askWhetherTypedTruckIsOnTheScale(const QString& plate, quint64
         t.loadedReadings = std::max(t.loadedReadings, LaneTruck::LoadedReadingsOnScale);
         t.emptyReadings = 0;
         m_lane.mayBeDrivingOn.clear();
+        // Read over that load at its camera: the camera tells nothing of the
+        // end it came in by, so no barrier opens for it on a guess.
+        if (readOverTheLoad(m_lane.entryCamera, t.readAs.isEmpty() ? plate : t.readAs)) {
+            m_lane.entryCamera = NoCamera;
+            t.entryCamera = NoCamera;
+        }
         if (m_lane.owedEntry.isOwed() && m_lane.owedEntry.visit == t.visit) {
             giveUp(m_lane.owedEntry, true, QStringLiteral("车辆已上磅,工作人员确认"));
         }

@@ -3448,6 +3448,13 @@ TEST_F(LaneInvariants, HoldOverTheSequencesThatFoundFaults) {
         // the plate of the truck that drove on behind it was typed: that 下磅 was not its, the lane waited for it
         "25526: arrive(A,1) advance(A,1762) arrive(B,1) down(A,1) drive(B,2) otherLane(A,1) pass(A,0)",
         "118366: arrive(B,0) arrive(A,0) advance(B,2798) drive(A,1) down(B,0) otherLane(B,0) pass(B,0)",
+        // a truck let on by hand, read on the scale at the far camera and typed as its load: its entry barrier
+        // opened behind it at the weighing's end
+        "202342: lookups(A,1) arrive(B,0) handOpen(B,1) pass(B,1) readDeck(B,3)",
+        // the same after a reload, the truck read on the scale at the camera of its exit: the barrier behind it
+        // opened at the weighing's end, and it stood at its shut exit barrier with nobody told
+        "202628: arrive(A,1) advance(A,2492) lookups(B,1) reload(A,0) advance(A,1512) pass(A,1) readDeck(A,0) "
+        "lookups(A,0) quiet(A,63)",
     };
     expectEachPrintedToPass(found);
 }

@@ -279,6 +279,34 @@ TEST_P(HeldWeighing, TruckReadOnTheScaleTellsNothingOfTheEndItLeavesBy) {
     }
 }
 
+// A camera that lets trucks on over a load reads a truck standing on the
+// scale and the lane admits it behind that load; the staff type it and say it
+// is there. That camera may have read it at either end: the weighing's end
+// opens no barrier on a guess, and 下磅 asks the staff to open the exit by hand.
+TEST_P(HeldWeighing, TruckLetOnOverTheLoadAndTypedAsThatLoadTakesNoEndFromItsCamera) {
+    core.settings.lane(c.lane).leftEnabled = QStringLiteral("4");
+    core.settings.lane(c.lane).rightEnabled = QStringLiteral("4");
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("0"));
+    reading(QStringLiteral("30.12")); // a load no truck of the lane holds
+    reading(QStringLiteral("30.12"));
+    Station::PlateEventData event;
+    event.plate = c.plate;
+    cameras.events[c.entry] = event;
+    cameras.gates.clear();
+    onBills.OnPlateRecognised(c.entry);
+    ASSERT_EQ(state().admittedPlate, c.plate);
+    ASSERT_TRUE(state().truck.behindUnknownLoad);
+    EXPECT_TRUE(cameras.gates.empty());
+    talk.memo.clear();
+    talk.plate = c.plate;
+    lane().ChangePlate(); // "是否已在地磅上?" 是
+    ASSERT_EQ(state().truck.place, Station::TruckPlace::OnScale);
+    ASSERT_TRUE(lane().DownClick());
+    EXPECT_TRUE(cameras.gates.empty());
+    EXPECT_FALSE(talk.memo.filter(Station::OpenExitByHandText).isEmpty()) << talk.memo.join('|').toStdString();
+}
+
 // A truck the lane is done with (weighed, or sent off with 下磅) keeps a load
 // on the scale: it stands there still, or it left as the next truck drove on
 // at a like weight, which the lane cannot tell apart. Once that load has
