@@ -501,6 +501,16 @@ protected:
         answered();
         ASSERT_EQ(state().admittedPlate, p);
     }
+    // The weighed truck leaves; the truck let on behind it drives on and is
+    // weighed at its own weight.
+    void typedTruckIsWeighedOnceTheWeighedOneLeft(const QString& typed) {
+        truckLeaves();
+        reading(QStringLiteral("18.4"));
+        weighing().WeighTimerTick();
+        ASSERT_EQ(bills.weighed.size(), 2u);
+        EXPECT_EQ(bills.weighed[1].carNo, typed);
+        EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+    }
 };
 
 // An entry barrier owed at the admission is owed to a truck that has not
@@ -645,13 +655,7 @@ TEST_P(TruckWhereabouts, ForcedAdmissionWaitsForTheWeighedTruckToLeave) {
     EXPECT_EQ(talk.announced.back().text, Station::ScaleNotClearedText);
     EXPECT_EQ(bills.weighed.size(), 1u);
 
-    // The weighed truck leaves, the typed one drives on and is weighed at its own weight.
-    truckLeaves();
-    reading(QStringLiteral("18.4"));
-    weighing().WeighTimerTick();
-    ASSERT_EQ(bills.weighed.size(), 2u);
-    EXPECT_EQ(bills.weighed[1].carNo, typed);
-    EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+    typedTruckIsWeighedOnceTheWeighedOneLeft(typed);
 }
 
 // The weighed truck still on the scale, typed with 改车牌 over the truck let on
@@ -669,12 +673,7 @@ TEST_P(TruckWhereabouts, WeighedTruckTypedOverTheTruckBehindItStartsNoVisit) {
     EXPECT_EQ(state().admittedPlate, typed);
     EXPECT_TRUE(memoMentions(QStringLiteral("车号:%1 已过磅,仍在地磅%2上,不再过磅").arg(plate, c.letter)));
 
-    truckLeaves();
-    reading(QStringLiteral("18.4"));
-    weighing().WeighTimerTick();
-    ASSERT_EQ(bills.weighed.size(), 2u);
-    EXPECT_EQ(bills.weighed[1].carNo, typed);
-    EXPECT_EQ(bills.weighed[1].carArriveWeightAmount, QStringLiteral("18.4"));
+    typedTruckIsWeighedOnceTheWeighedOneLeft(typed);
 }
 
 // The next truck let on without the weight check while the weighed truck still
