@@ -501,6 +501,17 @@ protected:
         answered();
         ASSERT_EQ(state().admittedPlate, p);
     }
+    // The lane's truck admitted at its entry camera over an empty scale, its
+    // barrier opened.
+    void admitThroughItsOpenBarrier() {
+        start(true);
+        reading(QStringLiteral("0"));
+        const int before = entry.gateRequests();
+        lane().AdmitPlate(plate, QString(), false, c.entry);
+        answered();
+        ASSERT_EQ(state().admittedPlate, plate);
+        ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    }
     // The weighed truck leaves; the truck let on behind it drives on and is
     // weighed at its own weight.
     void typedTruckIsWeighedOnceTheWeighedOneLeft(const QString& typed) {
@@ -1268,13 +1279,7 @@ TEST_P(TruckWhereabouts, OwedEntryBarrierIsNotOpenedForAnotherTruckTheCameraRead
 // and the camera reads another truck in front of it: the load that follows
 // may be either truck's. It is not weighed, and the staff are told.
 TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheAdmittedOne) {
-    start(true);
-    reading(QStringLiteral("0"));
-    const int before = entry.gateRequests();
-    lane().AdmitPlate(plate, QString(), false, c.entry);
-    answered();
-    ASSERT_EQ(state().admittedPlate, plate);
-    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    ASSERT_NO_FATAL_FAILURE(admitThroughItsOpenBarrier());
     ASSERT_FALSE(state().owedEntry.isOwed());
     const int seen = target.plates;
     entry.sendPlate(queued);
@@ -1293,12 +1298,7 @@ TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierIsNotWeighedAsTheA
 // stands before its open barrier, so a load that comes as the camera there
 // reads another truck is no more its own than that truck's.
 TEST_P(TruckWhereabouts, AnotherTruckReadAtTheOpenEntryBarrierAsALoadComesIsNotWeighedAsTheAdmittedOneReadElsewhere) {
-    start(true);
-    reading(QStringLiteral("0"));
-    const int before = entry.gateRequests();
-    lane().AdmitPlate(plate, QString(), false, c.entry);
-    answered();
-    ASSERT_TRUE(processUntil([&] { return entry.gateRequests() > before; }));
+    ASSERT_NO_FATAL_FAILURE(admitThroughItsOpenBarrier());
     int seen = target.plates;
     exit->sendPlate(plate);
     ASSERT_TRUE(processUntil([&] { return target.plates > seen; }));
