@@ -638,6 +638,7 @@ private:
     }
     // Every driver of the lane moves when it may, as drivers do who have been told to.
     bool driveAll(int lane, qint64 pause);
+    bool stepWithTheDrivers(int lane);
     void pass(int lane, int side);
     void misread(int camera);
     void otherLane(int camera);
@@ -1658,6 +1659,19 @@ bool Run::driveAll(int lane, qint64 pause) {
     return moved;
 }
 
+// Half a second of the world while the lane's drivers drive and the staff
+// work: whether no invariant broke.
+bool Run::stepWithTheDrivers(int lane) {
+    advance(500);
+    if (m_violation) {
+        return false;
+    }
+    driveAll(lane, 1000);
+    settle();
+    staffWork();
+    return true;
+}
+
 void Run::pass(int lane, int side) {
     const size_t before = m_trucks.size();
     arrive(lane, side);
@@ -1666,13 +1680,9 @@ void Run::pass(int lane, int side) {
     }
     const int id = m_trucks.back().id;
     for (int round = 0; round < 120 && !m_violation; ++round) {
-        advance(500);
-        if (m_violation) {
+        if (!stepWithTheDrivers(lane)) {
             return;
         }
-        driveAll(lane, 1000);
-        settle();
-        staffWork();
         if (m_trucks[static_cast<size_t>(id - 1)].place == Place::Gone) {
             return;
         }
@@ -1817,16 +1827,9 @@ void Run::handOver(int lane) {
                !passing(d->camera);
     };
     for (int round = 0; !ready(); ++round) {
-        if (round == 60 || m_violation) {
+        if (round == 60 || m_violation || !stepWithTheDrivers(lane)) {
             return;
         }
-        advance(500);
-        if (m_violation) {
-            return;
-        }
-        driveAll(lane, 1000);
-        settle();
-        staffWork();
     }
     const Truck* d = deckTruck(lane);
     const Truck* f = front(d->camera);
